@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+
+// The reports, the confirmation question and the busy cursor that every part of a
+// program uses. Each program installs one backend (message boxes in the editor,
+// standard error in the command-line tool and the player library, a recorder in
+// tests); the composition of the texts is shared and lives here.
+
+// What a program's reports say around the text of the caller.
+struct CReportTexts {
+    const char* caption;        // warning and fatal box
+    const char* warningSuffix;  // appended to the text of a warning
+    const char* fatalSuffix;    // appended to the text of a fatal report
+    const char* confirmCaption; // the yes/no question
+};
+
+extern const CReportTexts kEditorReportTexts;
+
+class CAppServices {
+public:
+    virtual ~CAppServices() = default;
+    // Shows a composed warning; returns when the user has seen it.
+    virtual void Warning(const char* caption, const char* text) = 0;
+    // Shows a composed fatal report. May throw to unwind the current call (the
+    // player library does); if it returns, the process ends with status 1.
+    virtual void Fatal(const char* caption, const char* text) = 0;
+    // True only for an explicit yes.
+    virtual bool Confirm(const char* caption, const char* text) = 0;
+    // Called when the outermost busy period begins (true) and ends (false).
+    virtual void SetBusy(bool) {}
+};
+
+// The program-wide report buffer: composed texts are cut to fit, NUL included.
+constexpr std::size_t kReportBufferSize = 1024;
+
+// Installs the program's backend and texts. Without one, reports go to standard
+// error with the editor's texts. Install before anything can report.
+void InstallAppServices(CAppServices* services, const CReportTexts& texts = kEditorReportTexts);
+
+void ShowWarning(const char* text);
+[[noreturn]] void ShowFatalError(const char* text);
+bool AskConfirmation(const char* text);
+
+// Shows the busy cursor for its lifetime; nests, and ends on unwinding too.
+class CBusyCursor {
+public:
+    CBusyCursor();
+    ~CBusyCursor();
+    CBusyCursor(const CBusyCursor&) = delete;
+    CBusyCursor& operator=(const CBusyCursor&) = delete;
+};
+
+// The number of busy periods currently open (0 when the normal cursor shows).
+int BusyDepth();

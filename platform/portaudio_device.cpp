@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: MIT
+#include "platform/portaudio_device.h"
+
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <portaudio.h>
+#include <semaphore.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// More than the engine ever has in flight (five ring buffers and the auditions
+// that a quick series of presses leaves on their way back).
+constexpr std::size_t kMaxInFlight = 64;
+
+// ALSA reports probe failures (missing cards, plugins that do not load) on
+// standard error; none of that is the user's business.
+void SilentAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+
+// Runs f with standard error pointed at /dev/null. PortAudio's host probes print
+// from several libraries that offer no hook; the window is a few milliseconds at
+// open time.
+template <typename F>
+auto WithQuietStderr(F&& f)
+{
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+    auto result = f();
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    return result;
+}
+
+} // namespace
+
+struct CPortAudioDevice::CShared {
+    CSpscRing<CWaveHeader*, kMaxInFlight> submitted; // owner -> audio thread
+    CSpscRing<CWaveHeader*, kMaxInFlight> returned;  // audio (or closing owner) -> notice thread
+    std::atomic<std::uint64_t> generation{0};        // bumped by each reset
+    std::atomic<int> inFlight{0};                    // written, not yet announced
+    std::atomic<bool> quit{false};
+    // Stream time at which the last queued frame written so far reaches the
+    // speaker; Close waits for it so that the end of a piece is heard.
+    std::atomic<double> soundEndTime{0};
+    double latency = 0; // set before the stream starts
+    CWaveHeader* current = nullptr; // audio thread only
+    sem_t noticeReady;
+
+    CShared() { sem_init(&noticeReady, 0, 0); }
+    ~CShared() { sem_destroy(&noticeReady); }
+
+    void HandBack(CWaveHeader* header) noexcept
+    {
+        // Cannot fail: at most kMaxInFlight buffers are ever written.
+        returned.TryPush(header);
+        sem_post(&noticeReady); // async-signal-safe, never blocks
+    }
+};
+
+namespace {
+
+// Runs on PortAudio's thread: no locks, no allocation, no logging, no I/O.
+int OnAudio(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo* time,
+            PaStreamCallbackFlags, void* user)
+{
+    auto& s = *static_cast<CPortAudioDevice::CShared*>(user);
+    auto* out = static_cast<std::int16_t*>(output);
+    const std::uint64_t generation = s.generation.load(std::memory_order_acquire);
+    unsigned long done = 0;
+    while (done < frameCount) {
+        if (!s.current && !s.submitted.TryPop(s.current)) break;
+        CWaveHeader& b = *s.current;
+        if (b.generation != generation || b.position >= b.FrameCount()) {
+            // Reset since it was queued, or nothing (left) to play: back unplayed.
+            s.HandBack(s.current);
+            s.current = nullptr;
+            continue;
+        }
+        const unsigned long n = std::min<unsigned long>(frameCount - done, b.FrameCount() - b.position);
+        std::memcpy(out + 2 * done, b.data + 2 * std::size_t(b.position), n * 4);
+        b.position += std::uint32_t(n);
+        done += n;
+        if (b.position == b.FrameCount()) {
+            if (b.loopsLeft > 1) {
+                --b.loopsLeft;
+                b.position = 0;
+            } else {
+                s.HandBack(s.current);
+                s.current = nullptr;
+            }
+        }
+    }
+    std::memset(out + 2 * done, 0, (frameCount - done) * 4); // nothing queued: silence
+    if (done > 0) {
+        const double dac = time->outputBufferDacTime > 0 ? time->outputBufferDacTime : time->currentTime + s.latency;
+        s.soundEndTime.store(dac + double(done) / 44100.0, std::memory_order_relaxed);
+    }
+    return paContinue;
+}
+
+} // namespace
+
+CPortAudioDevice::CPortAudioDevice()
+{
+    snd_lib_error_set_handler(SilentAlsaHandler);
+    // Never start a JACK server just to look for devices.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+}
+
+CPortAudioDevice::~CPortAudioDevice()
+{
+    if (IsOpen()) (void)Close();
+}
+
+DeviceResult CPortAudioDevice::Open(const CWaveFormat& format, BufferDoneTarget newTarget)
+{
+    if (IsOpen()) return DeviceResult::Allocated;
+    if (format.formatTag != 1 || format.bitsPerSample != 16 || format.channels != 2)
+        return DeviceResult::BadFormat;
+
+    PaError error = WithQuietStderr([] { return Pa_Initialize(); });
+    if (error != paNoError) return error == paInsufficientMemory ? DeviceResult::NoMemory : DeviceResult::NoDriver;
+
+    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    const PaDeviceInfo* info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
+    if (!info || info->maxOutputChannels < 2) {
+        Pa_Terminate();
+        return DeviceResult::BadDeviceId;
+    }
+
+    PaStreamParameters parameters{};
+    parameters.device = device;
+    parameters.channelCount = 2;
+    parameters.sampleFormat = paInt16;
+    parameters.suggestedLatency = info->defaultLowOutputLatency;
+
+    shared = std::make_unique<CShared>();
+    PaStream* opened = nullptr;
+    error = WithQuietStderr([&] {
+        PaError e = Pa_OpenStream(&opened, nullptr, &parameters, format.samplesPerSec,
+                                  paFramesPerBufferUnspecified, paClipOff | paDitherOff, OnAudio, shared.get());
+        if (e != paNoError) return e;
+        if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(opened)) latency = streamInfo->outputLatency;
+        shared->latency = latency;
+        return Pa_StartStream(opened);
+    });
+    if (error != paNoError) {
+        if (opened) Pa_CloseStream(opened);
+        Pa_Terminate();
+        shared.reset();
+        switch (error) {
+        case paInsufficientMemory: return DeviceResult::NoMemory;
+        case paDeviceUnavailable: return DeviceResult::Allocated;
+        case paInvalidSampleRate:
+        case paSampleFormatNotSupported:
+        case paInvalidChannelCount:
+        case paIncompatibleStreamHostApi: return DeviceResult::BadFormat;
+        case paNoDevice:
+        case paInvalidDevice: return DeviceResult::BadDeviceId;
+        default: return DeviceResult::Error;
+        }
+    }
+    stream = opened;
+    target = std::move(newTarget);
+    noticeThread = std::thread([this] { NoticeLoop(); });
+    return DeviceResult::Ok;
+}
+
+DeviceResult CPortAudioDevice::Close()
+{
+    if (!IsOpen()) return DeviceResult::InvalidHandle;
+    // Let the frames already handed to the host reach the speaker, so that the
+    // end of a piece is not cut off (bounded, in case the clock stands still).
+    for (int i = 0; i < 100 && Pa_GetStreamTime(stream) < shared->soundEndTime.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Stopping joins PortAudio's callback thread, so from here on this thread is
+    // the only producer of the return ring.
+    PaError error = Pa_StopStream(stream);
+    const PaError closeError = Pa_CloseStream(stream);
+    if (error == paNoError) error = closeError;
+    stream = nullptr;
+    if (shared->current) {
+        shared->HandBack(shared->current);
+        shared->current = nullptr;
+    }
+    for (CWaveHeader* header = nullptr; shared->submitted.TryPop(header);) shared->HandBack(header);
+    shared->quit.store(true, std::memory_order_release);
+    sem_post(&shared->noticeReady);
+    noticeThread.join();
+    shared.reset();
+    target = nullptr;
+    Pa_Terminate();
+    return error == paNoError ? DeviceResult::Ok : DeviceResult::Error;
+}
+
+DeviceResult CPortAudioDevice::Write(CWaveHeader& header)
+{
+    if (!IsOpen()) return DeviceResult::InvalidHandle;
+    if (!header.IsPrepared()) return DeviceResult::Unprepared;
+    if (header.flags & kHeaderInQueue) return DeviceResult::StillPlaying;
+    if (shared->inFlight.load(std::memory_order_acquire) >= int(kMaxInFlight)) return DeviceResult::NoMemory;
+    const bool looping = (header.flags & (kHeaderBeginLoop | kHeaderEndLoop)) == (kHeaderBeginLoop | kHeaderEndLoop);
+    header.position = 0;
+    header.loopsLeft = looping ? std::max<std::uint32_t>(header.loops, 1) : 1;
+    header.generation = shared->generation.load(std::memory_order_relaxed);
+    header.flags |= kHeaderInQueue;
+    shared->inFlight.fetch_add(1, std::memory_order_acq_rel);
+    shared->submitted.TryPush(&header);
+    return DeviceResult::Ok;
+}
+
+DeviceResult CPortAudioDevice::Reset()
+{
+    if (!IsOpen()) return DeviceResult::InvalidHandle;
+    // The callback hands back every buffer of an older generation at its next
+    // period, unplayed; the stream itself keeps running.
+    shared->generation.fetch_add(1, std::memory_order_acq_rel);
+    return DeviceResult::Ok;
+}
+
+void CPortAudioDevice::NoticeLoop()
+{
+    for (;;) {
+        while (sem_wait(&shared->noticeReady) != 0) {
+        }
+        for (CWaveHeader* header = nullptr; shared->returned.TryPop(header);) {
+            shared->inFlight.fetch_sub(1, std::memory_order_acq_rel);
+            target(header);
+        }
+        if (shared->quit.load(std::memory_order_acquire)) return;
+    }
+}

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// The sound device as the engine sees it: a queue of buffers that play in the
+// order they were queued and come back in that order. Each returned buffer is
+// announced through the notice target, which only posts the notice to the owner
+// thread: the engine handles it later, never inside the call that caused it.
+
+// Result codes of the device calls. The open failures are told apart because each
+// has its own text for the user.
+enum class DeviceResult : int {
+    Ok = 0,
+    Error = 1,        // anything the other codes do not cover
+    BadDeviceId = 2,  // no output device
+    Allocated = 4,    // the device is in use by another program
+    InvalidHandle = 5,
+    NoDriver = 6,
+    NoMemory = 7,
+    BadFormat = 32,   // 44.1 kHz 16-bit stereo not supported
+    StillPlaying = 33,
+    Unprepared = 34,
+};
+
+// The only format the system ever opens.
+struct CWaveFormat {
+    std::uint16_t formatTag = 1; // PCM
+    std::uint16_t channels = 2;
+    std::uint32_t samplesPerSec = 44100;
+    std::uint32_t avgBytesPerSec = 176400;
+    std::uint16_t blockAlign = 4;
+    std::uint16_t bitsPerSample = 16;
+    std::uint16_t extraSize = 0;
+};
+
+inline constexpr std::uint32_t kHeaderPrepared = 2;
+inline constexpr std::uint32_t kHeaderBeginLoop = 4;
+inline constexpr std::uint32_t kHeaderEndLoop = 8;
+inline constexpr std::uint32_t kHeaderInQueue = 16; // written and not yet unprepared
+
+// One buffer of PCM frames (interleaved left, right) and its state. The first
+// four fields belong to the owner thread; while the buffer is queued the owner
+// leaves its frames alone.
+struct CWaveHeader {
+    std::int16_t* data = nullptr;
+    std::uint32_t bufferLength = 0; // bytes, 4 per frame
+    std::uint32_t flags = 0;
+    std::uint32_t loops = 0; // times to play when both loop flags are set
+
+    // Device bookkeeping, written only while the buffer is queued.
+    std::uint32_t position = 0;  // frames played in the current pass
+    std::uint32_t loopsLeft = 0; // passes still to play, this one included
+    std::uint64_t generation = 0; // the reset period the buffer was queued in
+
+    bool IsPrepared() const { return (flags & kHeaderPrepared) != 0; }
+    std::uint32_t FrameCount() const { return bufferLength / 4; }
+};
+
+// Posts the notice of a returned buffer to the owner thread. It may be called on
+// any thread, but never on the audio thread, and it must not run the engine
+// itself.
+using BufferDoneTarget = std::function<void(CWaveHeader*)>;
+
+class CSoundDevice {
+public:
+    virtual ~CSoundDevice() = default;
+
+    [[nodiscard]] virtual DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target) = 0;
+    [[nodiscard]] virtual DeviceResult Close() = 0;
+    virtual bool IsOpen() const = 0;
+
+    [[nodiscard]] virtual DeviceResult Prepare(CWaveHeader& header);
+    // Only for a buffer whose notice has arrived (the flags belong to the owner
+    // thread). Also succeeds after the device was closed: the buffer is no longer
+    // with any device, so there is nothing to complain about.
+    [[nodiscard]] virtual DeviceResult Unprepare(CWaveHeader& header);
+    // Queues a prepared buffer behind those already queued.
+    [[nodiscard]] virtual DeviceResult Write(CWaveHeader& header) = 0;
+    // Stops at once and hands every queued buffer back, each with its notice.
+    [[nodiscard]] virtual DeviceResult Reset() = 0;
+};

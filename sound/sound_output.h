@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/settings.h"
+#include "platform/sound_device.h"
+#include "sound/sound_source.h"
+
+// The one owner of the sound card. It plays either an audition (one copied block,
+// looped until stopped) or a stream: a ring of five one-beat buffers mixed from
+// one or more sources and refilled each time the device hands one back.
+//
+// Everything runs on the owner thread. Returned buffers reach OnBufferDone
+// through the owner's post function, later, never inside the call that caused
+// them.
+class CSoundOutput {
+public:
+    // Runs a task later on the owner thread (the editor's event loop, the player
+    // library's dispatch thread, a test's queue).
+    using OwnerPost = std::function<void(std::function<void()>)>;
+
+    static constexpr int kRingSize = 5;
+    static constexpr std::uint32_t kAuditionLoops = 99999;
+
+    // Opens the device; a failure goes to ShowFatalError with the text of its code.
+    CSoundOutput(CSoundDevice& device, OwnerPost post, const CAmplification& amplification);
+    ~CSoundOutput();
+    CSoundOutput(const CSoundOutput&) = delete;
+    CSoundOutput& operator=(const CSoundOutput&) = delete;
+
+    // Auditions: frames are copied (and scaled in manual mode), so the caller's
+    // block may go at once. Every caller loops.
+    void PlayBuffer(int frameCount, const std::int16_t* frames, int loop);
+    void Stop();
+
+    // Streams. Sources are not owned and must outlive the stream (Stop first).
+    void AddSource(int bufferFrames, CSoundSource* source);
+    void BeginCollection();
+    void PlayCollection();
+    void RenderCollection(std::unique_ptr<CSoundSink> sink);
+    void StartStream(int bufferFrames, int count, CSoundSource** streamSources, std::unique_ptr<CSoundSink> sink);
+    void MixNext();
+    void WriteNext();
+
+    void OnBufferDone(CWaveHeader* header);
+
+    // Minimise and restore: give the card to other programs and take it back.
+    void ReleaseDevice();
+    bool RegainDevice();
+
+    // Read-only views for the owner and for tests.
+    bool IsPlaying() const { return playing != 0; }
+    bool IsCollecting() const { return collecting != 0; }
+    bool HasDevice() const { return deviceOpen; }
+    int BufferFrames() const { return bufferFrames; }
+    int CollectedCount() const { return collectedCount; }
+    bool RingPrepared() const;
+
+    // The shift applied to a block mixed from sourceCount sources.
+    static int AmplificationShift(const CAmplification& amplification, int sourceCount);
+
+private:
+    struct CAudition {
+        CWaveHeader header;
+        std::unique_ptr<std::int16_t[]> data;
+    };
+
+    DeviceResult OpenDevice();
+    void ReleaseAudition(CWaveHeader* header);
+
+    CSoundDevice& device;
+    OwnerPost post;
+    const CAmplification& amplification;
+    bool deviceOpen = false;
+    // Lets notices that arrive after destruction find no engine.
+    std::shared_ptr<CSoundOutput*> self;
+
+    CAudition* audition = nullptr;                      // most recently queued; null when none
+    std::vector<std::unique_ptr<CAudition>> auditions;  // every audition not yet back
+
+    CSoundSource** sources = nullptr;
+    CSoundSource* singleSource = nullptr;
+    std::array<CWaveHeader, kRingSize> ringHeaders{};
+    std::array<std::unique_ptr<std::int16_t[]>, kRingSize> ringData;
+    int ringIndex = 0;
+    int sourceCount = 0;
+    int bufferFrames = 0;
+    int playing = 0;
+    int collecting = 0;
+    int collectedCount = 0;
+    std::vector<CSoundSource*> collectedSources;
+
+    // Two 32-bit sums (left, right) per frame; resized only when the buffer size
+    // changes, so steady play allocates nothing.
+    std::vector<std::int32_t> accumulator;
+};

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// The engine through the real PortAudio backend into the sound server that
+// ./test provides (a null sink), checked from a recording of the sink's monitor.
+#include "platform/portaudio_device.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/task_queue.h"
+#include "sound/sound_output.h"
+#include "tests/support/recording_services.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool SoundServerRuns()
+{
+    return std::system("pactl info >/dev/null 2>&1") == 0;
+}
+
+std::string MonitorName()
+{
+    const char* sink = std::getenv("TAMBORILLO_TEST_SINK");
+    return sink && *sink ? std::string(sink) + ".monitor" : std::string("@DEFAULT_MONITOR@");
+}
+
+// parec writing the monitor's raw frames into a file until it is stopped.
+class CRecorder {
+public:
+    explicit CRecorder(const std::filesystem::path& file) : path(file)
+    {
+        pid = fork();
+        if (pid == 0) {
+            const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, STDOUT_FILENO);
+            const std::string device = "--device=" + MonitorName();
+            execlp("parec", "parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                   "--latency-msec=10", device.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~CRecorder() { Stop(); }
+
+    // Waits until the monitor's frames arrive; false if they never do.
+    bool WaitUntilRecording() const
+    {
+        for (int i = 0; i < 100; ++i) {
+            std::error_code error;
+            if (std::filesystem::file_size(path, error) > 4096) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    void Stop()
+    {
+        if (pid <= 0) return;
+        kill(pid, SIGINT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+
+    std::vector<std::int16_t> Samples() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = std::int16_t(std::uint8_t(bytes[2 * i]) | std::uint8_t(bytes[2 * i + 1]) << 8);
+        return samples;
+    }
+
+private:
+    std::filesystem::path path;
+    pid_t pid = -1;
+};
+
+// Beats of noise that is never zero, so the first sound in the recording marks
+// where the stream began.
+class CNoiseSource : public CSoundSource {
+public:
+    CNoiseSource(int beats, int frames) : beatCount(beats), beatFrames(frames)
+    {
+        std::uint32_t state = 12345;
+        sound.resize(std::size_t(beats) * std::size_t(frames) * 2);
+        for (auto& s : sound) {
+            state = state * 1664525u + 1013904223u;
+            const int v = int(state >> 17) - 16384; // within +-16384
+            s = std::int16_t(v == 0 ? 1 : v);
+        }
+        silence.assign(std::size_t(frames) * 2, 0);
+    }
+    int NextBuffer(const std::int16_t*& frames) override
+    {
+        if (cursor >= beatCount) {
+            frames = silence.data();
+            return 0;
+        }
+        frames = sound.data() + std::size_t(cursor++) * std::size_t(beatFrames) * 2;
+        return 1;
+    }
+    int beatCount, beatFrames, cursor = 0;
+    std::vector<std::int16_t> sound, silence;
+};
+
+class RealDeviceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!SoundServerRuns())
+            GTEST_SKIP() << "No sound server could be reached (pactl info failed): the real device path is not "
+                            "tested here. ./test starts one when pulseaudio is installed.";
+    }
+
+    // Runs the owner loop until done() or a generous deadline.
+    template <typename F>
+    bool RunUntil(CTaskQueue& queue, F done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            queue.RunFor(20ms);
+        }
+        return true;
+    }
+};
+
+TEST_F(RealDeviceTest, StreamArrivesAtTheSinkFrameForFrame)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("tamborillo-rec-" + std::to_string(getpid()));
+    CRecorder recorder(file);
+    ASSERT_TRUE(recorder.WaitUntilRecording()) << "parec recorded nothing from " << MonitorName();
+
+    CScopedRecorder reports;
+    CTaskQueue queue;
+    CPortAudioDevice device;
+    CAmplification amp;
+    CNoiseSource source(12, 4410); // 1.2 s in beats of 0.1 s
+    {
+        CSoundOutput engine(device, queue.Poster(), amp);
+        engine.AddSource(source.beatFrames, &source);
+        ASSERT_TRUE(RunUntil(queue, [&] { return !engine.IsPlaying() && !engine.RingPrepared(); }))
+            << "the stream did not end by itself";
+        EXPECT_TRUE(reports->reports.empty());
+    }
+    std::this_thread::sleep_for(300ms); // let the last frames reach the monitor
+    recorder.Stop();
+
+    const std::vector<std::int16_t> recorded = recorder.Samples();
+    std::filesystem::remove(file);
+    std::size_t start = 0;
+    while (start < recorded.size() && recorded[start] == 0) ++start;
+    start &= ~std::size_t(1); // a frame begins with its left sample
+    ASSERT_LT(start, recorded.size()) << "the recording is silent";
+    ASSERT_GE(recorded.size() - start, source.sound.size()) << "the recording ends before the stream";
+    for (std::size_t i = 0; i < source.sound.size(); ++i)
+        ASSERT_EQ(recorded[start + i], source.sound[i]) << "first difference at sample " << i;
+    // And nothing but silence follows: no buffer was played twice.
+    for (std::size_t i = start + source.sound.size(); i < recorded.size(); ++i)
+        ASSERT_EQ(recorded[i], 0) << "sound after the end at sample " << i - start;
+}
+
+TEST_F(RealDeviceTest, StopHandsEveryBufferBackSoTheNextStartSucceeds)
+{
+    CScopedRecorder reports;
+    CTaskQueue queue;
+    CPortAudioDevice device;
+    CAmplification amp;
+    CNoiseSource source(1000, 22050);
+    CSoundOutput engine(device, queue.Poster(), amp);
+    engine.AddSource(source.beatFrames, &source);
+    ASSERT_TRUE(engine.IsPlaying());
+    engine.Stop();
+    EXPECT_TRUE(engine.RingPrepared()); // the returns are announced later
+    ASSERT_TRUE(RunUntil(queue, [&] { return !engine.RingPrepared(); }));
+    EXPECT_EQ(source.cursor, 5); // none of them was refilled
+
+    std::vector<std::int16_t> block(2 * 4410, 100);
+    engine.PlayBuffer(4410, block.data(), 1);
+    engine.ReleaseDevice();
+    EXPECT_FALSE(device.IsOpen());
+    queue.RunFor(100ms); // the audition's late return is unprepared quietly
+    EXPECT_TRUE(engine.RegainDevice());
+    source.cursor = 0;
+    engine.AddSource(source.beatFrames, &source);
+    EXPECT_TRUE(engine.IsPlaying());
+    engine.Stop();
+    ASSERT_TRUE(RunUntil(queue, [&] { return !engine.RingPrepared(); }));
+    EXPECT_TRUE(reports->reports.empty());
+}
+
+} // namespace

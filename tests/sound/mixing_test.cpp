@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+// Mixing arithmetic, and the promise that steady play allocates nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+} // namespace
+
+// Counts every allocation of this test binary.
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// A source that hands back one fixed beat a given number of times.
+class CConstantSource : public CSoundSource {
+public:
+    CConstantSource(int frames, std::int16_t left, std::int16_t right, int beats = 1)
+        : beatsLeft(beats), sound(std::size_t(frames) * 2), silence(std::size_t(frames) * 2, 0)
+    {
+        for (std::size_t i = 0; i < sound.size(); i += 2) sound[i] = left, sound[i + 1] = right;
+    }
+    int NextBuffer(const std::int16_t*& frames) override
+    {
+        if (beatsLeft == 0) {
+            frames = silence.data();
+            return 0;
+        }
+        --beatsLeft;
+        frames = sound.data();
+        return 1;
+    }
+    int beatsLeft;
+    std::vector<std::int16_t> sound, silence;
+};
+
+TEST_F(EngineTest, FullScaleSumsWrapInManualModeAndHalveInAutomatic)
+{
+    struct Case {
+        const char* name;
+        int manual, level;
+        std::int16_t a, b;
+        std::int16_t left;
+    };
+    const Case cases[] = {
+        {"manual 0 wraps positive", 1, 0, 32767, 32767, -2},
+        {"manual 0 wraps negative", 1, 0, -32768, -32768, 0},
+        {"manual 1 fits", 1, 1, 32767, 32767, 32767},
+        {"automatic halves", 0, 0, 32767, 32767, 32767},
+        {"automatic negative", 0, 0, -32768, -32767, -32768},
+        {"floor of a negative odd sum", 0, 0, -1, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        amp = {c.manual, c.level};
+        CConstantSource a(4, c.a, c.a), b(4, c.b, std::int16_t(-c.b - 1));
+        CRecordingSink::CLog log;
+        engine->BeginCollection();
+        engine->AddSource(4, &a);
+        engine->AddSource(4, &b);
+        engine->RenderCollection(std::make_unique<CRecordingSink>(log));
+        ASSERT_EQ(log.buffers.size(), 1u);
+        EXPECT_EQ(log.buffers[0][0], c.left);
+    }
+}
+
+TEST_F(EngineTest, AmplificationChangesAreHeardFromTheNextBuffer)
+{
+    CConstantSource a(4, 1000, 1000, 100);
+    engine->AddSource(4, &a);
+    amp = {1, 3};
+    device.FinishHead();
+    device.DeliverNotices();
+    EXPECT_EQ(device.writes[4].frames[0], 1000);
+    EXPECT_EQ(device.writes[5].frames[0], 125);
+}
+
+TEST_F(EngineTest, SteadyPlayAllocatesNothing)
+{
+    device.recordFrames = false;
+    CConstantSource a(2205, 100, -100, 1000), b(2205, 7, 7, 1000), c(2205, 1, 2, 1000);
+    engine->BeginCollection();
+    engine->AddSource(2205, &a);
+    engine->AddSource(2205, &b);
+    engine->AddSource(2205, &c);
+    engine->PlayCollection();
+    ASSERT_EQ(device.QueuedCount(), 5u);
+
+    const long before = allocations.load();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(device.FinishHead());
+        CWaveHeader* header = device.TakeNotice();
+        engine->OnBufferDone(header); // what the owner's loop runs for a notice
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(device.QueuedCount(), 5u);
+    EXPECT_TRUE(engine->IsPlaying());
+}
+
+} // namespace

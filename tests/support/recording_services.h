@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/app_services.h"
+
+// Records every report and answers questions from a script. A fatal report is
+// also written to standard error before the process ends, so that death tests
+// can match its text.
+class CRecordingServices : public CAppServices {
+public:
+    struct CReport {
+        std::string kind; // "warning", "fatal", "confirm"
+        std::string caption;
+        std::string text;
+    };
+
+    void Warning(const char* caption, const char* text) override;
+    void Fatal(const char* caption, const char* text) override;
+    bool Confirm(const char* caption, const char* text) override;
+    void SetBusy(bool busy) override;
+
+    std::vector<CReport> reports;
+    std::vector<bool> answers; // consumed front first; no answer left means no
+    std::vector<bool> busyChanges;
+
+    std::vector<std::string> Warnings() const;
+};
+
+// Installs a recorder for the lifetime of the scope.
+class CScopedRecorder {
+public:
+    explicit CScopedRecorder(const CReportTexts& texts = kEditorReportTexts) { InstallAppServices(&recorder, texts); }
+    ~CScopedRecorder() { InstallAppServices(nullptr); }
+    CRecordingServices* operator->() { return &recorder; }
+    CRecordingServices& operator*() { return recorder; }
+
+private:
+    CRecordingServices recorder;
+};

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "tests/support/scripted_device.h"
+
+CScriptedDevice::CScriptedDevice()
+{
+    queue.reserve(256);
+    notices.reserve(256);
+}
+
+std::optional<DeviceResult> CScriptedDevice::Take(std::optional<DeviceResult>& failure)
+{
+    auto result = failure;
+    failure.reset();
+    return result;
+}
+
+DeviceResult CScriptedDevice::Open(const CWaveFormat& format, BufferDoneTarget newTarget)
+{
+    if (auto f = Take(failOpen)) return *f;
+    openedFormat = format;
+    target = std::move(newTarget);
+    open = true;
+    ++openCount;
+    return DeviceResult::Ok;
+}
+
+DeviceResult CScriptedDevice::Close()
+{
+    if (auto f = Take(failClose)) return *f;
+    if (!open) return DeviceResult::InvalidHandle;
+    // Like the real device: whatever is still queued comes back, announced later.
+    notices.insert(notices.end(), queue.begin(), queue.end());
+    queue.clear();
+    open = false;
+    ++closeCount;
+    return DeviceResult::Ok;
+}
+
+DeviceResult CScriptedDevice::Prepare(CWaveHeader& header)
+{
+    if (auto f = Take(failPrepare)) return *f;
+    return CSoundDevice::Prepare(header);
+}
+
+DeviceResult CScriptedDevice::Unprepare(CWaveHeader& header)
+{
+    if (auto f = Take(failUnprepare)) return *f;
+    return CSoundDevice::Unprepare(header);
+}
+
+DeviceResult CScriptedDevice::Write(CWaveHeader& header)
+{
+    if (auto f = Take(failWrite)) return *f;
+    if (!open) return DeviceResult::InvalidHandle;
+    if (!header.IsPrepared()) return DeviceResult::Unprepared;
+    if (header.flags & kHeaderInQueue) return DeviceResult::StillPlaying;
+    header.flags |= kHeaderInQueue;
+    const bool looping = (header.flags & (kHeaderBeginLoop | kHeaderEndLoop)) == (kHeaderBeginLoop | kHeaderEndLoop);
+    if (recordFrames)
+        writes.push_back({&header, std::vector<std::int16_t>(header.data, header.data + header.FrameCount() * 2),
+                          looping});
+    queue.push_back(&header);
+    return DeviceResult::Ok;
+}
+
+DeviceResult CScriptedDevice::Reset()
+{
+    if (auto f = Take(failReset)) return *f;
+    if (!open) return DeviceResult::InvalidHandle;
+    ++resetCount;
+    notices.insert(notices.end(), queue.begin(), queue.end());
+    queue.clear();
+    return DeviceResult::Ok;
+}
+
+bool CScriptedDevice::FinishHead()
+{
+    if (queue.empty()) return false;
+    notices.push_back(queue.front());
+    queue.erase(queue.begin());
+    return true;
+}
+
+int CScriptedDevice::DeliverNotices()
+{
+    int delivered = 0;
+    while (!notices.empty()) {
+        CWaveHeader* header = TakeNotice();
+        if (target) target(header); // may queue more buffers, even reenter Reset
+        ++delivered;
+    }
+    return delivered;
+}
+
+int CScriptedDevice::PlayAll(int limit)
+{
+    int played = 0;
+    DeliverNotices();
+    while (played < limit && FinishHead()) {
+        ++played;
+        DeliverNotices();
+    }
+    return played;
+}
+
+CWaveHeader* CScriptedDevice::TakeNotice()
+{
+    if (notices.empty()) return nullptr;
+    CWaveHeader* header = notices.front();
+    notices.erase(notices.begin());
+    return header;
+}

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/sound_device.h"
+
+// A sound device whose every step the test decides: which calls fail and with
+// what code, when the buffer at the head of the queue has finished playing, and
+// when the notices of returned buffers are delivered. It records the frames of
+// every buffer at the moment it was queued.
+class CScriptedDevice : public CSoundDevice {
+public:
+    struct CWrite {
+        CWaveHeader* header;
+        std::vector<std::int16_t> frames; // interleaved, as queued
+        bool looping;
+    };
+
+    [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target) override;
+    [[nodiscard]] DeviceResult Close() override;
+    bool IsOpen() const override { return open; }
+    [[nodiscard]] DeviceResult Prepare(CWaveHeader& header) override;
+    [[nodiscard]] DeviceResult Unprepare(CWaveHeader& header) override;
+    [[nodiscard]] DeviceResult Write(CWaveHeader& header) override;
+    [[nodiscard]] DeviceResult Reset() override;
+
+    // The buffer at the head of the queue has played (once, or all its loops):
+    // it leaves the queue and its notice waits for delivery. False if none.
+    bool FinishHead();
+    // Delivers the waiting notices, oldest first. Returns how many.
+    int DeliverNotices();
+    // Plays and delivers until nothing is queued or limit buffers have played.
+    int PlayAll(int limit = 1000);
+    // Removes the oldest waiting notice and returns its buffer (null if none),
+    // for a test that hands it to the engine itself.
+    CWaveHeader* TakeNotice();
+
+    std::size_t QueuedCount() const { return queue.size(); }
+    std::size_t PendingNotices() const { return notices.size(); }
+
+    // Failure script: the next call of that kind returns the code (once).
+    std::optional<DeviceResult> failOpen, failClose, failPrepare, failUnprepare, failWrite, failReset;
+
+    // Off: nothing is allocated per queued buffer (for tests that count allocations).
+    bool recordFrames = true;
+
+    CScriptedDevice();
+
+    CWaveFormat openedFormat;
+    int openCount = 0;
+    int closeCount = 0;
+    int resetCount = 0;
+    std::vector<CWrite> writes;
+
+private:
+    static std::optional<DeviceResult> Take(std::optional<DeviceResult>& failure);
+
+    bool open = false;
+    BufferDoneTarget target;
+    // Vectors with room reserved, so that queueing never allocates.
+    std::vector<CWaveHeader*> queue;
+    std::vector<CWaveHeader*> notices;
+};
