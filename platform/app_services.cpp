@@ -65,6 +65,11 @@ bool AskConfirmation(const char* text)
     return services->Confirm(texts->confirmCaption, text ? text : "");
 }
 
+std::optional<std::string> AskFilePath(const CFileDialogRequest& request)
+{
+    return services->AskFilePath(request);
+}
+
 CBusyCursor::CBusyCursor()
 {
     if (busyDepth++ == 0) services->SetBusy(true);

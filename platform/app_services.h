@@ -2,11 +2,23 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 // The reports, the confirmation question and the busy cursor that every part of a
 // program uses. Each program installs one backend (message boxes in the editor,
 // standard error in the command-line tool and the player library, a recorder in
 // tests); the composition of the texts is shared and lives here.
+
+// A file dialog as the commands ask for it. The filter is in the form
+// "Description (*.ext)|*.ext||".
+struct CFileDialogRequest {
+    bool save = false;
+    const char* defaultExtension = "";
+    const char* filter = "";
+    bool mustExist = false;       // open: only existing files
+    bool overwritePrompt = false; // save: ask before replacing a file
+};
 
 // What a program's reports say around the text of the caller.
 struct CReportTexts {
@@ -30,6 +42,9 @@ public:
     virtual bool Confirm(const char* caption, const char* text) = 0;
     // Called when the outermost busy period begins (true) and ends (false).
     virtual void SetBusy(bool) {}
+    // The full path the user chose, or nothing when the dialog was cancelled.
+    // Programs without dialogs cancel.
+    virtual std::optional<std::string> AskFilePath(const CFileDialogRequest&) { return std::nullopt; }
 };
 
 // The program-wide report buffer: composed texts are cut to fit, NUL included.
@@ -42,6 +57,7 @@ void InstallAppServices(CAppServices* services, const CReportTexts& texts = kEdi
 void ShowWarning(const char* text);
 [[noreturn]] void ShowFatalError(const char* text);
 bool AskConfirmation(const char* text);
+std::optional<std::string> AskFilePath(const CFileDialogRequest& request);
 
 // Shows the busy cursor for its lifetime; nests, and ends on unwinding too.
 class CBusyCursor {

@@ -35,3 +35,12 @@ std::vector<std::string> CRecordingServices::Warnings() const
         if (r.kind == "warning") texts.push_back(r.text);
     return texts;
 }
+
+std::optional<std::string> CRecordingServices::AskFilePath(const CFileDialogRequest& request)
+{
+    dialogs.push_back(request);
+    if (filePaths.empty()) return std::nullopt;
+    auto answer = filePaths.front();
+    filePaths.erase(filePaths.begin());
+    return answer;
+}

@@ -21,10 +21,14 @@ public:
     void Fatal(const char* caption, const char* text) override;
     bool Confirm(const char* caption, const char* text) override;
     void SetBusy(bool busy) override;
+    std::optional<std::string> AskFilePath(const CFileDialogRequest& request) override;
 
     std::vector<CReport> reports;
     std::vector<bool> answers; // consumed front first; no answer left means no
     std::vector<bool> busyChanges;
+    // Answers to file dialogs, front first; nullopt or none left means cancel.
+    std::vector<std::optional<std::string>> filePaths;
+    std::vector<CFileDialogRequest> dialogs;
 
     std::vector<std::string> Warnings() const;
 };

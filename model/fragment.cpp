@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+#include "model/fragment.h"
+
+#include <algorithm>
+#include <new>
+
+#include "model/project.h"
+#include "platform/app_services.h"
+#include "sound/sound_output.h"
+
+namespace {
+
+std::unique_ptr<CFragment> NewInline(CProject& project, const CFragment& from)
+{
+    try {
+        auto copy = std::make_unique<CFragment>();
+        copy->id = project.NewFragmentId();
+        copy->lengthBeats = from.lengthBeats;
+        copy->frames.resize(from.frames.size());
+        return copy;
+    } catch (const std::bad_alloc&) {
+        ShowFatalError("Out of memory in a critical state.");
+    }
+}
+
+} // namespace
+
+void CFragment::MakeInline()
+{
+    firstBeat = -1;
+    sourcePath.clear();
+    picture.reset(); // made again in the colour of an inline fragment
+}
+
+void CFragment::Play(CSoundOutput& engine) const
+{
+    engine.PlayBuffer(int(frames.size() / 2), frames.data(), 1);
+}
+
+std::int32_t CFragment::PictureColour(const CProject& project) const
+{
+    if (IsInline()) return 0;
+    const int slot = project.slots.FindSlotByPath(sourcePath);
+    // A source that is in no slot can only come from a damaged file; it is drawn
+    // like an inline fragment.
+    return slot < 0 ? 0 : kSlotColours[std::size_t(slot)];
+}
+
+CFragment* CFragmentList::FindById(std::int32_t id) const
+{
+    for (const auto& f : items)
+        if (f->id == id) return f.get();
+    return nullptr;
+}
+
+std::unique_ptr<CFragment> CFragmentList::CutFromSlot(int slot, std::int32_t firstBeat, std::int32_t endBeat)
+{
+    const CSample* sample = project.slots.Sample(slot);
+    // The cutting window only offers whole beats of a gridded sample.
+    if (!sample || !sample->HasGrid() || firstBeat < 0 || endBeat <= firstBeat || endBeat > sample->beatCount)
+        return nullptr;
+    std::unique_ptr<CFragment> fragment;
+    try {
+        fragment = std::make_unique<CFragment>();
+        fragment->lengthBeats = endBeat - firstBeat;
+        fragment->frames.resize(std::size_t(fragment->lengthBeats) * std::size_t(sample->framesPerBeat) * 2);
+    } catch (const std::bad_alloc&) {
+        ShowFatalError("Out of memory in a critical state.");
+    }
+    fragment->id = project.NewFragmentId();
+    fragment->firstBeat = firstBeat;
+    fragment->sourcePath = sample->dataPath;
+    sample->ReadBeats(firstBeat, fragment->lengthBeats, fragment->frames.data());
+    return fragment;
+}
+
+std::unique_ptr<CFragment> CFragmentList::ReversedCopy(const CFragment& fragment)
+{
+    auto copy = NewInline(project, fragment);
+    const std::size_t frameCount = fragment.frames.size() / 2;
+    for (std::size_t i = 0; i < frameCount; ++i) {
+        copy->frames[2 * i] = fragment.frames[2 * (frameCount - 1 - i)];
+        copy->frames[2 * i + 1] = fragment.frames[2 * (frameCount - 1 - i) + 1];
+    }
+    return copy;
+}
+
+std::unique_ptr<CFragment> CFragmentList::InvertedCopy(const CFragment& fragment)
+{
+    auto copy = NewInline(project, fragment);
+    std::transform(fragment.frames.begin(), fragment.frames.end(), copy->frames.begin(),
+                   [](std::int16_t v) { return std::int16_t(~v); });
+    return copy;
+}
+
+void CFragmentList::Append(std::unique_ptr<CFragment> fragment)
+{
+    if (fragment) items.push_back(std::move(fragment));
+}
+
+void CFragmentList::RemoveAt(int index)
+{
+    if (index < 0 || index >= Count()) return;
+    project.patterns.RemoveFragmentEverywhere(items[std::size_t(index)]->id);
+    items.erase(items.begin() + index);
+    project.view->RedrawFragments();
+}
+
+void CFragmentList::DetachFromSource(const std::string& path)
+{
+    for (auto& f : items)
+        if (!f->IsInline() && f->sourcePath == path) f->MakeInline();
+    project.view->RedrawFragments();
+    project.view->RedrawPatterns();
+}
+
+void CFragmentList::Clear()
+{
+    items.clear();
+}

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CProject;
+class CSoundOutput;
+
+// A picture owned by a fragment, made on first use by the graphics layer; the
+// model only keeps and drops it.
+class CFragmentPictureBase {
+public:
+    virtual ~CFragmentPictureBase() = default;
+};
+
+// A whole number of beats of sound with a project-unique id. It always holds its
+// frames; while its sample is in a slot only the reference goes into the
+// project file, otherwise (inline) the frames do. Patterns keep pointers into
+// frames, valid until the fragment is destroyed.
+class CFragment {
+public:
+    std::int32_t id = 0;
+    std::int32_t lengthBeats = 0;
+    std::string sourcePath;            // empty exactly when inline
+    std::int32_t firstBeat = -1;       // -1: inline
+    std::vector<std::int16_t> frames;  // interleaved; lengthBeats * beat length frames
+    std::unique_ptr<CFragmentPictureBase> picture; // made on first use
+
+    bool IsInline() const { return firstBeat == -1; }
+    // The first frame of beat n, for a project beat length of beatLength frames.
+    const std::int16_t* FramesOfBeat(std::int32_t n, std::int32_t beatLength) const
+    {
+        return frames.data() + std::size_t(n) * std::size_t(beatLength) * 2;
+    }
+    void MakeInline();
+    void Play(CSoundOutput& engine) const;
+    // Black for an inline fragment, else the colour of its sample's slot.
+    std::int32_t PictureColour(const CProject& project) const;
+};
+
+// Every fragment of the project, in the order the fragment window shows them.
+class CFragmentList {
+public:
+    explicit CFragmentList(CProject& owner) : project(owner) {}
+
+    int Count() const { return int(items.size()); }
+    CFragment* At(int index) const { return items[std::size_t(index)].get(); }
+    CFragment* FindById(std::int32_t id) const; // nullptr when absent
+
+    std::unique_ptr<CFragment> CutFromSlot(int slot, std::int32_t firstBeat, std::int32_t endBeat);
+    std::unique_ptr<CFragment> ReversedCopy(const CFragment& fragment);
+    std::unique_ptr<CFragment> InvertedCopy(const CFragment& fragment);
+
+    void Append(std::unique_ptr<CFragment> fragment);
+    void RemoveAt(int index);
+    void DetachFromSource(const std::string& path);
+    void Clear();
+
+    // For the project reader, which fills the list in one go.
+    std::vector<std::unique_ptr<CFragment>>& Items() { return items; }
+
+private:
+    CProject& project;
+    std::vector<std::unique_ptr<CFragment>> items; // growing never moves a fragment
+};

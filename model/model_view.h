@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What the model tells the windows that show it. The editor implements it; the
+// command-line tool and the player library use this do-nothing version.
+class CModelView {
+public:
+    virtual ~CModelView() = default;
+    // The cutting window shows the slot anew (-1: no slot).
+    virtual void ShowSlot(int) {}
+    // A slot was filled or emptied: its label picture must be made or dropped.
+    virtual void SlotChanged(int) {}
+    virtual void RedrawSampleSlots() {}
+    virtual void RedrawFragments() {}
+    virtual void RedrawPatterns() {}
+};

@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: MIT
+#include "model/pattern.h"
+
+#include <algorithm>
+#include <new>
+
+#include "model/project.h"
+#include "platform/app_services.h"
+#include "sound/sound_output.h"
+
+void CPattern::Grow(std::int32_t newLength)
+{
+    if (newLength <= length) return;
+    const std::size_t n = std::size_t(newLength);
+    beats.resize(n, 0);
+    shownTrack.resize(n, 0);
+    for (int t = 0; t < kTrackCount; ++t) {
+        flags[std::size_t(t)].resize(n, 0);
+        loopCounts[std::size_t(t)].resize(n, 0);
+    }
+    length = newLength;
+}
+
+std::int32_t CPattern::FragmentStart(std::int32_t beat) const
+{
+    while (beat > 0 && beats[std::size_t(beat)] < 0) --beat;
+    return beat;
+}
+
+void CPattern::PlaceFragment(std::int32_t beat, std::int32_t id)
+{
+    const CFragment* fragment = project->fragments.FindById(id);
+    if (!fragment || beat < 0) return;
+    const std::int32_t n = fragment->lengthBeats;
+    Grow(beat + n);
+    if (beats[std::size_t(beat)] < 0) {
+        // Inside another fragment: that fragment goes, from its start up to here.
+        std::int32_t b = beat;
+        while (b > 0 && beats[std::size_t(b)] < 0) beats[std::size_t(b--)] = 0;
+        beats[std::size_t(b)] = 0;
+    }
+    beats[std::size_t(beat)] = id;
+    for (std::int32_t b = beat + 1; b < beat + n; ++b) beats[std::size_t(b)] = -id;
+    // The rest of any fragment that the new one cut into goes too.
+    for (std::int32_t b = beat + n; b < length && beats[std::size_t(b)] < 0; ++b) beats[std::size_t(b)] = 0;
+}
+
+std::int32_t CPattern::TakeFragment(std::int32_t beat)
+{
+    if (beat < 0 || beat >= length) return -1;
+    const std::int32_t s = FragmentStart(beat);
+    const std::int32_t id = beats[std::size_t(s)];
+    if (id <= 0) return -1;
+    beats[std::size_t(s)] = 0;
+    for (std::int32_t b = s + 1; b < length && beats[std::size_t(b)] == -id; ++b) beats[std::size_t(b)] = 0;
+    return id;
+}
+
+void CPattern::RemoveFragment(std::int32_t id)
+{
+    for (auto& e : beats)
+        if (e == id || e == -id) e = 0;
+}
+
+void CPattern::SetFlag(std::int32_t beat, int track)
+{
+    if (beat < 0 || track < 0 || track >= kTrackCount) return;
+    Grow(beat + 1);
+    flags[std::size_t(track)][std::size_t(beat)] = 1;
+}
+
+void CPattern::ClearFlag(std::int32_t beat, int track)
+{
+    if (beat < 0 || beat >= length || track < 0 || track >= kTrackCount) return;
+    flags[std::size_t(track)][std::size_t(beat)] = 0;
+}
+
+void CPattern::SetLoop(std::int32_t beat, int track, std::int32_t count)
+{
+    if (beat < 0 || track < 0 || track >= kTrackCount) return;
+    Grow(beat + 1);
+    loopCounts[std::size_t(track)][std::size_t(beat)] = count;
+    shownTrack[std::size_t(beat)] = track;
+}
+
+std::int32_t CPattern::TakeLoop(std::int32_t beat, int track)
+{
+    if (beat < 0 || beat >= length || track < 0 || track >= kTrackCount) return 0;
+    const std::int32_t count = loopCounts[std::size_t(track)][std::size_t(beat)];
+    loopCounts[std::size_t(track)][std::size_t(beat)] = 0;
+    for (int t = 0; t < kTrackCount; ++t)
+        if (loopCounts[std::size_t(t)][std::size_t(beat)] != 0) {
+            shownTrack[std::size_t(beat)] = t;
+            break;
+        }
+    return count;
+}
+
+void CPattern::RaiseLoopCount(std::int32_t beat)
+{
+    if (beat < 0 || beat >= length) return;
+    std::int32_t& count = loopCounts[std::size_t(shownTrack[std::size_t(beat)])][std::size_t(beat)];
+    count = std::clamp(count + 1, 1, 9);
+}
+
+void CPattern::LowerLoopCount(std::int32_t beat)
+{
+    if (beat < 0 || beat >= length) return;
+    std::int32_t& count = loopCounts[std::size_t(shownTrack[std::size_t(beat)])][std::size_t(beat)];
+    count = std::clamp(count - 1, 1, 9);
+}
+
+void CPattern::SaveSnapshot()
+{
+    try {
+        snapshot = std::make_unique<CSnapshot>(CSnapshot{length, beats, shownTrack, flags, loopCounts});
+    } catch (const std::bad_alloc&) {
+        ShowFatalError("Out of memory in a critical state.");
+    }
+}
+
+void CPattern::RestoreSnapshot()
+{
+    if (!snapshot) return;
+    length = snapshot->length;
+    beats = std::move(snapshot->beats);
+    shownTrack = std::move(snapshot->shownTrack);
+    flags = std::move(snapshot->flags);
+    loopCounts = std::move(snapshot->loopCounts);
+    snapshot.reset();
+}
+
+int CPattern::TrackAt(int y)
+{
+    if (y - 5 < 0 || y - 5 > 15) return -1;
+    return 3 - (y - 5) / 4;
+}
+
+bool CPattern::HitFragment(int x, int y, std::int32_t scrollOffset) const
+{
+    const std::int32_t beat = BeatAt(x, scrollOffset);
+    return y >= 21 && y <= 44 && beat >= 0 && beat < length && beats[std::size_t(beat)] != 0;
+}
+
+std::int32_t CPattern::HitFlag(int x, int y, std::int32_t scrollOffset) const
+{
+    const int track = TrackAt(y);
+    const std::int32_t beat = BeatAt(x, scrollOffset);
+    if (track == -1 || x % 32 > 6 || beat < 0 || beat >= length) return 0;
+    return flags[std::size_t(track)][std::size_t(beat)];
+}
+
+std::int32_t CPattern::HitLoop(int x, int y, std::int32_t scrollOffset) const
+{
+    const int track = TrackAt(y);
+    const std::int32_t beat = BeatAt(x, scrollOffset);
+    if (track == -1 || x % 32 < 26 || beat < 0 || beat >= length) return 0;
+    return loopCounts[std::size_t(track)][std::size_t(beat)];
+}
+
+bool CPattern::HitBox(int x, int y, std::int32_t scrollOffset) const
+{
+    const std::int32_t beat = BeatAt(x, scrollOffset);
+    if (y < 6 || y > 21 || x % 32 < 6 || x % 32 > 18 || beat < 0 || beat >= length) return false;
+    for (int t = 0; t < kTrackCount; ++t)
+        if (loopCounts[std::size_t(t)][std::size_t(beat)] != 0) return true;
+    return false;
+}
+
+void CPattern::StartPlayback(CSoundOutput& engine, std::int32_t fromBeat)
+{
+    engine.Stop();
+    loopCounters = loopCounts;
+    playBeat = fromBeat;
+    if (project->BeatLength() != -1) engine.AddSource(project->BeatLength(), this);
+}
+
+int CPattern::NextBuffer(const std::int16_t*& frames)
+{
+    const std::int16_t* silent = project->SilentBeat();
+    frames = silent;
+    if (playBeat < 0 || playBeat >= length) return 0;
+
+    // A pattern that grew while it plays: its new loop marks count from their
+    // own loop count.
+    if (!loopCounters) loopCounters = loopCounts;
+    for (int t = 0; t < kTrackCount; ++t) {
+        Track& counters = (*loopCounters)[std::size_t(t)];
+        const Track& counts = loopCounts[std::size_t(t)];
+        for (std::size_t b = counters.size(); b < counts.size(); ++b) counters.push_back(counts[b]);
+    }
+
+    const std::int32_t e = beats[std::size_t(playBeat)];
+    if (e != 0) {
+        const std::int32_t start = e > 0 ? playBeat : FragmentStart(playBeat);
+        const CFragment* fragment = project->fragments.FindById(e > 0 ? e : -e);
+        const std::int32_t beatInFragment = playBeat - start;
+        // An id that no fragment has (only a damaged file could hold one) plays
+        // as silence.
+        if (fragment && beatInFragment < fragment->lengthBeats)
+            frames = fragment->FramesOfBeat(beatInFragment, project->BeatLength());
+    }
+
+    for (int t = 0; t < kTrackCount; ++t) {
+        const std::int32_t k = loopCounts[std::size_t(t)][std::size_t(playBeat)];
+        if (k == 0) continue;
+        std::int32_t& c = (*loopCounters)[std::size_t(t)][std::size_t(playBeat)];
+        if (c <= 1) {
+            c = k; // last pass done: armed again for the next arrival
+            continue;
+        }
+        --c;
+        for (std::int32_t f = playBeat; f >= 0; --f)
+            if (flags[std::size_t(t)][std::size_t(f)]) {
+                playBeat = f;
+                return 1;
+            }
+    }
+    ++playBeat;
+    return 1;
+}
+
+CPatternList::CPatternList(CProject& owner) : project(owner)
+{
+    patterns.push_back(std::make_unique<CPattern>(project));
+}
+
+void CPatternList::InsertNew()
+{
+    patterns.insert(patterns.begin() + currentPattern, std::make_unique<CPattern>(project));
+}
+
+void CPatternList::DeleteCurrent()
+{
+    patterns.erase(patterns.begin() + currentPattern);
+    if (patterns.empty()) {
+        currentPattern = 0;
+        InsertNew();
+    } else {
+        currentPattern = std::max(currentPattern - 1, 0);
+    }
+}
+
+void CPatternList::SelectPrevious()
+{
+    if (currentPattern > 0) --currentPattern;
+}
+
+void CPatternList::SelectNext()
+{
+    if (currentPattern < Count() - 1) ++currentPattern;
+}
+
+void CPatternList::CycleBarLength()
+{
+    barLength = barLength > 4 ? 2 : barLength + 1;
+}
+
+void CPatternList::RemoveFragmentEverywhere(std::int32_t id)
+{
+    for (auto& p : patterns) p->RemoveFragment(id);
+    project.view->RedrawPatterns();
+}
+
+void CPatternList::Clear()
+{
+    patterns.clear();
+    patterns.push_back(std::make_unique<CPattern>(project));
+    currentPattern = 0;
+    barLength = 4;
+}
+
+std::vector<CPattern*> CPatternList::Group(std::int32_t groupNumber) const
+{
+    std::vector<CPattern*> group;
+    for (const auto& p : patterns)
+        if (p->groupNumber == groupNumber) group.push_back(p.get());
+    return group;
+}
+
+std::vector<CPattern*> CPatternList::CurrentGroup() const
+{
+    return Group(Current().groupNumber);
+}

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "sound/sound_source.h"
+
+class CProject;
+class CSoundOutput;
+
+constexpr int kTrackCount = 4;
+
+// An arrangement of fragments on a row of beats, with loop marks on four tracks.
+// The engine takes it one beat at a time through NextBuffer.
+class CPattern : public CSoundSource {
+public:
+    using Track = std::vector<std::int32_t>;
+
+    explicit CPattern(CProject& owner) : project(&owner) {}
+
+    std::int32_t groupNumber = 1;  // 1..9
+    std::int32_t length = 0;       // beats covered by the arrays
+    std::vector<std::int32_t> beats;     // 0 empty, +id starts, -id continues
+    std::vector<std::int32_t> shownTrack; // track whose count the box shows
+    std::array<Track, kTrackCount> flags;      // 1: a loop starts here
+    std::array<Track, kTrackCount> loopCounts; // 1..9: a loop end; 0 none
+    std::int32_t playBeat = 0;
+    std::optional<std::array<Track, kTrackCount>> loopCounters; // made by StartPlayback
+
+    // Editing.
+    void Grow(std::int32_t newLength);
+    void PlaceFragment(std::int32_t beat, std::int32_t id);
+    std::int32_t TakeFragment(std::int32_t beat);
+    void RemoveFragment(std::int32_t id);
+    void SetFlag(std::int32_t beat, int track);
+    void ClearFlag(std::int32_t beat, int track);
+    void SetLoop(std::int32_t beat, int track, std::int32_t count);
+    std::int32_t TakeLoop(std::int32_t beat, int track);
+    void RaiseLoopCount(std::int32_t beat);
+    void LowerLoopCount(std::int32_t beat);
+    void SaveSnapshot();
+    void RestoreSnapshot();
+    bool HasSnapshot() const { return snapshot != nullptr; }
+
+    // The first beat of the fragment that covers beat (walking back over its
+    // continuation entries).
+    std::int32_t FragmentStart(std::int32_t beat) const;
+
+    // Strip queries: x and y relative to the strip's top-left corner.
+    static std::int32_t BeatAt(int x, std::int32_t scrollOffset) { return scrollOffset + x / 32; }
+    static int TrackAt(int y);
+    bool HitFragment(int x, int y, std::int32_t scrollOffset) const;
+    std::int32_t HitFlag(int x, int y, std::int32_t scrollOffset) const;
+    std::int32_t HitLoop(int x, int y, std::int32_t scrollOffset) const;
+    bool HitBox(int x, int y, std::int32_t scrollOffset) const;
+
+    // Playing.
+    void StartPlayback(CSoundOutput& engine, std::int32_t fromBeat);
+    int NextBuffer(const std::int16_t*& frames) override;
+
+    void SetProject(CProject& owner) { project = &owner; }
+
+private:
+    struct CSnapshot {
+        std::int32_t length;
+        std::vector<std::int32_t> beats, shownTrack;
+        std::array<Track, kTrackCount> flags, loopCounts;
+    };
+
+    CProject* project;
+    std::unique_ptr<CSnapshot> snapshot;
+};
+
+// The patterns in paging order; never empty.
+class CPatternList {
+public:
+    explicit CPatternList(CProject& owner);
+
+    std::vector<std::unique_ptr<CPattern>> patterns;
+    std::int32_t currentPattern = 0;
+    std::int32_t barLength = 4; // 2..5
+
+    int Count() const { return int(patterns.size()); }
+    CPattern& Current() const { return *patterns[std::size_t(currentPattern)]; }
+    void InsertNew();
+    void DeleteCurrent();
+    void SelectPrevious();
+    void SelectNext();
+    void CycleBarLength();
+    void RemoveFragmentEverywhere(std::int32_t id);
+    void Clear();
+    // Every pattern, in list order, whose group number is the current one's.
+    std::vector<CPattern*> CurrentGroup() const;
+    std::vector<CPattern*> Group(std::int32_t groupNumber) const;
+
+private:
+    CProject& project;
+};

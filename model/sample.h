@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CProject;
+class CSoundOutput;
+
+// Where a sample's frames lie: what WAV import learns from a file's header.
+struct CSampleDescriptor {
+    std::string dataPath;
+    std::int32_t dataOffset = 0;
+    std::int32_t frameCount = 0;
+    std::int32_t colour = 0;
+};
+
+// One recording in a slot. Its sound stays in its data file (the user's WAV file,
+// or a re-timed side file the program wrote) and is read when needed; the beat
+// grid divides the frames from firstFrame on into whole beats.
+class CSample {
+public:
+    CSample() = default; // for reading a record: every field comes from the file
+    explicit CSample(const CSampleDescriptor& descriptor);
+
+    std::string dataPath;
+    std::string previousPath;         // data path before the last re-timing, else empty
+    std::int32_t dataOffset = 0;      // byte offset of frame 0 in the data file
+    std::int32_t firstFrame = -1;     // -1: no grid
+    std::int32_t framesPerBeat = 0;   // meaningful only with a grid
+    std::int32_t beatCount = 0;       // meaningful only with a grid
+    std::int32_t frameCount = 0;
+    std::int32_t colour = 0;          // red in the low byte, then green, then blue
+    std::int32_t ownsDataFile = 0;    // 1: the data file is our side file
+    std::vector<std::int16_t> cachedFrames; // whole frame block, interleaved; empty when not loaded
+
+    // True once a project file has been saved naming this sample's data file, or
+    // the sample was read from one: such a side file may be needed again and is
+    // never deleted.
+    bool namedByProjectFile = false;
+
+    bool HasGrid() const { return firstFrame != -1; }
+
+    void SetGrid(std::int32_t newFramesPerBeat, std::int32_t newFirstFrame);
+    // Copies count whole beats from the data file; destination has room for them.
+    void ReadBeats(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const;
+    void LoadFrames();
+    // Re-times the sample to n frames per beat into a new side file.
+    void ResampleTo(std::int32_t n);
+
+    void PlayAll(CSoundOutput& engine);
+    void PlayFrames(CSoundOutput& engine, std::int32_t startFrame, std::int32_t count);
+    void PlayBeats(CSoundOutput& engine, std::int32_t firstBeat, std::int32_t count);
+
+    const std::string& DisplayPath() const { return ownsDataFile == 1 ? previousPath : dataPath; }
+    void DeleteOwnedDataFile();
+};
+
+// The four slot colours, as colour values (red in the low byte).
+constexpr std::array<std::int32_t, 4> kSlotColours = {
+    0 | 112 << 8 | 156 << 16,
+    156 | 44 << 8 | 0 << 16,
+    124 | 147 << 8 | 156 << 16,
+    156 | 100 << 8 | 78 << 16,
+};
+
+constexpr int kSlotCount = 4;
+
+// The four slots, the selection and the project beat length.
+class CSampleSlots {
+public:
+    explicit CSampleSlots(CProject& owner) : project(owner) {}
+
+    std::array<std::unique_ptr<CSample>, kSlotCount> slots;
+    std::int32_t selectedSlot = -1;
+    std::int32_t beatLength = -1; // frames per beat of the project; -1 until the first grid
+
+    CSample* Sample(int slot) const { return slot >= 0 && slot < kSlotCount ? slots[std::size_t(slot)].get() : nullptr; }
+    int FindSlotByPath(const std::string& path) const;
+    void ImportWav(int slot, const std::string& path);
+    void ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t endMark, std::int32_t beats);
+    void RemoveSample(int slot);
+    void Clear();
+
+private:
+    CProject& project;
+};
+
+// The shared beat buffer of auditions of beats: replaced by each PlayBeats.
+std::vector<std::int16_t>& SharedBeatBuffer();

@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: MIT
+#include "model/project.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/byte_reader.h"
+#include "tests/support/model_fixture.h"
+
+namespace {
+
+const std::string kInvalid = "The file could not be opened. It may be corrupted in some way.";
+const std::string kWrongMagic =
+    "The file isn't a valid Tamborillo 1.0 format file. It may have been corrupted in some way.";
+
+class ProjectTest : public ModelTest {
+protected:
+    // Two samples (one with a grid), a cut and an inline fragment, two patterns
+    // with flags and loop ends.
+    void BuildFullProject()
+    {
+        AddSample(0, CountingFrames(1700));
+        project.slots.ApplyGridMarks(0, 100, 1700, 4); // 400 frames per beat, first frame 100
+        AddSample(2, CountingFrames(30, 7), "other.wav");
+        project.fragments.Append(project.fragments.CutFromSlot(0, 1, 3));
+        project.fragments.Append(project.fragments.ReversedCopy(*project.fragments.At(0)));
+        project.fragments.RemoveAt(0);
+        project.fragments.Append(project.fragments.CutFromSlot(0, 0, 1));
+        CPattern& p = project.patterns.Current();
+        p.PlaceFragment(0, 3);
+        p.PlaceFragment(1, 2);
+        p.SetFlag(1, 2);
+        p.SetLoop(2, 2, 3);
+        p.SetLoop(2, 0, 5);
+        project.patterns.InsertNew();
+        project.patterns.Current().groupNumber = 9;
+        project.patterns.Current().PlaceFragment(4, 3);
+        project.patterns.barLength = 3;
+        project.patterns.currentPattern = 1;
+    }
+
+    std::string SaveTo(const std::string& name)
+    {
+        const std::string file = dir.File(name);
+        EXPECT_TRUE(SaveProjectFile(project, file));
+        return file;
+    }
+
+    bool IsEmpty(const CProject& p) const
+    {
+        return p.fragmentCounter == 0 && p.slots.beatLength == -1 && p.fragments.Count() == 0 &&
+               p.patterns.Count() == 1 && p.patterns.Current().length == 0 &&
+               std::all_of(p.slots.slots.begin(), p.slots.slots.end(), [](const auto& s) { return !s; });
+    }
+
+    // Opens bytes (magic added) and expects the invalid-file refusal.
+    void ExpectRefused(const std::vector<std::uint8_t>& body, const std::string& text = kInvalid)
+    {
+        std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + 16);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        const std::string file = dir.File("damaged.Tamborillo");
+        WriteBytes(file, bytes);
+        CProject target;
+        target.fragmentCounter = 5; // something to lose
+        rec->reports.clear();
+        EXPECT_FALSE(OpenProjectFile(target, file));
+        ASSERT_EQ(rec->Warnings().size(), 1u);
+        EXPECT_EQ(rec->Warnings()[0].substr(0, text.size()), text);
+        EXPECT_TRUE(IsEmpty(target)) << "a refused file leaves an empty project";
+    }
+};
+
+// The fields of an otherwise empty project, for hand-made damaged files.
+struct CEmptyFile {
+    std::int32_t counter = 0, beatLength = -1, fragments = 0, barLength = 4, current = 0, patterns = 1;
+    std::int32_t group = 1, length = 0;
+    std::vector<std::uint8_t> Bytes() const
+    {
+        CByteWriter w;
+        w.WriteInt32(counter);
+        w.WriteInt32(beatLength);
+        for (int i = 0; i < 4; ++i) w.WriteInt32(0);
+        w.WriteInt32(fragments);
+        w.WriteInt32(barLength);
+        w.WriteInt32(current);
+        w.WriteInt32(patterns);
+        w.WriteInt32(group);
+        w.WriteInt32(length);
+        return w.bytes;
+    }
+};
+
+TEST_F(ProjectTest, EmptyProjectIsSixtyFourBytes)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(SaveTo("empty.Tamborillo"));
+    std::vector<std::uint8_t> expected(kProjectMagic, kProjectMagic + 16);
+    const std::vector<std::uint8_t> body = CEmptyFile{}.Bytes();
+    expected.insert(expected.end(), body.begin(), body.end());
+    EXPECT_EQ(bytes.size(), 64u);
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(ProjectTest, FullProjectSurvivesSaveAndOpenByteForByte)
+{
+    BuildFullProject();
+    const std::string file = SaveTo("full.Tamborillo");
+    CProject loaded;
+    ASSERT_TRUE(OpenProjectFile(loaded, file));
+    EXPECT_TRUE(rec->reports.empty());
+    EXPECT_EQ(loaded.fragmentCounter, 3);
+    EXPECT_EQ(loaded.slots.beatLength, 400);
+    ASSERT_NE(loaded.slots.Sample(2), nullptr);
+    EXPECT_EQ(loaded.slots.Sample(0)->firstFrame, 100);
+    EXPECT_EQ(loaded.slots.Sample(0)->beatCount, 4);
+    ASSERT_EQ(loaded.fragments.Count(), 2);
+    EXPECT_EQ(loaded.fragments.At(0)->frames, project.fragments.At(0)->frames) << "inline frames";
+    EXPECT_EQ(loaded.fragments.At(1)->frames, project.fragments.At(1)->frames) << "read back from the sample";
+    EXPECT_EQ(loaded.patterns.currentPattern, 1);
+    EXPECT_EQ(loaded.patterns.patterns[1]->loopCounts[0], project.patterns.patterns[1]->loopCounts[0]);
+    EXPECT_EQ(loaded.Save(), project.Save());
+}
+
+TEST_F(ProjectTest, InlineFragmentsCarryTheirFramesAndStringsTheirNul)
+{
+    project.slots.beatLength = 400;
+    AddFragment(2, 3);
+    const std::vector<std::uint8_t> body = project.Save();
+    // counter, beat length, four absent slots, count, then id, length, -1 and
+    // 800 frames.
+    EXPECT_EQ(body.size(), 4 + 4 + 16 + 4 + 12 + 800 * 4 + 12 + 8u);
+    AddSample(1, CountingFrames(10));
+    const std::vector<std::uint8_t> saved = project.Save();
+    CByteReader in(saved);
+    in.Skip(4 + 4 + 4 + 4);
+    EXPECT_EQ(in.ReadString(), project.slots.Sample(1)->dataPath);
+    EXPECT_EQ(in.ReadInt32(), 0) << "an empty previous path";
+    EXPECT_EQ(in.ReadUInt8(), 0);
+}
+
+TEST_F(ProjectTest, EveryTruncationOfAValidFileIsRefused)
+{
+    BuildFullProject();
+    const std::vector<std::uint8_t> body = project.Save();
+    for (std::size_t n = 0; n < body.size(); n += (n < 200 ? 1 : 97)) {
+        SCOPED_TRACE(n);
+        ExpectRefused(std::vector<std::uint8_t>(body.begin(), body.begin() + std::ptrdiff_t(n)));
+    }
+    std::vector<std::uint8_t> longer = body;
+    longer.push_back(0);
+    ExpectRefused(longer);
+}
+
+TEST_F(ProjectTest, CountsThatTheFileCannotHoldAreRefusedWithoutAllocating)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CEmptyFile&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"negative fragment count", [](CEmptyFile& f) { f.fragments = -1; }},
+        {"huge fragment count", [](CEmptyFile& f) { f.fragments = 0x7fffffff; }},
+        {"no patterns", [](CEmptyFile& f) { f.patterns = 0; }},
+        {"huge pattern count", [](CEmptyFile& f) { f.patterns = 0x7fffffff; }},
+        {"huge pattern length", [](CEmptyFile& f) { f.length = 0x7fffffff; }},
+        {"negative pattern length", [](CEmptyFile& f) { f.length = -3; }},
+        {"current pattern outside", [](CEmptyFile& f) { f.current = 1; }},
+        {"negative current pattern", [](CEmptyFile& f) { f.current = -1; }},
+        {"bar length 1", [](CEmptyFile& f) { f.barLength = 1; }},
+        {"bar length 6", [](CEmptyFile& f) { f.barLength = 6; }},
+        {"group 0", [](CEmptyFile& f) { f.group = 0; }},
+        {"group 10", [](CEmptyFile& f) { f.group = 10; }},
+        {"beat length 0", [](CEmptyFile& f) { f.beatLength = 0; }},
+        {"negative counter", [](CEmptyFile& f) { f.counter = -1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEmptyFile file;
+        c.change(file);
+        ExpectRefused(file.Bytes());
+    }
+}
+
+TEST_F(ProjectTest, ContentsTheEditorNeverWritesAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CProject&)> damage;
+    };
+    // The first pattern holds 3, 2, -2: a one-beat and a two-beat fragment.
+    const auto pattern = [](CProject& p) -> CPattern& { return *p.patterns.patterns[1]; };
+    const std::vector<Case> cases = {
+        {"id no fragment has", [&](CProject& p) { pattern(p).beats[0] = 77; }},
+        {"continuation without a start", [&](CProject& p) { pattern(p).beats[0] = -3; }},
+        {"fragment longer than its run", [&](CProject& p) { pattern(p).beats[2] = 0; }},
+        {"fragment running past the end", [&](CProject& p) { pattern(p).beats[1] = 0, pattern(p).beats[2] = 2; }},
+        {"run longer than the fragment", [&](CProject& p) { pattern(p).beats[1] = -3; }},
+        {"flag 2", [&](CProject& p) { pattern(p).flags[1][0] = 2; }},
+        {"loop count 10", [&](CProject& p) { pattern(p).loopCounts[3][1] = 10; }},
+        {"negative loop count", [&](CProject& p) { pattern(p).loopCounts[3][1] = -1; }},
+        {"shown track 4", [&](CProject& p) { pattern(p).shownTrack[0] = 4; }},
+        {"fragment of no beats", [](CProject& p) { p.fragments.At(0)->lengthBeats = 0; }},
+        {"duplicate fragment id", [](CProject& p) { p.fragments.At(1)->id = p.fragments.At(0)->id; }},
+        {"fragment id beyond the counter", [](CProject& p) { p.fragmentCounter = 2; }},
+        {"source in no slot", [](CProject& p) { p.fragments.At(1)->sourcePath = "/nowhere.wav"; }},
+        {"beats beyond the sample's", [](CProject& p) { p.fragments.At(1)->firstBeat = 4; }},
+        {"grid of another beat length", [](CProject& p) { p.slots.Sample(0)->framesPerBeat = 399; }},
+        {"beats reaching past the frames", [](CProject& p) { p.slots.Sample(0)->beatCount = 5; }},
+        {"owned flag 2", [](CProject& p) { p.slots.Sample(2)->ownsDataFile = 2; }},
+        {"sample of one frame", [](CProject& p) { p.slots.Sample(2)->frameCount = 1; }},
+        {"empty data path", [](CProject& p) { p.slots.Sample(2)->dataPath.clear(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        project.Clear();
+        BuildFullProject();
+        c.damage(project);
+        ExpectRefused(project.Save());
+    }
+}
+
+TEST_F(ProjectTest, AnyOtherMagicIsRefusedWithItsOwnText)
+{
+    std::vector<std::uint8_t> bytes = ReadBytes(SaveTo("good.Tamborillo"));
+    for (std::size_t i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<std::uint8_t> damaged = bytes;
+        damaged[i] ^= 0x20;
+        WriteBytes(dir.File("bad.Tamborillo"), damaged);
+        CProject target;
+        rec->reports.clear();
+        EXPECT_FALSE(OpenProjectFile(target, dir.File("bad.Tamborillo")));
+        ASSERT_EQ(rec->Warnings().size(), 1u);
+        EXPECT_EQ(rec->Warnings()[0].substr(0, kWrongMagic.size()), kWrongMagic);
+        EXPECT_TRUE(IsEmpty(target));
+    }
+    rec->reports.clear();
+    CProject target;
+    EXPECT_FALSE(OpenProjectFile(target, dir.File("missing.Tamborillo")));
+    EXPECT_EQ(rec->Warnings().at(0).substr(0, kInvalid.size()), kInvalid);
+}
+
+TEST_F(ProjectTest, AMissingSampleDataFileEndsTheProgramOnOpening)
+{
+    BuildFullProject();
+    const std::string file = SaveTo("moved.Tamborillo");
+    std::filesystem::remove(project.slots.Sample(0)->dataPath);
+    CProject loaded;
+    EXPECT_EXIT(OpenProjectFile(loaded, file), testing::ExitedWithCode(1),
+                "Couldn't open a required sample data file: ");
+}
+
+TEST_F(ProjectTest, AFailedSaveKeepsTheFileSavedBefore)
+{
+    const std::string file = SaveTo("keep.Tamborillo");
+    const std::vector<std::uint8_t> before = ReadBytes(file);
+    BuildFullProject();
+    // A folder in the way of the rename stands for a write that fails late.
+    const std::string blocked = dir.File("blocked.Tamborillo");
+    std::filesystem::create_directories(blocked + "/inside");
+    EXPECT_FALSE(SaveProjectFile(project, blocked));
+    const std::string failed = "The file could not be saved. Make sure you have sufficient disk space.";
+    EXPECT_EQ(rec->Warnings().at(0).substr(0, failed.size()), failed);
+    EXPECT_FALSE(SaveProjectFile(project, dir.File("no-such-folder/x.Tamborillo")));
+    EXPECT_EQ(ReadBytes(file), before);
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        entries += e.path().string().find(".saving-") != std::string::npos;
+    EXPECT_EQ(entries, 0) << "no temporary file is left behind";
+    EXPECT_TRUE(SaveProjectFile(project, file));
+    EXPECT_NE(ReadBytes(file), before);
+}
+
+TEST_F(ProjectTest, ForcedExtension)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"/home/me/song", "/home/me/song.Tamborillo"},
+        {"/home/me/song.wav", "/home/me/song.Tamborillo"},
+        {"/home/me/song.TAMBORILLO", "/home/me/song.TAMBORILLO"},
+        {"/home/me.d/song", "/home/me.d/song.Tamborillo"},
+        {"C:\\my.dir\\song", "C:\\my.dir\\song.Tamborillo"},
+        {"a.b", "a.Tamborillo"},
+        {"", ".Tamborillo"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ForceProjectExtension(c.in), c.out) << c.in;
+}
+
+TEST_F(ProjectTest, CommandsAskFirstAndNoMeansNothingHappens)
+{
+    BuildFullProject();
+    const std::string file = SaveTo("song.Tamborillo");
+    rec->reports.clear();
+
+    rec->answers = {false};
+    OnFileNew(project, engine.get());
+    EXPECT_EQ(project.fragments.Count(), 2);
+    EXPECT_EQ(rec->reports.at(0).text, "This will clear from memory all the currently-loaded samples, fragments, "
+                                       "and patterns.\n\nAre you sure you want to continue?");
+
+    rec->answers = {true};
+    rec->filePaths = {std::nullopt};
+    OnFileOpen(project, engine.get());
+    EXPECT_EQ(project.fragments.Count(), 2) << "a cancelled dialog changes nothing";
+    ASSERT_EQ(rec->dialogs.size(), 1u);
+    EXPECT_FALSE(rec->dialogs[0].save);
+    EXPECT_TRUE(rec->dialogs[0].mustExist);
+    EXPECT_STREQ(rec->dialogs[0].filter, "Tamborillo files (*.Tamborillo)|*.Tamborillo||");
+
+    rec->answers = {true};
+    OnFileNew(project, engine.get());
+    EXPECT_TRUE(IsEmpty(project));
+
+    rec->answers = {true};
+    rec->filePaths = {dir.File("song")}; // the extension is forced
+    OnFileOpen(project, engine.get());
+    EXPECT_EQ(project.fragments.Count(), 2);
+
+    rec->filePaths = {dir.File("copy.wav")};
+    OnFileSave(project, engine.get());
+    EXPECT_TRUE(std::filesystem::exists(dir.File("copy.Tamborillo")));
+    EXPECT_TRUE(rec->dialogs.back().save);
+    EXPECT_TRUE(rec->dialogs.back().overwritePrompt);
+    EXPECT_EQ(rec->Warnings().size(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+class CTempDir {
+public:
+    CTempDir()
+    {
+        static std::atomic<int> counter{0};
+        path = std::filesystem::temp_directory_path() /
+               ("tamborillo-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~CTempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string File(const std::string& name) const { return (path / name).string(); }
+
+    std::filesystem::path path;
+};
+
+inline void WriteBytes(const std::string& file, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline std::vector<std::uint8_t> ReadBytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A 16-bit stereo WAV file in the program's own 46-byte layout.
+inline std::vector<std::uint8_t> WavBytes(const std::vector<std::int16_t>& samples)
+{
+    std::vector<std::uint8_t> b;
+    const auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    const auto u16 = [&](std::uint16_t v) {
+        b.push_back(std::uint8_t(v));
+        b.push_back(std::uint8_t(v >> 8));
+    };
+    const auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    const std::uint32_t dataBytes = std::uint32_t(samples.size() * 2);
+    tag("RIFF"), u32(38 + dataBytes), tag("WAVE"), tag("fmt "), u32(18);
+    u16(1), u16(2), u32(44100), u32(176400), u16(4), u16(16), u16(0);
+    tag("data"), u32(dataBytes);
+    for (std::int16_t s : samples) u16(std::uint16_t(s));
+    return b;
+}
