@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#include "player/player.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <new>
+#include <vector>
+
+#include "model/project.h"
+#include "platform/refusal.h"
+#include "sound/sound_output.h"
+
+const CReportTexts kPlayerReportTexts = {
+    "Quorvantix/Player error",
+    "\n\nYou can continue working with the progam, but it's best to fix the problem before you do so, and save "
+    "your work as soon as possible.",
+    "\n\nUnfortunately, it's not possible for the music system to continue running. You should try to fix the "
+    "problem before re-running this.",
+    "Quorvantix/Player confirmation",
+};
+
+namespace {
+
+constexpr const char* kWrongHeaderText =
+    "The file isn't a valid Quorvantix 1.0 format file. It may have been corrupted in some way.";
+constexpr const char* kCannotOpenText = "The file could not be opened. It may be corrupted in some way.";
+constexpr const char* kNoMemoryText =
+    "The file could not be opened due to lack of memory. Free up some memory and then try again.";
+
+// Unwinds the task in which the library's fatal report was shown.
+struct CFatalStop {};
+
+} // namespace
+
+// The library's reports: shown without an owner; a fatal one disables the
+// library and ends the call or notice it happened in, never the host.
+class CPlayer::CReports : public CAppServices {
+public:
+    CReports(std::atomic<bool>& disabledFlag, ReportSink sink) : disabled(disabledFlag), show(std::move(sink)) {}
+
+    void Warning(const char* caption, const char* text) override { show(caption, text); }
+    void Fatal(const char* caption, const char* text) override
+    {
+        show(caption, text);
+        disabled.store(true);
+        throw CFatalStop{};
+    }
+    bool Confirm(const char*, const char*) override { return false; }
+
+private:
+    std::atomic<bool>& disabled;
+    ReportSink show;
+};
+
+CPlayer::CPlayer(DeviceFactory makeDevice, ReportSink show)
+{
+    if (!show)
+        show = [](const char* caption, const char* text) {
+            std::fprintf(stderr, "%s: %s\n", caption, text);
+            std::fflush(stderr);
+        };
+    reports = std::make_unique<CReports>(disabled, std::move(show));
+    InstallAppServices(reports.get(), kPlayerReportTexts);
+    project = std::make_unique<CProject>();
+    // The engine comes into being as the dispatch thread's first task.
+    queue.Post([this, makeDevice = std::move(makeDevice)] {
+        try {
+            device = makeDevice();
+            engine = std::make_unique<CSoundOutput>(*device, queue.Poster(), amplification);
+        } catch (const CFatalStop&) {
+            engine.reset(); // the device could not be opened: disabled
+        }
+    });
+    dispatch = std::thread([this] { DispatchLoop(); });
+}
+
+CPlayer::~CPlayer()
+{
+    // The dispatch thread ends first; the engine is then closed on this thread,
+    // which is now the only one that touches it. Closing it here, not as a task,
+    // matters when the library is unloaded: the unloading thread holds the
+    // loader's lock, and the sound system unloads its own plugins as it closes.
+    // The device's threads must be gone before the library's code is unmapped.
+    quit.store(true);
+    queue.Wake();
+    dispatch.join();
+    try {
+        engine.reset();
+    } catch (...) {
+    }
+    project.reset();
+    device.reset();
+    InstallAppServices(nullptr);
+}
+
+void CPlayer::DispatchLoop()
+{
+    while (!quit.load()) {
+        try {
+            queue.RunFor(std::chrono::milliseconds(200));
+        } catch (const CFatalStop&) {
+            // A mix met the fatal report: the library is disabled, the music stops.
+        } catch (...) {
+        }
+    }
+}
+
+void CPlayer::Run(const std::function<void()>& task)
+{
+    std::promise<void> done;
+    queue.Post([&] {
+        try {
+            task();
+        } catch (...) {
+        }
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void CPlayer::Stop()
+{
+    Run([this] {
+        if (disabled || !engine) return;
+        engine->Stop();
+    });
+}
+
+int CPlayer::Load(const char* path)
+{
+    int result = 0;
+    Run([&] {
+        if (disabled || !engine) return;
+        engine->Stop();
+        const char* failure = nullptr;
+        try {
+            const int fd = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+            if (fd < 0) throw CRefusal(kCannotOpenText);
+            std::vector<std::uint8_t> bytes;
+            std::uint8_t chunk[65536];
+            bool readFailed = false;
+            for (;;) {
+                const ssize_t got = read(fd, chunk, sizeof chunk);
+                if (got < 0) readFailed = true;
+                if (got <= 0) break;
+                bytes.insert(bytes.end(), chunk, chunk + got);
+            }
+            close(fd);
+            if (readFailed) throw CRefusal(kCannotOpenText);
+            if (bytes.size() < sizeof kProjectMagic ||
+                std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
+                throw CRefusal(kWrongHeaderText);
+            CBusyCursor busy;
+            project->Load(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic));
+            result = 1;
+            return;
+        } catch (const CRefusal& refusal) {
+            failure = std::strcmp(refusal.what(), kWrongHeaderText) == 0 ? kWrongHeaderText : kCannotOpenText;
+        } catch (const std::bad_alloc&) {
+            failure = kNoMemoryText;
+        } catch (const CFatalStop&) {
+            project->Clear(); // a sample data file could not be read: disabled
+            return;
+        }
+        // Whatever had been read is gone; the host is left with an empty project.
+        project->Clear();
+        ShowWarning(failure);
+    });
+    return result;
+}
+
+void CPlayer::Play(int group)
+{
+    Run([&] {
+        if (disabled || !engine) return;
+        engine->Stop();
+        engine->BeginCollection();
+        for (CPattern* pattern : project->patterns.Group(group)) pattern->StartPlayback(*engine, 0);
+        engine->PlayCollection();
+    });
+}
+
+void CPlayer::SetAmp(int automatic, int level)
+{
+    // Works while disabled too. Levels act as right shifts; outside 0..16 they are
+    // held to the nearest end, so no level makes the sound louder than full scale
+    // nor shifts it further than into silence.
+    Run([&] {
+        amplification.manual = automatic == 0 ? 1 : 0;
+        amplification.level = std::clamp(level, 0, 16);
+    });
+}

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: MIT
+// The built player library, loaded the way a host loads it.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "model/project.h"
+#include "sound/rendered_data_file.h"
+#include "sound/sound_output.h"
+#include "tests/support/model_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe)) out += line;
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST(PlayerLibrary, ExportsExactlyItsFourFunctions)
+{
+    const std::string table = Capture(std::string("nm -D --defined-only ") + PLAYER_LIBRARY);
+    ASSERT_FALSE(table.empty()) << "nm could not read " << PLAYER_LIBRARY;
+    std::set<std::string> functions;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        fields >> address >> type >> name;
+        if (type == "T" || type == "W" || type == "i") functions.insert(name);
+    }
+    EXPECT_EQ(functions, (std::set<std::string>{"_Z6qvLoadPc", "_Z6qvPlayi", "_Z8qvSetAmpii", "_Z6qvStopv"}));
+}
+
+// The four functions bound through declarations that match their signatures.
+struct CBoundPlayer {
+    void* handle = nullptr;
+    int (*load)(char*) = nullptr;
+    void (*play)(int) = nullptr;
+    void (*setAmp)(int, int) = nullptr;
+    void (*stop)() = nullptr;
+
+    CBoundPlayer()
+    {
+        handle = dlopen(PLAYER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return;
+        load = reinterpret_cast<int (*)(char*)>(dlsym(handle, "_Z6qvLoadPc"));
+        play = reinterpret_cast<void (*)(int)>(dlsym(handle, "_Z6qvPlayi"));
+        setAmp = reinterpret_cast<void (*)(int, int)>(dlsym(handle, "_Z8qvSetAmpii"));
+        stop = reinterpret_cast<void (*)()>(dlsym(handle, "_Z6qvStopv"));
+    }
+    ~CBoundPlayer()
+    {
+        if (handle) dlclose(handle);
+    }
+};
+
+bool SoundServerRuns()
+{
+    return std::system("pactl info >/dev/null 2>&1") == 0;
+}
+
+std::string MonitorName()
+{
+    const char* sink = std::getenv("TAMBORILLO_TEST_SINK");
+    return sink && *sink ? std::string(sink) + ".monitor" : std::string("@DEFAULT_MONITOR@");
+}
+
+// A group of two patterns of noise beats (inline fragments), saved as a project.
+std::string WriteNoiseProject(const CTempDir& dir, std::int32_t beatLength)
+{
+    CProject p;
+    p.slots.beatLength = beatLength;
+    std::uint32_t state = 99;
+    for (int i = 0; i < 4; ++i) {
+        auto f = std::make_unique<CFragment>();
+        f->id = p.NewFragmentId();
+        f->lengthBeats = 1;
+        f->frames.resize(std::size_t(beatLength) * 2);
+        for (auto& s : f->frames) {
+            state = state * 1664525u + 1013904223u;
+            s = std::int16_t((state >> 18) | 0x100); // never silent, even halved
+        }
+        p.fragments.Append(std::move(f));
+    }
+    for (int b = 0; b < 4; ++b) p.patterns.Current().PlaceFragment(b, 1 + b);
+    p.patterns.Current().SetFlag(1, 0);
+    p.patterns.Current().SetLoop(2, 0, 2);
+    p.patterns.InsertNew();
+    p.patterns.Current().PlaceFragment(1, 4);
+    const std::string file = dir.File("noise.Tamborillo");
+    EXPECT_TRUE(SaveProjectFile(p, file));
+    return file;
+}
+
+// What a render of group 1 writes: the frames the library must play.
+std::vector<std::int16_t> RenderedGroup(const std::string& projectFile, const CTempDir& dir)
+{
+    CScriptedDevice device;
+    CAmplification amp{0, 0};
+    CSoundOutput engine(device, [](std::function<void()> f) { f(); }, amp);
+    CProject p;
+    EXPECT_TRUE(OpenProjectFile(p, projectFile));
+    engine.BeginCollection();
+    for (CPattern* pattern : p.patterns.Group(1)) pattern->StartPlayback(engine, 0);
+    const std::string out = dir.File("group.wav");
+    engine.RenderCollection(std::make_unique<CRenderedDataFile>(out));
+    const std::vector<std::uint8_t> bytes = ReadBytes(out);
+    std::vector<std::int16_t> frames((bytes.size() - 46) / 2);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = std::int16_t(bytes[46 + 2 * i] | bytes[47 + 2 * i] << 8);
+    return frames;
+}
+
+TEST(PlayerLibrary, AHostHearsExactlyWhatARenderOfTheGroupWrites)
+{
+    if (!SoundServerRuns()) GTEST_SKIP() << "No sound server could be reached (pactl info failed).";
+    CTempDir dir;
+    const std::string project = WriteNoiseProject(dir, 4410);
+    const std::vector<std::int16_t> expected = RenderedGroup(project, dir);
+    ASSERT_EQ(expected.size(), 6u * 4410 * 2); // A B C B C D with its loop, mixed with the other
+
+    const std::string recording = dir.File("monitor.raw");
+    const pid_t recorder = fork();
+    if (recorder == 0) {
+        const int fd = open(recording.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        const std::string device = "--device=" + MonitorName();
+        execlp("parec", "parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=10",
+               device.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100 && ReadBytes(recording).size() < 4096; ++i) std::this_thread::sleep_for(50ms);
+    {
+        CBoundPlayer host;
+        ASSERT_TRUE(host.handle) << dlerror();
+        ASSERT_TRUE(host.load && host.play && host.setAmp && host.stop);
+        std::string path = project;
+        std::this_thread::sleep_for(200ms); // the engine is created by the library's own thread
+        ASSERT_EQ(host.load(path.data()), 1);
+        host.setAmp(1, 0);
+        host.play(1);
+        std::this_thread::sleep_for(1500ms); // 0.5 s of music and the device latency
+    } // unloading closes the device
+    std::this_thread::sleep_for(300ms);
+    kill(recorder, SIGINT);
+    waitpid(recorder, nullptr, 0);
+
+    const std::vector<std::uint8_t> bytes = ReadBytes(recording);
+    std::vector<std::int16_t> heard(bytes.size() / 2);
+    for (std::size_t i = 0; i < heard.size(); ++i) heard[i] = std::int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    std::size_t start = 0;
+    while (start < heard.size() && heard[start] == 0) ++start;
+    start &= ~std::size_t(1);
+    ASSERT_GE(heard.size() - start, expected.size()) << "the recording ends before the music";
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(heard[start + i], expected[i]) << "first difference at sample " << i;
+    for (std::size_t i = start + expected.size(); i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], 0) << "sound after the end at sample " << i - start;
+}
+
+} // namespace
