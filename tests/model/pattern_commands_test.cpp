@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+#include "model/pattern_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/model_fixture.h"
+
+namespace {
+
+constexpr std::int32_t kBeat = 10;
+
+std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+std::int16_t SampleAt(const std::vector<std::uint8_t>& b, std::size_t index)
+{
+    return std::int16_t(b[46 + 2 * index] | b[47 + 2 * index] << 8);
+}
+
+class PatternCommandsTest : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        project.slots.beatLength = kBeat;
+        for (int i = 1; i <= 8; ++i) AddFragment(1, std::int16_t(400 * i));
+    }
+    // Renders the current pattern into out.wav through the dialog hook.
+    std::vector<std::uint8_t> RenderCurrent(bool group = false)
+    {
+        rec->filePaths = {dir.File("out.wav")};
+        if (group) RenderCurrentGroup(project, *engine);
+        else RenderCurrentPattern(project, *engine);
+        return ReadBytes(dir.File("out.wav"));
+    }
+};
+
+TEST_F(PatternCommandsTest, RendersEveryBeatAsPlaybackWouldWithItsSizes)
+{
+    for (int b = 0; b < 8; ++b) project.patterns.Current().PlaceFragment(b, b + 1);
+    const auto bytes = RenderCurrent();
+    ASSERT_EQ(bytes.size(), 46u + 32 * kBeat);
+    EXPECT_EQ(U32At(bytes, 4), 38u + 32 * kBeat);
+    EXPECT_EQ(U32At(bytes, 42), 32u * kBeat);
+    EXPECT_EQ(SampleAt(bytes, 0), 400);
+    EXPECT_EQ(SampleAt(bytes, 2 * 7 * kBeat), 3200);
+    ASSERT_EQ(rec->dialogs.size(), 1u);
+    EXPECT_STREQ(rec->dialogs[0].filter, "Sounds (*.wav)|*.wav||");
+    EXPECT_STREQ(rec->dialogs[0].defaultExtension, "wav");
+    EXPECT_TRUE(rec->dialogs[0].overwritePrompt);
+}
+
+TEST_F(PatternCommandsTest, AmplificationAndGroupsScaleTheRender)
+{
+    CPatternList& list = project.patterns;
+    list.Current().PlaceFragment(0, 1); // 400
+    list.InsertNew();
+    list.Current().PlaceFragment(0, 2); // 800
+    list.InsertNew();
+    list.Current().PlaceFragment(0, 3); // 1200
+    list.InsertNew();
+    list.Current().groupNumber = 2; // not part of group 1
+    list.Current().PlaceFragment(0, 8);
+    list.currentPattern = 1;
+    struct Case {
+        const char* name;
+        int manual, level;
+        bool group;
+        int first;
+    };
+    const Case cases[] = {
+        {"automatic, one pattern unchanged", 0, 2, false, 1200},
+        {"manual level 2, a quarter", 1, 2, false, 300},
+        {"automatic group of three, divided by 4", 0, 2, true, (1200 + 800 + 400) / 4},
+        {"manual level 0 group, the plain sum", 1, 0, true, 2400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        amp = {c.manual, c.level};
+        const auto bytes = RenderCurrent(c.group);
+        ASSERT_EQ(bytes.size(), 46u + 4 * kBeat);
+        EXPECT_EQ(SampleAt(bytes, 0), c.first);
+    }
+}
+
+TEST_F(PatternCommandsTest, LoopsRenderTheirRepeats)
+{
+    CPattern& p = project.patterns.Current();
+    p.PlaceFragment(0, 1);
+    p.PlaceFragment(1, 2);
+    p.SetFlag(0, 1);
+    p.SetLoop(1, 1, 3);
+    const auto bytes = RenderCurrent();
+    ASSERT_EQ(bytes.size(), 46u + 6 * 4 * kBeat);
+    EXPECT_EQ(SampleAt(bytes, 2 * 4 * kBeat), 400); // the fifth beat is the first again
+}
+
+TEST_F(PatternCommandsTest, WithoutBeatLengthOrWithACancelNothingHappens)
+{
+    project.patterns.Current().PlaceFragment(0, 1);
+    project.slots.beatLength = -1;
+    RenderCurrentPattern(project, *engine);
+    RenderCurrentGroup(project, *engine);
+    PlayCurrentPattern(project, *engine);
+    EXPECT_TRUE(rec->dialogs.empty()) << "not even the dialog";
+    EXPECT_TRUE(device.writes.empty());
+
+    project.slots.beatLength = kBeat;
+    rec->filePaths = {std::nullopt};
+    RenderCurrentPattern(project, *engine);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path) || !std::filesystem::exists(dir.File("out.wav")));
+}
+
+TEST_F(PatternCommandsTest, RenderPressedWhilePlayingStopsAndWritesAnEmptyFile)
+{
+    for (int b = 0; b < 8; ++b) project.patterns.Current().PlaceFragment(b, b + 1);
+    PlayCurrentPattern(project, *engine);
+    const auto bytes = RenderCurrent();
+    EXPECT_FALSE(engine->IsPlaying());
+    ASSERT_EQ(bytes.size(), 46u);
+    EXPECT_EQ(U32At(bytes, 42), 0u);
+    EXPECT_EQ(U32At(bytes, 4), 38u);
+}
+
+TEST_F(PatternCommandsTest, PlayFromABeatAndPlayTheGroup)
+{
+    for (int b = 0; b < 3; ++b) project.patterns.Current().PlaceFragment(b, b + 1);
+    PlayCurrentPatternFrom(project, *engine, 2);
+    device.PlayAll();
+    EXPECT_EQ(FirstLeftSamples(), (std::vector<int>{1200}));
+    device.writes.clear();
+    project.patterns.InsertNew();
+    project.patterns.Current().PlaceFragment(0, 4);
+    PlayCurrentGroup(project, *engine);
+    device.PlayAll();
+    EXPECT_EQ(FirstLeftSamples(), (std::vector<int>{(1600 + 400) / 2, 800 / 2, 1200 / 2}));
+}
+
+} // namespace
