@@ -35,24 +35,9 @@ const CWavFileTexts kSideFileTexts = {
 constexpr std::size_t kChunkHeaderSize = 8;
 constexpr std::size_t kFormatSize = 18;
 
-class CMemorySource : public CByteSource {
-public:
-    explicit CMemorySource(std::span<const std::uint8_t> b) : bytes(b) {}
-    std::uint64_t Size() const override { return bytes.size(); }
-    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override
-    {
-        if (offset >= bytes.size()) return 0;
-        const std::size_t n = std::min<std::uint64_t>(into.size(), bytes.size() - offset);
-        std::memcpy(into.data(), bytes.data() + offset, n);
-        return n;
-    }
-
-private:
-    std::span<const std::uint8_t> bytes;
-};
-
 // A file open for reading; only regular files are taken, so that a pipe or a
-// device can neither block the import nor feed it without end.
+// device can neither block the import nor feed it without end. Reads go through
+// a window of the file, so that walking many small chunks stays cheap.
 class CFileSource : public CByteSource {
 public:
     explicit CFileSource(const std::string& path)
@@ -76,6 +61,19 @@ public:
     std::uint64_t Size() const override { return size; }
     std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override
     {
+        if (into.size() > window.size()) return ReadThrough(offset, into);
+        if (offset < windowStart || offset + into.size() > windowStart + windowSize) {
+            windowStart = offset;
+            windowSize = ReadThrough(offset, window);
+        }
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(into.size(), windowStart + windowSize - offset));
+        std::memcpy(into.data(), window.data() + (offset - windowStart), n);
+        return n;
+    }
+
+private:
+    std::size_t ReadThrough(std::uint64_t offset, std::span<std::uint8_t> into)
+    {
         std::size_t got = 0;
         while (got < into.size() && offset + got < size) {
             const ssize_t n = pread(fd, into.data() + got, into.size() - got, off_t(offset + got));
@@ -86,9 +84,11 @@ public:
         return got;
     }
 
-private:
     int fd = -1;
     std::uint64_t size = 0;
+    std::array<std::uint8_t, 64 * 1024> window{};
+    std::uint64_t windowStart = 0;
+    std::size_t windowSize = 0;
 };
 
 struct CChunk {
@@ -101,9 +101,9 @@ struct CChunk {
     throw CRefusal(kCorruptWavText);
 }
 
-bool TagIs(std::span<const std::uint8_t> bytes, const char* tag)
+bool TagIs(const std::uint8_t* bytes, const char* tag)
 {
-    return std::memcmp(bytes.data(), tag, 4) == 0;
+    return std::memcmp(bytes, tag, 4) == 0;
 }
 
 // Searches the chunks that follow one another from `from` for the first one
@@ -120,11 +120,12 @@ std::optional<CChunk> FindChunk(CByteSource& file, std::uint64_t from, const CCh
         std::array<std::uint8_t, kChunkHeaderSize + 4> raw{};
         const std::size_t got = file.ReadAt(at, raw);
         if (got < kChunkHeaderSize) return std::nullopt;
-        CByteReader in(std::span<const std::uint8_t>(raw.data(), got), kCorruptWavText);
-        const auto tag = in.Bytes(4);
-        const CChunk chunk{at + kChunkHeaderSize, in.ReadUInt32()};
-        if (TagIs(tag, id) && (!formType || (in.Remaining() == 4 && TagIs(in.Bytes(4), formType)))) return chunk;
-        at = chunk.dataOffset + ((std::uint64_t(chunk.size) + 1) & ~std::uint64_t(1)); // chunks are padded to even sizes
+        const CChunk chunk{at + kChunkHeaderSize, std::uint32_t(raw[4]) | std::uint32_t(raw[5]) << 8 |
+                                                      std::uint32_t(raw[6]) << 16 | std::uint32_t(raw[7]) << 24};
+        if (TagIs(raw.data(), id) && (!formType || (got == raw.size() && TagIs(raw.data() + 8, formType))))
+            return chunk;
+        // Chunks are padded to even sizes.
+        at = chunk.dataOffset + ((std::uint64_t(chunk.size) + 1) & ~std::uint64_t(1));
     }
 }
 
@@ -156,12 +157,6 @@ CWavHeader ReadWavHeader(CByteSource& file)
     header.dataOffset = data->dataOffset;
     header.dataSize = data->size;
     return header;
-}
-
-CWavHeader ParseWavHeader(std::span<const std::uint8_t> bytes)
-{
-    CMemorySource source(bytes);
-    return ReadWavHeader(source);
 }
 
 CSampleDescriptor DescribeWav(const CWavHeader& header, std::uint64_t fileSize, const std::string& path,

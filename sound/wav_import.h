@@ -45,7 +45,6 @@ public:
 // Walks RIFF/WAVE, `fmt ` and then `data` (searched on from the end of `fmt `).
 // Throws the corrupted-file refusal when a chunk is missing or the format is cut short.
 CWavHeader ReadWavHeader(CByteSource& file);
-CWavHeader ParseWavHeader(std::span<const std::uint8_t> bytes);
 
 // Checks the format in the refusal order and describes the sample that the
 // header points at, in a file of fileSize bytes. Only the whole frames that the

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// Re-timing a 4-minute sample (10 584 000 frames, 500 beats of 21 168 frames)
+// to beats of 15 876 frames, three quarters of its own. Counters: source frames
+// re-timed per second, and that rate as a multiple of real time (44 100 frames
+// per second), so "x_realtime 1000" means 4 minutes of sound in 0.24 s.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/sample.h"
+#include "sound/wav_import.h"
+
+namespace {
+
+constexpr std::int32_t kFrames = 10'584'000;
+constexpr std::int32_t kBeats = 500;
+constexpr std::int32_t kFramesPerBeat = kFrames / kBeats;
+constexpr std::int32_t kNewFramesPerBeat = kFramesPerBeat * 3 / 4;
+
+std::vector<std::int16_t> SourceFrames()
+{
+    std::vector<std::int16_t> samples(std::size_t(kFrames) * 2);
+    std::uint32_t state = 12345;
+    for (auto& s : samples) {
+        state = state * 1664525u + 1013904223u;
+        s = std::int16_t(state >> 16);
+    }
+    return samples;
+}
+
+void SetCounters(benchmark::State& state)
+{
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(kFrames) / 44100.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_RetimeFrames(benchmark::State& state)
+{
+    const std::vector<std::int16_t> source = SourceFrames();
+    std::vector<std::int16_t> out(std::size_t(kBeats) * kNewFramesPerBeat * 2);
+    for (auto _ : state) {
+        RetimeFrames(source, 0, kFramesPerBeat, kNewFramesPerBeat, out);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state);
+}
+BENCHMARK(BM_RetimeFrames)->Unit(benchmark::kMillisecond);
+
+// The whole operation: reading the 42 MB block, re-timing it and writing the
+// side file (the file system's cache holds the source after the first run).
+void BM_ResampleTo(benchmark::State& state)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tamborillo-import-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string wavPath = (dir / "four-minutes.wav").string();
+    {
+        const std::vector<std::int16_t> source = SourceFrames();
+        const auto header = OwnWavHeader(std::uint32_t(kFrames));
+        std::ofstream out(wavPath, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+        out.write(reinterpret_cast<const char*>(source.data()), std::streamsize(source.size() * 2));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        CSample sample(CSampleDescriptor{wavPath, std::int32_t(kOwnWavHeaderSize), kFrames, 0});
+        sample.SetGrid(kFramesPerBeat, 0);
+        state.ResumeTiming();
+
+        sample.ResampleTo(kNewFramesPerBeat);
+
+        state.PauseTiming();
+        std::filesystem::remove(sample.dataPath);
+        state.ResumeTiming();
+    }
+    SetCounters(state);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ResampleTo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "sound/rendered_data_file.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "model/project.h"
+#include "platform/refusal.h"
+#include "tests/import/wav_bytes.h"
+#include "tests/support/recording_services.h"
+
+namespace {
+
+class RenderedDataFile : public testing::Test {
+protected:
+    CTempDir dir;
+    CScopedRecorder rec;
+};
+
+// count frames, each telling its place in the whole render: left counts up from
+// first, right down.
+std::vector<std::int16_t> Buffer(int first, int count)
+{
+    std::vector<std::int16_t> samples;
+    for (int i = first; i < first + count; ++i) {
+        samples.push_back(std::int16_t(i));
+        samples.push_back(std::int16_t(-i));
+    }
+    return samples;
+}
+
+struct RenderCase {
+    const char* name;
+    std::vector<int> buffers; // frames per WriteFrames
+};
+
+const RenderCase kRenderCases[] = {
+    {"nothing written", {}},
+    {"one beat", {441}},
+    {"eight beats", {441, 441, 441, 441, 441, 441, 441, 441}},
+    {"uneven buffers", {1, 7, 1000}},
+};
+
+TEST_F(RenderedDataFile, HoldsTheHeaderAndEveryFrameWritten)
+{
+    for (const auto& c : kRenderCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / (std::string(c.name) + ".wav");
+        std::vector<std::int16_t> all;
+        {
+            auto sink = std::make_unique<CRenderedDataFile>(path);
+            for (int frames : c.buffers) {
+                const auto buffer = Buffer(int(all.size() / 2), frames);
+                sink->WriteFrames(frames, buffer.data());
+                all.insert(all.end(), buffer.begin(), buffer.end());
+            }
+        }
+        const std::vector<std::uint8_t> file = ReadAll(path);
+        const std::uint32_t dataBytes = std::uint32_t(all.size() * 2);
+        ASSERT_EQ(file.size(), 46 + dataBytes);
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+        EXPECT_EQ(U32At(file, 4), 38 + dataBytes);
+        EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
+        EXPECT_EQ(U32At(file, 16), 18u);
+        EXPECT_EQ(U16At(file, 20), 1);
+        EXPECT_EQ(U16At(file, 22), 2);
+        EXPECT_EQ(U32At(file, 24), 44100u);
+        EXPECT_EQ(U32At(file, 28), 176400u);
+        EXPECT_EQ(U16At(file, 32), 4);
+        EXPECT_EQ(U16At(file, 34), 16);
+        EXPECT_EQ(U16At(file, 36), 0);
+        EXPECT_EQ(std::string(file.begin() + 38, file.begin() + 42), "data");
+        EXPECT_EQ(U32At(file, 42), dataBytes);
+        EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 46, file.end()), FrameBytes(all));
+    }
+}
+
+TEST_F(RenderedDataFile, ReplacesAnExistingFileAndReadsBackAsASample)
+{
+    const std::string path = dir.Write("take.wav", std::vector<std::uint8_t>(5000, 0x7F));
+    {
+        CRenderedDataFile sink(path);
+        const auto buffer = Buffer(0, 3);
+        sink.WriteFrames(3, buffer.data());
+    }
+    EXPECT_EQ(ReadAll(path).size(), 46u + 12u);
+    CProject project;
+    project.slots.ImportWav(0, path);
+    EXPECT_EQ(project.slots.Sample(0)->dataOffset, 46);
+    EXPECT_EQ(project.slots.Sample(0)->frameCount, 3);
+}
+
+struct RenderFailure {
+    const char* name;
+    const char* file;   // in the test folder
+    rlim_t sizeLimit; // RLIM_INFINITY: no limit
+    const char* expected;
+};
+
+const RenderFailure kRenderFailures[] = {
+    {"folder missing", "missing/out.wav", RLIM_INFINITY, "Couldn't create the rendered data file."},
+    {"name is a folder", "", RLIM_INFINITY, "Couldn't create the rendered data file."},
+    {"nothing can be written", "out.wav", 0, "Problem in creating rendered data file. Check disk space."},
+    {"no room for the format", "out.wav", 20, "Problem in writing rendered data file. Check disk space."},
+    {"no room for the frames", "out.wav", 100, "Problem in writing rendered data file. Check disk space."},
+};
+
+TEST_F(RenderedDataFile, EndsTheProgramOnEveryFailure)
+{
+    for (const auto& c : kRenderFailures) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.file;
+        EXPECT_EXIT(
+            {
+                CFullDiskServices fullDisk(c.sizeLimit);
+                CRenderedDataFile sink(path);
+                const auto buffer = Buffer(0, 100);
+                sink.WriteFrames(100, buffer.data());
+            },
+            testing::ExitedWithCode(1), FatalPattern(c.expected));
+    }
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/recording_services.h"
+
+// A WAV file in memory, built field by field so that a test can override one
+// field and see what import makes of it.
+struct CWavLayout {
+    std::string riffTag = "RIFF";
+    std::optional<std::uint32_t> riffSize; // default: what the chunks take
+    std::string formType = "WAVE";
+    std::vector<std::uint8_t> before; // whole chunks between the form type and `fmt `
+    std::string fmtTag = "fmt ";
+    std::uint32_t fmtSize = 18;
+    std::uint16_t formatTag = 1;
+    std::uint16_t channels = 2;
+    std::uint32_t samplesPerSec = 44100;
+    std::uint16_t bitsPerSample = 16;
+    std::vector<std::uint8_t> between; // whole chunks between `fmt ` and `data`
+    bool hasData = true;
+    std::string dataTag = "data";
+    std::optional<std::uint32_t> dataSize; // default: the size of the contents
+    std::vector<std::uint8_t> data = std::vector<std::uint8_t>(40, 0x11);
+};
+
+inline void PutU16(std::vector<std::uint8_t>& b, std::uint32_t v)
+{
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+
+inline void PutU32(std::vector<std::uint8_t>& b, std::uint32_t v)
+{
+    PutU16(b, v & 0xFFFF);
+    PutU16(b, v >> 16);
+}
+
+inline void PutTag(std::vector<std::uint8_t>& b, const std::string& tag)
+{
+    b.insert(b.end(), tag.begin(), tag.begin() + 4);
+}
+
+inline std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return std::uint32_t(b.at(at)) | std::uint32_t(b.at(at + 1)) << 8 | std::uint32_t(b.at(at + 2)) << 16 |
+           std::uint32_t(b.at(at + 3)) << 24;
+}
+
+inline std::uint16_t U16At(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return std::uint16_t(b.at(at) | b.at(at + 1) << 8);
+}
+
+// A whole chunk, padded to an even size.
+inline std::vector<std::uint8_t> Chunk(const std::string& tag, const std::vector<std::uint8_t>& contents)
+{
+    std::vector<std::uint8_t> b;
+    PutTag(b, tag);
+    PutU32(b, std::uint32_t(contents.size()));
+    b.insert(b.end(), contents.begin(), contents.end());
+    if (contents.size() % 2) b.push_back(0);
+    return b;
+}
+
+// Interleaved frames as the bytes of a data chunk.
+inline std::vector<std::uint8_t> FrameBytes(const std::vector<std::int16_t>& samples)
+{
+    std::vector<std::uint8_t> b;
+    for (std::int16_t s : samples) PutU16(b, std::uint16_t(s));
+    return b;
+}
+
+inline std::vector<std::uint8_t> WavBytes(const CWavLayout& w)
+{
+    std::vector<std::uint8_t> format;
+    PutU16(format, w.formatTag);
+    PutU16(format, w.channels);
+    PutU32(format, w.samplesPerSec);
+    PutU32(format, w.samplesPerSec * w.channels * w.bitsPerSample / 8);
+    PutU16(format, std::uint32_t(w.channels * w.bitsPerSample / 8));
+    PutU16(format, w.bitsPerSample);
+    PutU16(format, 0);
+    format.resize(w.fmtSize, 0);
+
+    std::vector<std::uint8_t> body;
+    PutTag(body, w.formType);
+    body.insert(body.end(), w.before.begin(), w.before.end());
+    PutTag(body, w.fmtTag);
+    PutU32(body, w.fmtSize);
+    body.insert(body.end(), format.begin(), format.end());
+    if (format.size() % 2) body.push_back(0);
+    body.insert(body.end(), w.between.begin(), w.between.end());
+    if (w.hasData) {
+        PutTag(body, w.dataTag);
+        PutU32(body, w.dataSize.value_or(std::uint32_t(w.data.size())));
+        body.insert(body.end(), w.data.begin(), w.data.end());
+    }
+
+    std::vector<std::uint8_t> file;
+    PutTag(file, w.riffTag);
+    PutU32(file, w.riffSize.value_or(std::uint32_t(body.size())));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+// A folder of its own for each test, removed with everything in it.
+class CTempDir {
+public:
+    CTempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tamborillo-import-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no temporary folder";
+        path = pattern;
+    }
+    ~CTempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
+    {
+        const std::string full = *this / name;
+        std::ofstream(full, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+        return full;
+    }
+
+    std::filesystem::path path;
+};
+
+inline std::vector<std::uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The stderr pattern of a fatal report of text, as the recorder prints it.
+inline std::string FatalPattern(const std::string& text)
+{
+    std::string pattern = "FATAL\\[Tamborillo error\\]: ";
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// For a death test's child: files cannot grow past limit bytes, so that writes
+// beyond it fail as on a full disk (even for root). The fatal report lifts the
+// limit before it is printed, so that its text reaches the death test.
+class CFullDiskServices : public CRecordingServices {
+public:
+    explicit CFullDiskServices(rlim_t limit)
+    {
+        std::signal(SIGXFSZ, SIG_IGN); // a failed write instead of a signal
+        SetLimit(limit);
+        InstallAppServices(this);
+    }
+    void Fatal(const char* caption, const char* text) override
+    {
+        SetLimit(RLIM_INFINITY);
+        CRecordingServices::Fatal(caption, text);
+    }
+
+private:
+    static void SetLimit(rlim_t limit)
+    {
+        rlimit r{};
+        getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = r.rlim_max == RLIM_INFINITY ? limit : std::min(limit, r.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+};
