@@ -38,9 +38,14 @@ void PlayPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
 
 void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, const std::string& path)
 {
+    RenderPatterns(engine, patterns, std::make_unique<CRenderedDataFile>(path));
+}
+
+void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, std::unique_ptr<CSoundSink> sink)
+{
     engine.BeginCollection();
     for (CPattern* pattern : patterns) pattern->StartPlayback(engine, 0);
-    engine.RenderCollection(std::make_unique<CRenderedDataFile>(path));
+    engine.RenderCollection(std::move(sink));
 }
 
 void PlayCurrentPattern(CProject& project, CSoundOutput& engine)

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CPattern;
+class CSoundSink;
 class CProject;
 class CSoundOutput;
 
@@ -25,3 +27,5 @@ void PlayPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns);
 // Renders the patterns together into a WAV file at path: the one way every
 // program writes a render, so that all of them write the same bytes.
 void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, const std::string& path);
+// The same into any sink (a file wrapped to count its progress, say).
+void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, std::unique_ptr<CSoundSink> sink);

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// A render of a 3-pattern group of 10 minutes into a WAV file, and reading a
+// project of 200 inline fragments, at a beat of 22 050 frames (120 beats per
+// minute).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/pattern_commands.h"
+#include "model/project.h"
+#include "sound/sound_output.h"
+#include "tests/support/scripted_device.h"
+
+namespace {
+
+constexpr std::int32_t kBeat = 22050;
+constexpr std::int32_t kTenMinutes = 1200; // beats at 120 per minute
+
+// One inline fragment of lengthBeats beats of varied sound.
+void AddFragment(CProject& project, std::int32_t lengthBeats, std::uint32_t seed)
+{
+    auto f = std::make_unique<CFragment>();
+    f->id = project.NewFragmentId();
+    f->lengthBeats = lengthBeats;
+    f->frames.resize(std::size_t(lengthBeats) * kBeat * 2);
+    std::uint32_t state = seed * 7919u + 1;
+    for (auto& s : f->frames) {
+        state = state * 1664525u + 1013904223u;
+        s = std::int16_t(state >> 16);
+    }
+    project.fragments.Append(std::move(f));
+}
+
+// A pattern of the given beats (fragment ids, 0 for an empty beat).
+void AddPattern(CProject& project, std::int32_t group, std::vector<std::int32_t> beats)
+{
+    auto p = std::make_unique<CPattern>(project);
+    p->groupNumber = group;
+    p->Grow(std::int32_t(beats.size()));
+    p->beats = std::move(beats);
+    project.patterns.patterns.push_back(std::move(p));
+}
+
+std::string TempFile(const char* name)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("tamborillo-bench-" + std::to_string(getpid()) + "-" + name))
+        .string();
+}
+
+void RenderTenMinuteGroup(benchmark::State& state)
+{
+    CProject project;
+    project.slots.beatLength = kBeat;
+    for (std::uint32_t i = 0; i < 3; ++i)
+        AddFragment(project, 1, i);
+    project.patterns.patterns.clear();
+    // Three tracks of a rhythm: every beat, every other beat, every fourth.
+    for (std::int32_t track = 0; track < 3; ++track) {
+        std::vector<std::int32_t> beats(kTenMinutes, 0);
+        for (std::int32_t b = 0; b < kTenMinutes; b += 1 << track)
+            beats[std::size_t(b)] = track + 1;
+        AddPattern(project, 1, std::move(beats));
+    }
+
+    CScriptedDevice device;
+    CAmplification amplification;
+    CSoundOutput engine(
+        device, [](std::function<void()> task) { task(); }, amplification);
+    const std::string file = TempFile("render.wav");
+    const std::vector<CPattern*> group = project.patterns.Group(1);
+    for (auto _ : state)
+        RenderPatterns(engine, group, file);
+
+    const double frames = double(kTenMinutes) * kBeat;
+    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);
+    // Seconds of music per second: the multiple of real time.
+    state.counters["music s"] =
+        benchmark::Counter(frames / 44100, benchmark::Counter::kIsIterationInvariantRate);
+    std::filesystem::remove(file);
+}
+BENCHMARK(RenderTenMinuteGroup)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LoadProjectOf200Fragments(benchmark::State& state)
+{
+    CProject source;
+    source.slots.beatLength = kBeat;
+    for (std::uint32_t i = 0; i < 200; ++i)
+        AddFragment(source, 1, i);
+    std::vector<std::int32_t> beats;
+    for (std::int32_t id = 1; id <= 200; ++id)
+        beats.push_back(id);
+    source.patterns.patterns.clear();
+    AddPattern(source, 1, beats);
+    const std::vector<std::uint8_t> bytes = source.Save();
+
+    CProject project;
+    for (auto _ : state)
+        project.Load(bytes);
+
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+    state.counters["loads/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(LoadProjectOf200Fragments)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

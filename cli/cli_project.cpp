@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+#include "cli/cli_project.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "cli/cli_services.h"
+#include "cli/commands.h"
+#include "platform/byte_reader.h"
+#include "sound/sound_output.h"
+
+namespace {
+
+std::unique_ptr<CSample> ReadSampleRecord(CByteReader& in)
+{
+    auto s = std::make_unique<CSample>();
+    s->dataPath = in.ReadString();
+    s->previousPath = in.ReadString();
+    s->dataOffset = in.ReadInt32();
+    s->firstFrame = in.ReadInt32();
+    s->framesPerBeat = in.ReadInt32();
+    s->beatCount = in.ReadInt32();
+    s->frameCount = in.ReadInt32();
+    s->colour = in.ReadInt32();
+    s->ownsDataFile = in.ReadInt32();
+    return s;
+}
+
+} // namespace
+
+std::optional<CProjectHead> ReadProjectHead(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                          std::istreambuf_iterator<char>()};
+    if (bytes.size() < sizeof kProjectMagic ||
+        std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
+        return std::nullopt;
+    try {
+        CByteReader in(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic));
+        CProjectHead head;
+        head.fragmentCounter = in.ReadInt32();
+        head.beatLength = in.ReadInt32();
+        for (auto& slot : head.slots) {
+            const std::int32_t present = in.ReadInt32();
+            if (present != 0 && present != 1) return std::nullopt;
+            if (present) slot = ReadSampleRecord(in);
+        }
+        return head;
+    } catch (const CRefusal&) {
+        return std::nullopt;
+    }
+}
+
+bool IsReadableFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context)
+{
+    try {
+        // Loading reads the fragments' beats from the sample data files only
+        // after the whole file has been checked, and replaces nothing before
+        // that, so a failure there can be caught and explained.
+        CFatalDeferral deferral(context.services);
+        if (OpenProjectFile(project, path)) return LoadOutcome::Loaded;
+    } catch (const CDeferredFatal& fatal) {
+        context.services.Report(fatal.text);
+        if (const auto head = ReadProjectHead(path))
+            for (const auto& s : head->slots)
+                if (s && !IsReadableFile(s->dataPath)) context.services.Report("missing: " + s->dataPath);
+        project.Clear();
+        return LoadOutcome::SampleDataUnreadable;
+    }
+    // The system's text says the file may be damaged; when it is simply not
+    // there (or not readable), say that too.
+    if (access(path.c_str(), R_OK) != 0) context.services.Report(path + ": " + std::strerror(errno));
+    return LoadOutcome::Refused;
+}
+
+std::vector<CPattern*> ChoosePatterns(CProject& project, const CPatternChoice& choice, const char* verb,
+                                      CCliContext& context)
+{
+    if (project.BeatLength() == -1) {
+        context.services.Report(std::string("The project has no beat length yet, so there is nothing to ") +
+                                verb + ". Give a sample a beat grid in the editor first.");
+        return {};
+    }
+    const CPatternList& list = project.patterns;
+    if (choice.pattern >= 0) {
+        if (choice.pattern >= list.Count()) {
+            context.services.Report("The project has no pattern " + std::to_string(choice.pattern) +
+                                    ": its patterns are numbered 0 to " + std::to_string(list.Count() - 1) +
+                                    ".");
+            return {};
+        }
+        return {list.patterns[std::size_t(choice.pattern)].get()};
+    }
+    if (choice.group > 0) {
+        auto group = list.Group(choice.group);
+        if (group.empty())
+            context.services.Report("No pattern of the project is in group " + std::to_string(choice.group) +
+                                    ", so there is nothing to " + verb + ".");
+        return group;
+    }
+    return {&list.Current()};
+}
+
+std::int64_t StreamBeats(const std::vector<CPattern*>& patterns, std::int64_t limit)
+{
+    std::int64_t longest = 0;
+    for (CPattern* p : patterns) {
+        // A dry run through the loops; StartPlayback resets the cursor and the
+        // counters again before the real run.
+        p->loopCounters = p->loopCounts;
+        p->playBeat = 0;
+        const std::int16_t* frames = nullptr;
+        std::int64_t beats = 0;
+        while (beats < limit && p->NextBuffer(frames))
+            ++beats;
+        longest = std::max(longest, beats);
+    }
+    return longest;
+}
+

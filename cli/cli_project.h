@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/project.h"
+
+class CSoundOutput;
+struct CCliContext;
+struct CPatternChoice;
+
+// The part of a project file that can be read without any sample data file:
+// the counter, the beat length and the sample records.
+struct CProjectHead {
+    std::int32_t fragmentCounter = 0;
+    std::int32_t beatLength = -1;
+    std::array<std::unique_ptr<CSample>, kSlotCount> slots;
+};
+
+// Nothing when the file cannot be read or its start is damaged (the full
+// reader then says why).
+std::optional<CProjectHead> ReadProjectHead(const std::string& path);
+
+// A sample data file that reading the project could open.
+bool IsReadableFile(const std::string& path);
+
+enum class LoadOutcome {
+    Loaded,
+    Refused,              // the file is missing, damaged or not a project
+    SampleDataUnreadable, // the project is sound but needs a sample data file it cannot read
+};
+
+// Reads the project file; every failure is reported. A sample data file that
+// loading needs and cannot read gets the system's fatal text and a list of the
+// missing files, but the process goes on, so that the caller can still say what
+// it knows; the project is then left empty.
+LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context);
+
+// The patterns to take, in list order. Empty (after a report) when there is
+// nothing to take: no beat length, no such pattern, or no pattern in the group.
+std::vector<CPattern*> ChoosePatterns(CProject& project, const CPatternChoice& choice, const char* verb,
+                                      CCliContext& context);
+
+// How many beats a stream of these patterns lasts, counted up to limit.
+std::int64_t StreamBeats(const std::vector<CPattern*>& patterns, std::int64_t limit);

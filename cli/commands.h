@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "platform/settings.h"
+
+class CCliServices;
+
+// Where a command writes: results to out, reports and progress to err. Progress
+// lines are drawn only when err is a terminal, so pipes and logs stay clean.
+struct CCliContext {
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal;
+    CCliServices& services;
+};
+
+// Which patterns a render or a play takes: the current pattern unless one of
+// the two is given.
+struct CPatternChoice {
+    std::int32_t pattern = -1; // 0-based index into the list; -1: not given
+    std::int32_t group = 0;    // 1..9; 0: not given
+};
+
+struct CRenderRequest {
+    std::string projectPath;
+    std::string outPath;
+    CPatternChoice choice;
+    CAmplification amplification;
+};
+
+struct CPlayRequest {
+    std::string projectPath;
+    CPatternChoice choice;
+    CAmplification amplification;
+};
+
+struct CInfoRequest {
+    std::string projectPath;
+    bool json = false;
+};
+
+struct CRetimeRequest {
+    std::string wavPath;
+    std::int32_t startMark = 0;
+    std::int32_t endMark = 0;
+    std::int32_t beats = 1;
+    std::int32_t beatLength = 1;
+};
+
+// Each returns the exit status: 0 done, 1 failed (reported on err).
+int RenderCommand(const CRenderRequest& request, CCliContext& context);
+int PlayCommand(const CPlayRequest& request, CCliContext& context);
+int InfoCommand(const CInfoRequest& request, CCliContext& context);
+int RetimeCommand(const CRetimeRequest& request, CCliContext& context);

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+
+#include "cli/cli_project.h"
+#include "cli/commands.h"
+#include "model/pattern_commands.h"
+#include "platform/portaudio_device.h"
+#include "platform/task_queue.h"
+#include "sound/sound_output.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+// Only sets the flag: the owner loop polls it.
+extern "C" void OnStopSignal(int)
+{
+    stopRequested = 1;
+}
+
+// Ctrl-C (and a polite kill) stop the music for the lifetime of this object.
+class CStopSignals {
+public:
+    CStopSignals()
+    {
+        stopRequested = 0;
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInterrupt);
+        sigaction(SIGTERM, &action, &oldTerminate);
+    }
+    ~CStopSignals()
+    {
+        sigaction(SIGINT, &oldInterrupt, nullptr);
+        sigaction(SIGTERM, &oldTerminate, nullptr);
+    }
+    CStopSignals(const CStopSignals&) = delete;
+    CStopSignals& operator=(const CStopSignals&) = delete;
+
+private:
+    struct sigaction oldInterrupt {};
+    struct sigaction oldTerminate {};
+};
+
+// Forwards to the real device and counts the buffers it hands back: each one is
+// a beat that has been played, which is all the tool needs to show where the
+// music is.
+class CNoticeCountingDevice : public CSoundDevice {
+public:
+    explicit CNoticeCountingDevice(CSoundDevice& real) : device(real) {}
+
+    [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target) override
+    {
+        return device.Open(format, [this, target = std::move(target)](CWaveHeader* header) {
+            returned.fetch_add(1, std::memory_order_relaxed);
+            target(header);
+        });
+    }
+    [[nodiscard]] DeviceResult Close() override { return device.Close(); }
+    bool IsOpen() const override { return device.IsOpen(); }
+    [[nodiscard]] DeviceResult Prepare(CWaveHeader& header) override { return device.Prepare(header); }
+    [[nodiscard]] DeviceResult Unprepare(CWaveHeader& header) override { return device.Unprepare(header); }
+    [[nodiscard]] DeviceResult Write(CWaveHeader& header) override { return device.Write(header); }
+    [[nodiscard]] DeviceResult Reset() override { return device.Reset(); }
+
+    std::int64_t Returned() const { return returned.load(std::memory_order_relaxed); }
+
+private:
+    CSoundDevice& device;
+    std::atomic<std::int64_t> returned{0}; // bumped on the device's notice thread
+};
+
+} // namespace
+
+int PlayCommand(const CPlayRequest& request, CCliContext& context)
+{
+    CProject project;
+    if (LoadProject(project, request.projectPath, context) != LoadOutcome::Loaded) return 1;
+    const std::vector<CPattern*> patterns = ChoosePatterns(project, request.choice, "play", context);
+    if (patterns.empty()) return 1;
+    const std::int64_t total = context.errIsTerminal ? StreamBeats(patterns, 1'000'000) : 0;
+
+    const CAmplification amplification = request.amplification;
+    // Declared so that the queue outlives the device's notice thread and the
+    // device outlives the engine, which closes it.
+    CTaskQueue queue;
+    CPortAudioDevice portAudio;
+    CNoticeCountingDevice device(portAudio);
+    CStopSignals signals;
+    CSoundOutput engine(device, queue.Poster(), amplification);
+    PlayPatterns(engine, patterns);
+
+    std::int64_t shownBeat = -1;
+    const auto show = [&](const char* what, bool always) {
+        if (!context.errIsTerminal) return;
+        const std::int64_t beat = std::min(device.Returned() + 1, total);
+        if (beat == shownBeat && !always) return;
+        shownBeat = beat;
+        context.err << '\r' << what << " beat " << beat << " of " << total << std::flush;
+    };
+
+    // The stream ends by itself once every pattern has finished and the last
+    // queued buffers have come back.
+    bool stopped = false;
+    while (engine.IsPlaying() || engine.RingPrepared()) {
+        if (stopRequested) {
+            stopped = true;
+            engine.Stop();
+            break;
+        }
+        queue.RunFor(50ms);
+        show("Playing", false);
+    }
+    // A stop hands every queued buffer back; wait for them (briefly: a device
+    // that never answers must not keep the tool from ending).
+    for (auto deadline = std::chrono::steady_clock::now() + 2s;
+         engine.RingPrepared() && std::chrono::steady_clock::now() < deadline;)
+        queue.RunFor(20ms);
+    if (stopped) show("Stopped at", true);
+    if (context.errIsTerminal && shownBeat >= 0) context.err << '\n' << std::flush;
+    // Stopping with Ctrl-C is what the user asked for, not a failure: exit 0.
+    return 0;
+}

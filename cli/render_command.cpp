@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "cli/cli_project.h"
+#include "cli/cli_services.h"
+#include "cli/commands.h"
+#include "cli/render_only_device.h"
+#include "model/pattern_commands.h"
+#include "sound/rendered_data_file.h"
+#include "sound/sound_output.h"
+#include "sound/wav_import.h"
+
+namespace {
+
+// Passes every buffer on to the file unchanged and keeps a progress line up to
+// date. The render runs inside one engine call, so the sink is the only place
+// that sees it advance.
+class CProgressSink : public CSoundSink {
+public:
+    CProgressSink(std::unique_ptr<CSoundSink> output, std::int64_t totalBeats, std::ostream& errorStream)
+        : file(std::move(output)), total(totalBeats), err(errorStream)
+    {
+        Show();
+    }
+
+    ~CProgressSink() override
+    {
+        file.reset(); // finishes the file before the line says so
+        Show();
+        err << '\n' << std::flush;
+    }
+
+    void WriteFrames(int frameCount, const std::int16_t* frames) override
+    {
+        file->WriteFrames(frameCount, frames);
+        ++beats;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - shown >= std::chrono::milliseconds(100)) Show();
+    }
+
+private:
+    void Show()
+    {
+        shown = std::chrono::steady_clock::now();
+        err << "\rRendering beat " << beats << " of " << total;
+        if (total > 0) err << " (" << beats * 100 / total << "%)";
+        err << std::flush;
+    }
+
+    std::unique_ptr<CSoundSink> file;
+    std::int64_t total;
+    std::int64_t beats = 0;
+    std::ostream& err;
+    std::chrono::steady_clock::time_point shown;
+};
+
+// True when out names the project file or a sample data file of the project:
+// writing the render there would destroy what the musician is rendering from.
+bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project)
+{
+    std::error_code ignored;
+    if (std::filesystem::equivalent(out, projectPath, ignored)) return true;
+    for (const auto& s : project.slots.slots)
+        if (s && std::filesystem::equivalent(out, s->dataPath, ignored)) return true;
+    return false;
+}
+
+} // namespace
+
+int RenderCommand(const CRenderRequest& request, CCliContext& context)
+{
+    CProject project;
+    if (LoadProject(project, request.projectPath, context) != LoadOutcome::Loaded) return 1;
+    const std::vector<CPattern*> patterns = ChoosePatterns(project, request.choice, "render", context);
+    if (patterns.empty()) return 1;
+    if (WouldOverwriteSource(request.outPath, request.projectPath, project)) {
+        context.services.Report(request.outPath + " is the project file or one of its sample data files; "
+                                                  "choose another file for the render.");
+        return 1;
+    }
+
+    // Counted only for the progress line; a file cannot hold more beats.
+    const std::int64_t total =
+        context.errIsTerminal
+            ? StreamBeats(patterns, std::int64_t(kOwnWavMaxFrames / std::uint64_t(project.BeatLength())) + 1)
+            : 0;
+
+    const CAmplification amplification = request.amplification;
+    CRenderOnlyDevice device;
+    // A render queues nothing on the device, so nothing is ever posted.
+    CSoundOutput engine(
+        device, [](std::function<void()>) {}, amplification);
+    if (!context.errIsTerminal) {
+        RenderPatterns(engine, patterns, request.outPath);
+        return 0;
+    }
+    // The file wrapped for the progress line; the bytes are the same.
+    RenderPatterns(engine, patterns,
+                   std::make_unique<CProgressSink>(std::make_unique<CRenderedDataFile>(request.outPath), total,
+                                                   context.err));
+    return 0;
+}

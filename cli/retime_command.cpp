@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "cli/cli_services.h"
+#include "cli/commands.h"
+#include "model/project.h"
+#include "platform/refusal.h"
+
+int RetimeCommand(const CRetimeRequest& request, CCliContext& context)
+{
+    // A project of one sample whose beat length is already the one asked for:
+    // the grid marks then re-time the sample exactly as the editor would bring
+    // a second recording to the project's beat length.
+    CProject project;
+    constexpr int kSlot = 0;
+    try {
+        project.slots.ImportWav(kSlot, request.wavPath);
+        project.slots.beatLength = request.beatLength;
+        project.slots.ApplyGridMarks(kSlot, request.startMark, request.endMark, request.beats);
+    } catch (const CRefusal& refusal) {
+        context.services.Report(refusal.what());
+        return 1;
+    }
+    context.out << project.slots.Sample(kSlot)->dataPath << '\n';
+    return 0;
+}

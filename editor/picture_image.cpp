@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#include "editor/picture_image.h"
+
+#include <QList>
+
+QImage PictureImage(const CPicture& picture)
+{
+    QImage image(picture.Bits(), picture.Width(), picture.Height(), picture.Stride(),
+                 QImage::Format_Indexed8);
+    QList<QRgb> colours;
+    colours.reserve(256);
+    for (const CRgbQuad& e : picture.ColourTable())
+        colours.push_back(qRgb(e.red, e.green, e.blue));
+    image.setColorTable(colours);
+    return image;
+}

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+// The built program, run as a script would run it: exit status, and what goes
+// to standard output and standard error.
+#include <filesystem>
+
+#include "tests/cli/cli_fixture.h"
+
+namespace {
+
+class CliExitStatusTest : public CliTest {
+protected:
+    CliExitStatusTest()
+    {
+        CProject empty;
+        EXPECT_TRUE(SaveProjectFile(empty, NoBeatProject()));
+        auto bytes = ReadBytes(Project());
+        bytes.resize(bytes.size() / 2);
+        WriteBytes(Damaged(), bytes);
+        bytes[3] = 'X';
+        WriteBytes(Foreign(), bytes);
+        // Fragment 4 of this one must be read from a file that is not there.
+        WriteProject(Gone(), dir.File("vanished.wav"));
+    }
+
+    std::string NoBeatProject() const { return dir.File("empty.Tamborillo"); }
+    std::string Damaged() const { return dir.File("damaged.Tamborillo"); }
+    std::string Foreign() const { return dir.File("foreign.Tamborillo"); }
+    std::string Gone() const { return dir.File("gone.Tamborillo"); }
+    std::string Out() const { return dir.File("out.wav"); }
+
+    // Replaces the placeholders of a table row by the fixture's paths.
+    std::string Expand(const std::string& arg) const
+    {
+        const std::pair<const char*, std::string> names[] = {
+            {"{proj}", Project()},
+            {"{nobeat}", NoBeatProject()},
+            {"{damaged}", Damaged()},
+            {"{foreign}", Foreign()},
+            {"{gone}", Gone()},
+            {"{out}", Out()},
+            {"{missing}", dir.File("missing.Tamborillo")},
+            {"{wav}", SamplePath()},
+            {"{nodir}", dir.File("no/such/folder/out.wav")},
+        };
+        for (const auto& [name, path] : names)
+            if (arg == name) return path;
+        return arg;
+    }
+
+    CResult RunProgram(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> words;
+        for (const auto& a : args)
+            words.push_back(Expand(a));
+        return RunBuiltProgram(words);
+    }
+};
+
+struct CExitCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* err; // a part of standard error
+};
+
+TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
+{
+    const CExitCase cases[] = {
+        {"missing project",
+         {"render", "{missing}", "{out}"},
+         1,
+         "tamborillo-cli: The file could not be opened. It may be corrupted in some way.\n"},
+        {"missing project, info", {"info", "{missing}"}, 1, "No such file or directory"},
+        {"damaged project",
+         {"render", "{damaged}", "{out}"},
+         1,
+         "tamborillo-cli: The file could not be opened. It may be corrupted in some way.\n"},
+        {"damaged project, info", {"info", "{damaged}", "--json"}, 1, "It may be corrupted in some way."},
+        {"not a project",
+         {"render", "{foreign}", "{out}"},
+         1,
+         "The file isn't a valid Tamborillo 1.0 format file. It may have been corrupted in some way."},
+        {"project without beat length", {"render", "{nobeat}", "{out}"}, 1, "no beat length"},
+        {"play without beat length", {"play", "{nobeat}"}, 1, "no beat length"},
+        {"group without patterns", {"render", "{proj}", "{out}", "--group", "5"}, 1, "group 5"},
+        {"play a group without patterns", {"play", "{proj}", "--group", "7"}, 1, "group 7"},
+        {"pattern index past the list",
+         {"render", "{proj}", "{out}", "--pattern", "4"},
+         1,
+         "numbered 0 to 3"},
+        {"sample data file gone",
+         {"render", "{gone}", "{out}"},
+         1,
+         "Couldn't open a required sample data file: "},
+        {"sample data file gone, play", {"play", "{gone}"}, 1, "missing: "},
+        {"render over the project", {"render", "{proj}", "{proj}"}, 1, "choose another file"},
+        {"render over a sample data file", {"render", "{proj}", "{wav}"}, 1, "choose another file"},
+        {"output folder missing",
+         {"render", "{proj}", "{nodir}"},
+         1,
+         "Couldn't create the rendered data file."},
+        {"no command", {}, 2, "Usage: "},
+        {"unknown command", {"mix", "{proj}"}, 2, "Usage: "},
+        {"render without output", {"render", "{proj}"}, 2, "OUT is required"},
+        {"pattern and group", {"render", "{proj}", "{out}", "--pattern", "0", "--group", "1"}, 2, "excludes"},
+        {"amplification 5", {"render", "{proj}", "{out}", "--amp", "5"}, 2, "Usage: tamborillo-cli render"},
+        {"amplification word", {"play", "{proj}", "--amp", "loud"}, 2, "Usage: tamborillo-cli play"},
+        {"group 0", {"render", "{proj}", "{out}", "--group", "0"}, 2, "Usage: "},
+        {"group 10", {"play", "{proj}", "--group", "10"}, 2, "Usage: "},
+        {"negative pattern", {"render", "{proj}", "{out}", "--pattern", "-1"}, 2, "Usage: "},
+        {"pattern not a number", {"render", "{proj}", "{out}", "--pattern", "two"}, 2, "Usage: "},
+        {"unknown option", {"info", "{proj}", "--yaml"}, 2, "Usage: tamborillo-cli info"},
+        {"one mark", {"retime", "{wav}", "--marks", "4", "--beats", "1", "--beat-length", "4"}, 2, "Usage: "},
+        {"no beat length",
+         {"retime", "{wav}", "--marks", "0", "4", "--beats", "1"},
+         2,
+         "--beat-length is required"},
+        {"zero beats",
+         {"retime", "{wav}", "--marks", "0", "4", "--beats", "0", "--beat-length", "4"},
+         2,
+         "Usage: "},
+        {"beat length too large",
+         {"retime", "{wav}", "--marks", "0", "4", "--beats", "1", "--beat-length", "4294967296"},
+         2,
+         "Usage: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CResult result = RunProgram(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(std::filesystem::exists(Out()));
+    }
+    EXPECT_EQ(ReadBytes(SamplePath()), WavBytes(BeatsOf(9, 3)));
+    EXPECT_EQ(RunProgram({"info", "{proj}"}).status, 0);
+}
+
+TEST_F(CliExitStatusTest, EveryCommandHasHelp)
+{
+    for (const std::string command : {"", "render", "info", "retime", "play"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args;
+        if (!command.empty()) args.push_back(command);
+        args.push_back("--help");
+        const CResult result = RunProgram(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.out.find("Usage: tamborillo-cli" + (command.empty() ? "" : " " + command)),
+                  std::string::npos)
+            << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(CliExitStatusTest, RenderSucceedsQuietlyWhenNotOnATerminal)
+{
+    const CResult result = RunProgram({"render", "{proj}", "{out}"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(SameBytes(ReadBytes(Out()), WavBytes(Mix({kHeard0}, 0))));
+}
+
+} // namespace

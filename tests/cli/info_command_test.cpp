@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "tests/cli/cli_fixture.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+class CliInfoTest : public CliTest {
+protected:
+    static std::set<std::string> Keys(const Json& object)
+    {
+        std::set<std::string> keys;
+        for (const auto& item : object.items())
+            keys.insert(item.key());
+        return keys;
+    }
+    static bool Has(const std::string& text, const std::string& part)
+    {
+        return text.find(part) != std::string::npos;
+    }
+};
+
+TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
+{
+    const CResult result = Run({"info", Project(), "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Json j = Json::parse(result.out);
+
+    EXPECT_EQ(Keys(j), (std::set<std::string>{"fragmentCounter", "beatLength", "slots", "fragments",
+                                              "barLength", "currentPattern", "patterns"}));
+    EXPECT_EQ(j["fragmentCounter"], 4);
+    EXPECT_EQ(j["beatLength"], kBeat);
+    EXPECT_EQ(j["barLength"], 3);
+    EXPECT_EQ(j["currentPattern"], 0);
+
+    ASSERT_EQ(j["slots"].size(), 4u);
+    EXPECT_TRUE(j["slots"][1].is_null());
+    EXPECT_TRUE(j["slots"][3].is_null());
+    const Json& s = j["slots"][0];
+    EXPECT_EQ(Keys(s),
+              (std::set<std::string>{"dataPath", "previousPath", "dataOffset", "firstFrame", "framesPerBeat",
+                                     "beatCount", "frameCount", "colour", "ownsDataFile", "present"}));
+    EXPECT_EQ(s["dataPath"], SamplePath());
+    EXPECT_EQ(s["previousPath"], "");
+    EXPECT_EQ(s["dataOffset"], 46);
+    EXPECT_EQ(s["firstFrame"], 0);
+    EXPECT_EQ(s["framesPerBeat"], kBeat);
+    EXPECT_EQ(s["beatCount"], 3);
+    EXPECT_EQ(s["frameCount"], 12);
+    EXPECT_EQ(s["colour"], kSlotColours[0]);
+    EXPECT_EQ(s["ownsDataFile"], 0);
+    EXPECT_EQ(s["present"], true);
+    EXPECT_EQ(j["slots"][2]["dataPath"], GonePath());
+    EXPECT_EQ(j["slots"][2]["firstFrame"], -1);
+    EXPECT_EQ(j["slots"][2]["present"], false);
+
+    ASSERT_EQ(j["fragments"].size(), 4u);
+    EXPECT_EQ(Keys(j["fragments"][0]),
+              (std::set<std::string>{"id", "lengthBeats", "firstBeat", "sourcePath"}));
+    EXPECT_EQ(j["fragments"][1],
+              (Json{{"id", 2}, {"lengthBeats", 2}, {"firstBeat", -1}, {"sourcePath", ""}}));
+    EXPECT_EQ(j["fragments"][3],
+              (Json{{"id", 4}, {"lengthBeats", 2}, {"firstBeat", 1}, {"sourcePath", SamplePath()}}));
+
+    ASSERT_EQ(j["patterns"].size(), 4u);
+    const Json& p = j["patterns"][0];
+    EXPECT_EQ(Keys(p),
+              (std::set<std::string>{"groupNumber", "length", "beats", "shownTrack", "flags", "loopCounts"}));
+    EXPECT_EQ(p["groupNumber"], 1);
+    EXPECT_EQ(p["length"], 3);
+    EXPECT_EQ(p["beats"], (Json{1, 2, -2}));
+    EXPECT_EQ(p["shownTrack"], (Json{0, 0, 0}));
+    EXPECT_EQ(p["flags"], (Json{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(p["loopCounts"], (Json{{2, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(j["patterns"][1]["groupNumber"], 2);
+    EXPECT_EQ(j["patterns"][1]["beats"], (Json{0, 4, -4}));
+}
+
+TEST_F(CliInfoTest, TextNamesTempoSamplesFragmentsAndPatterns)
+{
+    const CResult result = Run({"info", Project()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const std::string& line : std::vector<std::string>{
+             "Beat length: 4 frames (661500.00 beats per minute)",
+             "slot 0: " + SamplePath() + "\n",
+             "slot 1: empty",
+             "slot 2: " + GonePath() + "  [MISSING]",
+             "fragment 2: 2 beats, inline",
+             "fragment 4: 2 beats, from beat 1 of " + SamplePath(),
+             "pattern 0 (current): group 1, 3 beats: 1 2 -2",
+             "track 1: flag@0 loop@0x2",
+             "pattern 1: group 2, 3 beats: 0 4 -4",
+         })
+        EXPECT_TRUE(Has(result.out, line)) << "missing \"" << line << "\" in\n" << result.out;
+}
+
+// Fragment 4 is read from break.wav when the project loads: without it only
+// what the file itself says can be shown, and the command fails.
+TEST_F(CliInfoTest, NamesMissingSampleFilesThatLoadingNeeds)
+{
+    std::remove(SamplePath().c_str());
+    const CResult json = Run({"info", Project(), "--json"});
+    EXPECT_EQ(json.status, 1);
+    const Json j = Json::parse(json.out);
+    EXPECT_EQ(Keys(j), (std::set<std::string>{"fragmentCounter", "beatLength", "slots"}));
+    EXPECT_EQ(j["slots"][0]["dataPath"], SamplePath());
+    EXPECT_EQ(j["slots"][0]["present"], false);
+    EXPECT_EQ(j["slots"][2]["present"], false);
+
+    const CResult text = Run({"info", Project()});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_TRUE(Has(text.out, "slot 0: " + SamplePath() + "  [MISSING]")) << text.out;
+    EXPECT_FALSE(Has(text.out, "pattern 0"));
+    for (const CResult* r : {&json, &text}) {
+        EXPECT_TRUE(Has(r->err, "tamborillo-cli: Couldn't open a required sample data file: \n")) << r->err;
+        EXPECT_TRUE(Has(r->err, "missing: " + SamplePath())) << r->err;
+    }
+}
+
+} // namespace

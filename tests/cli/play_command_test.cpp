@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// The built program playing into the sound server that ./test provides.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/cli/cli_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool SoundServerRuns()
+{
+    return std::system("pactl info >/dev/null 2>&1") == 0;
+}
+
+// True once some program has a stream open on the server.
+bool StreamOpen()
+{
+    FILE* list = popen("pactl list short sink-inputs 2>/dev/null", "r");
+    if (!list) return false;
+    char line[256];
+    const bool any = std::fgets(line, sizeof line, list) != nullptr;
+    pclose(list);
+    return any;
+}
+
+class CliPlayTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        if (!SoundServerRuns())
+            GTEST_SKIP() << "No sound server could be reached (pactl info failed). ./test starts one when "
+                            "pulseaudio is installed.";
+    }
+
+    // Five minutes of one quiet beat repeated, at 120 beats per minute.
+    std::string WriteLongProject() const
+    {
+        CProject p;
+        p.slots.beatLength = 22050;
+        auto f = std::make_unique<CFragment>();
+        f->id = p.NewFragmentId();
+        f->lengthBeats = 1;
+        f->frames.assign(22050 * 2, 1);
+        p.fragments.Append(std::move(f));
+        p.patterns.Current().Grow(600);
+        p.patterns.Current().beats.assign(600, 1);
+        const std::string path = dir.File("long.Tamborillo");
+        EXPECT_TRUE(SaveProjectFile(p, path));
+        return path;
+    }
+};
+
+TEST_F(CliPlayTest, PlaysUntilTheMusicEnds)
+{
+    const CResult result = RunBuiltProgram({"play", Project(), "--group", "1"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, ""); // no beat display when standard error is not a terminal
+}
+
+TEST_F(CliPlayTest, InterruptStopsTheMusicAndEndsCleanly)
+{
+    const pid_t pid = StartProgram({"play", WriteLongProject()});
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 200 && !StreamOpen(); ++i)
+        std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(200ms); // let the first beats reach the device
+    kill(pid, SIGINT);
+    // A program that ignored the interrupt would play on for minutes.
+    int waited = 0;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0 && waited < 100) {
+        std::this_thread::sleep_for(100ms);
+        ++waited;
+    }
+    if (waited == 100) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "still playing after the interrupt";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace

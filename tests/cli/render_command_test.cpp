@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include <functional>
+
+#include "model/pattern_commands.h"
+#include "sound/sound_output.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/recording_services.h"
+#include "tests/support/scripted_device.h"
+
+namespace {
+
+class CliRenderTest : public CliTest {};
+
+struct CRenderCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<int> patterns; // heard together, in list order
+    int shift;
+};
+
+TEST_F(CliRenderTest, WritesTheMixOfTheChosenPatterns)
+{
+    const std::vector<CBeatRef>* heard[] = {&kHeard0, &kHeard1, &kHeard2, &kHeard3};
+    const CRenderCase cases[] = {
+        {"current pattern by default", {}, {0}, 0},
+        {"pattern by index", {"--pattern", "1"}, {1}, 0},
+        {"single pattern, automatic, unchanged", {"--pattern", "2", "--amp", "auto"}, {2}, 0},
+        {"single pattern, manual level 2", {"--pattern", "0", "--amp", "2"}, {0}, 2},
+        {"group of three, automatic: a quarter", {"--group", "1"}, {0, 2, 3}, 2},
+        {"group, manual 0", {"--group", "1", "--amp", "0"}, {0, 2, 3}, 0},
+        {"group, manual 1", {"--group", "1", "--amp", "1"}, {0, 2, 3}, 1},
+        {"group, manual 3", {"--group", "1", "--amp", "3"}, {0, 2, 3}, 3},
+        {"group, manual 4", {"--group", "1", "--amp", "4"}, {0, 2, 3}, 4},
+        {"group of one", {"--group", "2"}, {1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.File("out.wav");
+        std::vector<std::string> args = {"render", Project(), out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CResult result = Run(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        std::vector<std::vector<CBeatRef>> together;
+        for (int p : c.patterns)
+            together.push_back(*heard[p]);
+        EXPECT_TRUE(SameBytes(ReadBytes(out), WavBytes(Mix(together, c.shift))));
+    }
+}
+
+TEST_F(CliRenderTest, WritesWhatTheEditorsRenderWrites)
+{
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "progress line on a terminal" : "quiet");
+        const std::string cliFile = dir.File("cli.wav");
+        const CResult result = Run({"render", Project(), cliFile, "--group", "1"}, terminal);
+        ASSERT_EQ(result.status, 0) << result.err;
+        if (terminal)
+            EXPECT_NE(result.err.find("Rendering beat 4 of 4 (100%)\n"), std::string::npos) << result.err;
+        else
+            EXPECT_EQ(result.err, "");
+
+        CScopedRecorder recorder;
+        CScriptedDevice device;
+        CAmplification amplification;
+        CSoundOutput engine(
+            device, [](std::function<void()> task) { task(); }, amplification);
+        CProject project;
+        ASSERT_TRUE(OpenProjectFile(project, Project()));
+        const std::string editorFile = dir.File("editor.wav");
+        RenderPatterns(engine, project.patterns.Group(1), editorFile);
+        EXPECT_TRUE(SameBytes(ReadBytes(cliFile), ReadBytes(editorFile)));
+    }
+}
+
+} // namespace
