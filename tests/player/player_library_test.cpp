@@ -16,8 +16,6 @@
 #include <thread>
 
 #include "model/project.h"
-#include "sound/rendered_data_file.h"
-#include "sound/sound_output.h"
 #include "tests/support/model_fixture.h"
 
 namespace {
@@ -111,19 +109,14 @@ std::string WriteNoiseProject(const CTempDir& dir, std::int32_t beatLength)
     return file;
 }
 
-// What a render of group 1 writes: the frames the library must play.
+// What `tamborillo-cli render --group 1` writes: the frames the library must play.
 std::vector<std::int16_t> RenderedGroup(const std::string& projectFile, const CTempDir& dir)
 {
-    CScriptedDevice device;
-    CAmplification amp{0, 0};
-    CSoundOutput engine(device, [](std::function<void()> f) { f(); }, amp);
-    CProject p;
-    EXPECT_TRUE(OpenProjectFile(p, projectFile));
-    engine.BeginCollection();
-    for (CPattern* pattern : p.patterns.Group(1)) pattern->StartPlayback(engine, 0);
     const std::string out = dir.File("group.wav");
-    engine.RenderCollection(std::make_unique<CRenderedDataFile>(out));
+    const std::string command = std::string(CLI_PROGRAM) + " render '" + projectFile + "' '" + out + "' --group 1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<std::uint8_t> bytes = ReadBytes(out);
+    if (bytes.size() < 46) return {};
     std::vector<std::int16_t> frames((bytes.size() - 46) / 2);
     for (std::size_t i = 0; i < frames.size(); ++i)
         frames[i] = std::int16_t(bytes[46 + 2 * i] | bytes[47 + 2 * i] << 8);
@@ -154,7 +147,6 @@ TEST(PlayerLibrary, AHostHearsExactlyWhatARenderOfTheGroupWrites)
         ASSERT_TRUE(host.handle) << dlerror();
         ASSERT_TRUE(host.load && host.play && host.setAmp && host.stop);
         std::string path = project;
-        std::this_thread::sleep_for(200ms); // the engine is created by the library's own thread
         ASSERT_EQ(host.load(path.data()), 1);
         host.setAmp(1, 0);
         host.play(1);
