@@ -15,25 +15,6 @@
 #include "platform/byte_reader.h"
 #include "sound/sound_output.h"
 
-namespace {
-
-std::unique_ptr<CSample> ReadSampleRecord(CByteReader& in)
-{
-    auto s = std::make_unique<CSample>();
-    s->dataPath = in.ReadString();
-    s->previousPath = in.ReadString();
-    s->dataOffset = in.ReadInt32();
-    s->firstFrame = in.ReadInt32();
-    s->framesPerBeat = in.ReadInt32();
-    s->beatCount = in.ReadInt32();
-    s->frameCount = in.ReadInt32();
-    s->colour = in.ReadInt32();
-    s->ownsDataFile = in.ReadInt32();
-    return s;
-}
-
-} // namespace
-
 std::optional<CProjectHead> ReadProjectHead(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);

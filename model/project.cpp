@@ -43,16 +43,7 @@ void Check(bool condition, const CByteReader& in)
 
 std::unique_ptr<CSample> ReadSample(CByteReader& in, std::int32_t beatLength)
 {
-    auto s = std::make_unique<CSample>();
-    s->dataPath = in.ReadString();
-    s->previousPath = in.ReadString();
-    s->dataOffset = in.ReadInt32();
-    s->firstFrame = in.ReadInt32();
-    s->framesPerBeat = in.ReadInt32();
-    s->beatCount = in.ReadInt32();
-    s->frameCount = in.ReadInt32();
-    s->colour = in.ReadInt32();
-    s->ownsDataFile = in.ReadInt32();
+    auto s = ReadSampleRecord(in);
     s->namedByProjectFile = true;
     Check(!s->dataPath.empty() && s->dataOffset >= 0 && s->frameCount >= 2, in);
     Check(s->ownsDataFile == 0 || s->ownsDataFile == 1, in);
@@ -164,6 +155,21 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t count)
 }
 
 } // namespace
+
+std::unique_ptr<CSample> ReadSampleRecord(CByteReader& in)
+{
+    auto s = std::make_unique<CSample>();
+    s->dataPath = in.ReadString();
+    s->previousPath = in.ReadString();
+    s->dataOffset = in.ReadInt32();
+    s->firstFrame = in.ReadInt32();
+    s->framesPerBeat = in.ReadInt32();
+    s->beatCount = in.ReadInt32();
+    s->frameCount = in.ReadInt32();
+    s->colour = in.ReadInt32();
+    s->ownsDataFile = in.ReadInt32();
+    return s;
+}
 
 CProject::CProject() : slots(*this), fragments(*this), patterns(*this), view(&defaultView) {}
 

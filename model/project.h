@@ -11,6 +11,7 @@
 #include "model/pattern.h"
 #include "model/sample.h"
 
+class CByteReader;
 class CSoundOutput;
 
 // The 16 bytes every project file begins with.
@@ -49,6 +50,10 @@ private:
     CModelView defaultView;
     std::vector<std::int16_t> silentBeat;
 };
+
+// Reads the fields of one sample record as they stand, without checking them
+// (the project reader checks them against the rest of the file).
+std::unique_ptr<CSample> ReadSampleRecord(CByteReader& in);
 
 // Appends the project extension unless the path has it (in any letter case).
 std::string ForceProjectExtension(const std::string& path);

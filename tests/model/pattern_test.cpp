@@ -9,6 +9,14 @@ namespace {
 
 using Beats = std::vector<std::int32_t>;
 
+// Beats before an edit at a beat with an id, and after it.
+struct BeatsCase {
+    const char* name;
+    Beats before;
+    std::int32_t beat, id;
+    Beats after;
+};
+
 class PatternTest : public ModelTest {
 protected:
     void SetUp() override
@@ -28,13 +36,7 @@ protected:
 
 TEST_F(PatternTest, PlacingRemovesEveryFragmentItOverlaps)
 {
-    struct Case {
-        const char* name;
-        Beats before;
-        std::int32_t beat, id;
-        Beats after;
-    };
-    const Case cases[] = {
+    const BeatsCase cases[] = {
         {"two beats on an empty pattern", {}, 0, 5, {5, -5}},
         {"one beat into the tail of a fragment", {5, -5, 6, -6}, 1, 3, {0, 3, 6, -6}},
         {"two beats across two fragments", {5, -5, 6, -6}, 1, 7, {0, 7, -7, 0}},
@@ -55,13 +57,7 @@ TEST_F(PatternTest, PlacingRemovesEveryFragmentItOverlaps)
 
 TEST_F(PatternTest, TakingRemovesOneWholeFragment)
 {
-    struct Case {
-        const char* name;
-        Beats before;
-        std::int32_t beat, id;
-        Beats after;
-    };
-    const Case cases[] = {
+    const BeatsCase cases[] = {
         {"continuation beat", {5, -5, 6}, 1, 5, {0, 0, 6}},
         {"empty beat", {5, -5, 0}, 2, -1, {5, -5, 0}},
         {"past the end", {5, -5}, 2, -1, {5, -5}},
