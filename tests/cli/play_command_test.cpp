@@ -8,15 +8,11 @@
 #include <thread>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/monitor_recorder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-bool SoundServerRuns()
-{
-    return std::system("pactl info >/dev/null 2>&1") == 0;
-}
 
 // True once some program has a stream open on the server.
 bool StreamOpen()

@@ -20,74 +20,12 @@
 
 #include "platform/task_queue.h"
 #include "sound/sound_output.h"
+#include "tests/support/monitor_recorder.h"
 #include "tests/support/recording_services.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-bool SoundServerRuns()
-{
-    return std::system("pactl info >/dev/null 2>&1") == 0;
-}
-
-std::string MonitorName()
-{
-    const char* sink = std::getenv("TAMBORILLO_TEST_SINK");
-    return sink && *sink ? std::string(sink) + ".monitor" : std::string("@DEFAULT_MONITOR@");
-}
-
-// parec writing the monitor's raw frames into a file until it is stopped.
-class CRecorder {
-public:
-    explicit CRecorder(const std::filesystem::path& file) : path(file)
-    {
-        pid = fork();
-        if (pid == 0) {
-            const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, STDOUT_FILENO);
-            const std::string device = "--device=" + MonitorName();
-            execlp("parec", "parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
-                   "--latency-msec=10", device.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~CRecorder() { Stop(); }
-
-    // Waits until the monitor's frames arrive; false if they never do.
-    bool WaitUntilRecording() const
-    {
-        for (int i = 0; i < 100; ++i) {
-            std::error_code error;
-            if (std::filesystem::file_size(path, error) > 4096) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    void Stop()
-    {
-        if (pid <= 0) return;
-        kill(pid, SIGINT);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-    }
-
-    std::vector<std::int16_t> Samples() const
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::int16_t> samples(bytes.size() / 2);
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = std::int16_t(std::uint8_t(bytes[2 * i]) | std::uint8_t(bytes[2 * i + 1]) << 8);
-        return samples;
-    }
-
-private:
-    std::filesystem::path path;
-    pid_t pid = -1;
-};
 
 // Beats of noise that is never zero, so the first sound in the recording marks
 // where the stream began.
@@ -142,7 +80,7 @@ protected:
 TEST_F(RealDeviceTest, StreamArrivesAtTheSinkFrameForFrame)
 {
     const auto file = std::filesystem::temp_directory_path() / ("tamborillo-rec-" + std::to_string(getpid()));
-    CRecorder recorder(file);
+    CMonitorRecorder recorder(file);
     ASSERT_TRUE(recorder.WaitUntilRecording()) << "parec recorded nothing from " << MonitorName();
 
     CScopedRecorder reports;
@@ -160,18 +98,15 @@ TEST_F(RealDeviceTest, StreamArrivesAtTheSinkFrameForFrame)
     std::this_thread::sleep_for(300ms); // let the last frames reach the monitor
     recorder.Stop();
 
-    const std::vector<std::int16_t> recorded = recorder.Samples();
+    const std::vector<std::int16_t> heard = FromFirstSound(recorder.Samples());
     std::filesystem::remove(file);
-    std::size_t start = 0;
-    while (start < recorded.size() && recorded[start] == 0) ++start;
-    start &= ~std::size_t(1); // a frame begins with its left sample
-    ASSERT_LT(start, recorded.size()) << "the recording is silent";
-    ASSERT_GE(recorded.size() - start, source.sound.size()) << "the recording ends before the stream";
+    ASSERT_FALSE(heard.empty()) << "the recording is silent";
+    ASSERT_GE(heard.size(), source.sound.size()) << "the recording ends before the stream";
     for (std::size_t i = 0; i < source.sound.size(); ++i)
-        ASSERT_EQ(recorded[start + i], source.sound[i]) << "first difference at sample " << i;
+        ASSERT_EQ(heard[i], source.sound[i]) << "first difference at sample " << i;
     // And nothing but silence follows: no buffer was played twice.
-    for (std::size_t i = start + source.sound.size(); i < recorded.size(); ++i)
-        ASSERT_EQ(recorded[i], 0) << "sound after the end at sample " << i - start;
+    for (std::size_t i = source.sound.size(); i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], 0) << "sound after the end at sample " << i;
 }
 
 TEST_F(RealDeviceTest, StopHandsEveryBufferBackSoTheNextStartSucceeds)

@@ -17,6 +17,7 @@
 
 #include "model/project.h"
 #include "tests/support/model_fixture.h"
+#include "tests/support/monitor_recorder.h"
 
 namespace {
 
@@ -71,17 +72,6 @@ struct CBoundPlayer {
     }
 };
 
-bool SoundServerRuns()
-{
-    return std::system("pactl info >/dev/null 2>&1") == 0;
-}
-
-std::string MonitorName()
-{
-    const char* sink = std::getenv("TAMBORILLO_TEST_SINK");
-    return sink && *sink ? std::string(sink) + ".monitor" : std::string("@DEFAULT_MONITOR@");
-}
-
 // A group of two patterns of noise beats (inline fragments), saved as a project.
 std::string WriteNoiseProject(const CTempDir& dir, std::int32_t beatLength)
 {
@@ -131,17 +121,8 @@ TEST(PlayerLibrary, AHostHearsExactlyWhatARenderOfTheGroupWrites)
     const std::vector<std::int16_t> expected = RenderedGroup(project, dir);
     ASSERT_EQ(expected.size(), 6u * 4410 * 2); // A B C B C D with its loop, mixed with the other
 
-    const std::string recording = dir.File("monitor.raw");
-    const pid_t recorder = fork();
-    if (recorder == 0) {
-        const int fd = open(recording.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, STDOUT_FILENO);
-        const std::string device = "--device=" + MonitorName();
-        execlp("parec", "parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=10",
-               device.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    for (int i = 0; i < 100 && ReadBytes(recording).size() < 4096; ++i) std::this_thread::sleep_for(50ms);
+    CMonitorRecorder recorder(dir.File("monitor.raw"));
+    ASSERT_TRUE(recorder.WaitUntilRecording()) << "parec recorded nothing from " << MonitorName();
     {
         CBoundPlayer host;
         ASSERT_TRUE(host.handle) << dlerror();
@@ -153,20 +134,14 @@ TEST(PlayerLibrary, AHostHearsExactlyWhatARenderOfTheGroupWrites)
         std::this_thread::sleep_for(1500ms); // 0.5 s of music and the device latency
     } // unloading closes the device
     std::this_thread::sleep_for(300ms);
-    kill(recorder, SIGINT);
-    waitpid(recorder, nullptr, 0);
+    recorder.Stop();
 
-    const std::vector<std::uint8_t> bytes = ReadBytes(recording);
-    std::vector<std::int16_t> heard(bytes.size() / 2);
-    for (std::size_t i = 0; i < heard.size(); ++i) heard[i] = std::int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    std::size_t start = 0;
-    while (start < heard.size() && heard[start] == 0) ++start;
-    start &= ~std::size_t(1);
-    ASSERT_GE(heard.size() - start, expected.size()) << "the recording ends before the music";
+    const std::vector<std::int16_t> heard = FromFirstSound(recorder.Samples());
+    ASSERT_GE(heard.size(), expected.size()) << "the recording ends before the music";
     for (std::size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(heard[start + i], expected[i]) << "first difference at sample " << i;
-    for (std::size_t i = start + expected.size(); i < heard.size(); ++i)
-        ASSERT_EQ(heard[i], 0) << "sound after the end at sample " << i - start;
+        ASSERT_EQ(heard[i], expected[i]) << "first difference at sample " << i;
+    for (std::size_t i = expected.size(); i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], 0) << "sound after the end at sample " << i;
 }
 
 } // namespace
