@@ -24,13 +24,16 @@ tamborillo_sound_server_start() {
       return 0
     }
     export PULSE_SINK=$TAMBORILLO_TEST_SINK
+    export TAMBORILLO_SOUND_REQUIRED=1
     return 0
   fi
   local dir
   dir=$(mktemp -d "${TMPDIR:-/tmp}/tamborillo-pulse.XXXXXX")
   export PULSE_RUNTIME_PATH="$dir" PULSE_STATE_PATH="$dir" PULSE_SERVER="unix:$dir/native"
+  # No CPU limit: on a machine loaded by the parallel tests the daemon's own
+  # watchdog would otherwise abort it in the middle of a run.
   HOME="$dir" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --log-target=file:"$dir/log" \
+    --no-cpu-limit=true --realtime=no --high-priority=no --log-target=file:"$dir/log" \
     --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \
     --load="module-null-sink $sink_args" </dev/null >/dev/null 2>&1 &
   tamborillo_sound_server_started=$!
@@ -46,6 +49,8 @@ tamborillo_sound_server_start() {
     return 0
   fi
   pactl set-default-sink "$TAMBORILLO_TEST_SINK" >/dev/null 2>&1 || true
+  # From here on a missing server is a failure of the tests, not a reason to skip.
+  export TAMBORILLO_SOUND_REQUIRED=1
 }
 
 tamborillo_sound_server_stop() {
@@ -56,6 +61,8 @@ tamborillo_sound_server_stop() {
   if [ -n "$tamborillo_sound_server_started" ]; then
     kill "$tamborillo_sound_server_started" 2>/dev/null || true
     wait "$tamborillo_sound_server_started" 2>/dev/null || true
+    # Kept for a look when a test that plays has failed.
+    [ -n "${tamborillo_sound_log:-}" ] && cp "$PULSE_RUNTIME_PATH/log" "$tamborillo_sound_log" 2>/dev/null
     rm -rf "${PULSE_RUNTIME_PATH:?}"
     tamborillo_sound_server_started=""
   fi

@@ -29,9 +29,7 @@ class CliPlayTest : public CliTest {
 protected:
     void SetUp() override
     {
-        if (!SoundServerRuns())
-            GTEST_SKIP() << "No sound server could be reached (pactl info failed). ./test starts one when "
-                            "pulseaudio is installed.";
+        REQUIRE_SOUND_SERVER();
     }
 
     // Five minutes of one quiet beat repeated, at 120 beats per minute.

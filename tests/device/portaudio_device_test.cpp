@@ -59,9 +59,7 @@ class RealDeviceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!SoundServerRuns())
-            GTEST_SKIP() << "No sound server could be reached (pactl info failed): the real device path is not "
-                            "tested here. ./test starts one when pulseaudio is installed.";
+        REQUIRE_SOUND_SERVER();
     }
 
     // Runs the owner loop until done() or a generous deadline.

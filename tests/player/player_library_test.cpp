@@ -115,7 +115,7 @@ std::vector<std::int16_t> RenderedGroup(const std::string& projectFile, const CT
 
 TEST(PlayerLibrary, AHostHearsExactlyWhatARenderOfTheGroupWrites)
 {
-    if (!SoundServerRuns()) GTEST_SKIP() << "No sound server could be reached (pactl info failed).";
+    REQUIRE_SOUND_SERVER();
     CTempDir dir;
     const std::string project = WriteNoiseProject(dir, 4410);
     const std::vector<std::int16_t> expected = RenderedGroup(project, dir);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,25 @@ inline bool SoundServerRuns()
 {
     return std::system("pactl info >/dev/null 2>&1") == 0;
 }
+
+// ./test says so when it has provided a server: then one that cannot be reached
+// is a failure, never a reason to skip.
+inline bool SoundServerRequired()
+{
+    const char* required = std::getenv("TAMBORILLO_SOUND_REQUIRED");
+    return required && std::string(required) == "1";
+}
+
+// Skips the test when there is no sound server to play into, or fails it when
+// ./test provided one that is gone.
+#define REQUIRE_SOUND_SERVER()                                                                                 \
+    do {                                                                                                       \
+        if (!SoundServerRuns()) {                                                                              \
+            if (SoundServerRequired()) FAIL() << "the sound server that ./test started cannot be reached";      \
+            GTEST_SKIP() << "No sound server could be reached (pactl info failed): the real device path is not " \
+                            "tested here. ./test starts one when pulseaudio is installed.";                    \
+        }                                                                                                      \
+    } while (false)
 
 inline std::string MonitorName()
 {
