@@ -144,7 +144,10 @@ DeviceResult CPortAudioDevice::Open(const CWaveFormat& format, BufferDoneTarget 
     parameters.device = device;
     parameters.channelCount = 2;
     parameters.sampleFormat = paInt16;
-    parameters.suggestedLatency = info->defaultLowOutputLatency;
+    // The device's low latency, but not below 20 ms: through a sound server the
+    // low figure can be under 10 ms, where a busy machine makes the callback
+    // late and the music stutters. A stop is still heard within 30 ms.
+    parameters.suggestedLatency = std::max(info->defaultLowOutputLatency, 0.020);
 
     shared = std::make_unique<CShared>();
     PaStream* opened = nullptr;
