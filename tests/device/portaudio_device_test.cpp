@@ -22,6 +22,7 @@
 #include "sound/sound_output.h"
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ protected:
 
 TEST_F(RealDeviceTest, StreamArrivesAtTheSinkFrameForFrame)
 {
-    const auto file = std::filesystem::temp_directory_path() / ("tamborillo-rec-" + std::to_string(getpid()));
-    CMonitorRecorder recorder(file);
+    CTempDir dir;
+    CMonitorRecorder recorder(dir.File("monitor.raw"));
     ASSERT_TRUE(recorder.WaitUntilRecording()) << "parec recorded nothing from " << MonitorName();
 
     CScopedRecorder reports;
@@ -97,7 +98,6 @@ TEST_F(RealDeviceTest, StreamArrivesAtTheSinkFrameForFrame)
     recorder.Stop();
 
     const std::vector<std::int16_t> heard = FromFirstSound(recorder.Samples());
-    std::filesystem::remove(file);
     ASSERT_FALSE(heard.empty()) << "the recording is silent";
     ASSERT_GE(heard.size(), source.sound.size()) << "the recording ends before the stream";
     for (std::size_t i = 0; i < source.sound.size(); ++i)

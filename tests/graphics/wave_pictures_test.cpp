@@ -3,6 +3,7 @@
 #include "graphics/wave_pixels.h"
 #include "model/project.h"
 #include "model/sample.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -151,12 +152,7 @@ TEST(RangePicture, OnlyFramesInsideTheSample)
 
 class BeatPictureTest : public testing::Test {
   protected:
-    void SetUp() override
-    {
-        path = std::filesystem::temp_directory_path() /
-               ("tamborillo_beats_" + std::to_string(::getpid()) + ".raw");
-    }
-    void TearDown() override { std::filesystem::remove(path); }
+    void SetUp() override { path = dir.File("beats.raw"); }
 
     CSample SampleOfBeats(int beats)
     {
@@ -171,6 +167,7 @@ class BeatPictureTest : public testing::Test {
         return sample;
     }
 
+    CTempDir dir;
     std::filesystem::path path;
 };
 

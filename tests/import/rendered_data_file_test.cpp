@@ -56,7 +56,7 @@ TEST_F(RenderedDataFile, HoldsTheHeaderAndEveryFrameWritten)
                 all.insert(all.end(), buffer.begin(), buffer.end());
             }
         }
-        const std::vector<std::uint8_t> file = ReadAll(path);
+        const std::vector<std::uint8_t> file = ReadBytes(path);
         const std::uint32_t dataBytes = std::uint32_t(all.size() * 2);
         ASSERT_EQ(file.size(), 46 + dataBytes);
         EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
@@ -84,7 +84,7 @@ TEST_F(RenderedDataFile, ReplacesAnExistingFileAndReadsBackAsASample)
         const auto buffer = Buffer(0, 3);
         sink.WriteFrames(3, buffer.data());
     }
-    EXPECT_EQ(ReadAll(path).size(), 46u + 12u);
+    EXPECT_EQ(ReadBytes(path).size(), 46u + 12u);
     CProject project;
     project.slots.ImportWav(0, path);
     EXPECT_EQ(project.slots.Sample(0)->dataOffset, 46);

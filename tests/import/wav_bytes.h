@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/recording_services.h"
+#include "tests/support/temp_dir.h"
 
 // A WAV file in memory, built field by field so that a test can override one
 // field and see what import makes of it.
@@ -115,42 +116,6 @@ inline std::vector<std::uint8_t> WavBytes(const CWavLayout& w)
     PutU32(file, w.riffSize.value_or(std::uint32_t(body.size())));
     file.insert(file.end(), body.begin(), body.end());
     return file;
-}
-
-// A folder of its own for each test, removed with everything in it.
-class CTempDir {
-public:
-    CTempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamborillo-import-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no temporary folder";
-        path = pattern;
-    }
-    ~CTempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    CTempDir(const CTempDir&) = delete;
-    CTempDir& operator=(const CTempDir&) = delete;
-
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-
-    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
-    {
-        const std::string full = *this / name;
-        std::ofstream(full, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
-        return full;
-    }
-
-    std::filesystem::path path;
-};
-
-inline std::vector<std::uint8_t> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The stderr pattern of a fatal report of text, as the recorder prints it.

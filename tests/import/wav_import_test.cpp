@@ -198,7 +198,7 @@ TEST_F(WavImport, FillsTheSlotWithAnUngriddedSampleOfTheSlotColour)
 {
     for (int slot = 0; slot < kSlotCount; ++slot) {
         SCOPED_TRACE(slot);
-        const std::string path = dir.Write("take" + std::to_string(slot) + ".wav", WavBytes({}));
+        const std::string path = dir.Write("take" + std::to_string(slot) + ".wav", WavBytes(CWavLayout{}));
         ASSERT_EQ(TryImport(slot, path), "");
         const CSample& sample = *project.slots.Sample(slot);
         EXPECT_EQ(sample.dataPath, path);
@@ -212,8 +212,8 @@ TEST_F(WavImport, FillsTheSlotWithAnUngriddedSampleOfTheSlotColour)
 
 TEST_F(WavImport, RefusesAPathAlreadyInASlotButNotTheSameNameInOtherCase)
 {
-    const std::string path = dir.Write("loop.wav", WavBytes({}));
-    const std::string upper = dir.Write("LOOP.wav", WavBytes({}));
+    const std::string path = dir.Write("loop.wav", WavBytes(CWavLayout{}));
+    const std::string upper = dir.Write("LOOP.wav", WavBytes(CWavLayout{}));
     ASSERT_EQ(TryImport(0, path), "");
     // The slots are searched before the file is opened.
     std::filesystem::remove(path);
@@ -289,7 +289,7 @@ TEST_F(Retiming, InterpolatesTheBeatsIntoASideFile)
         SCOPED_TRACE(c.name);
         CSample& sample = GriddedSample(std::string(c.name) + ".wav", c.frameCount, 400, 100);
         ASSERT_EQ(sample.beatCount, 2);
-        const std::vector<std::uint8_t> userFile = ReadAll(wavPath);
+        const std::vector<std::uint8_t> userFile = ReadBytes(wavPath);
 
         sample.ResampleTo(c.n);
 
@@ -302,9 +302,9 @@ TEST_F(Retiming, InterpolatesTheBeatsIntoASideFile)
         EXPECT_EQ(sample.beatCount, 2);
         EXPECT_EQ(sample.frameCount, 2 * c.n);
         EXPECT_TRUE(sample.cachedFrames.empty());
-        EXPECT_EQ(ReadAll(wavPath), userFile);
+        EXPECT_EQ(ReadBytes(wavPath), userFile);
 
-        const std::vector<std::uint8_t> side = ReadAll(sample.dataPath);
+        const std::vector<std::uint8_t> side = ReadBytes(sample.dataPath);
         const std::uint32_t dataBytes = 4 * 2 * std::uint32_t(c.n);
         ASSERT_EQ(side.size(), 46 + dataBytes);
         EXPECT_EQ(U32At(side, 4), 38 + dataBytes);
@@ -326,13 +326,13 @@ TEST_F(Retiming, ASecondRetimingNamesItsFileAfterTheFirstSideFile)
     CSample& sample = GriddedSample("loop.wav", 950, 400, 100);
     sample.ResampleTo(300);
     const std::string first = sample.dataPath;
-    const std::vector<std::uint8_t> firstBytes = ReadAll(first);
+    const std::vector<std::uint8_t> firstBytes = ReadBytes(first);
     sample.SetGrid(200, 0);
     sample.ResampleTo(250);
     EXPECT_EQ(sample.dataPath, dir / "loop.resampled0.resampled0.wav");
     EXPECT_EQ(sample.previousPath, first);
     EXPECT_EQ(sample.frameCount, 3 * 250);
-    EXPECT_EQ(ReadAll(first), firstBytes);
+    EXPECT_EQ(ReadBytes(first), firstBytes);
 }
 
 struct SideNameCase {
@@ -373,7 +373,7 @@ TEST_F(Retiming, NamesTheSideFileByTheFirstFreeIndex)
         sample.SetGrid(400, 100);
         sample.ResampleTo(300);
         EXPECT_EQ(sample.dataPath, caseDir / c.expected);
-        EXPECT_EQ(ReadAll(sample.dataPath).size(), 46u + 2400u);
+        EXPECT_EQ(ReadBytes(sample.dataPath).size(), 46u + 2400u);
         for (const auto& [name, size] : c.existing) {
             if (size > 0) {
                 EXPECT_EQ(std::filesystem::file_size(caseDir / name), std::uintmax_t(size)) << name;
@@ -417,7 +417,7 @@ TEST_F(Retiming, KnowsItsOwnSideFilesByNameAndLayout)
 {
     CSample& sample = GriddedSample("loop.wav", 950, 400, 100);
     sample.ResampleTo(300);
-    const std::vector<std::uint8_t> sideBytes = ReadAll(sample.dataPath);
+    const std::vector<std::uint8_t> sideBytes = ReadBytes(sample.dataPath);
     for (const auto& c : kOwnFileCases) {
         SCOPED_TRACE(c.name);
         CTempDir caseDir;

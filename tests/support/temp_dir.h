@@ -3,30 +3,37 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with its contents.
+// A folder of its own under the system's temporary folder, removed with
+// everything in it.
 class CTempDir {
 public:
     CTempDir()
     {
-        static std::atomic<int> counter{0};
-        path = std::filesystem::temp_directory_path() /
-               ("tamborillo-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
+        std::string pattern = (std::filesystem::temp_directory_path() / "tamborillo-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+        path = pattern;
     }
     ~CTempDir()
     {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
     std::string File(const std::string& name) const { return (path / name).string(); }
+    std::string operator/(const std::string& name) const { return File(name); }
+    // Writes the bytes into a file of the folder and returns its path.
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
 
     std::filesystem::path path;
 };
@@ -35,6 +42,13 @@ inline void WriteBytes(const std::string& file, const std::vector<std::uint8_t>&
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline std::string CTempDir::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
+{
+    const std::string file = File(name);
+    WriteBytes(file, bytes);
+    return file;
 }
 
 inline std::vector<std::uint8_t> ReadBytes(const std::string& file)
