@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "model/sample.h"
-#include "sound/wav_import.h"
+#include "model/side_file.h"
+#include "platform/texts.h"
+#include "sound/retime.h"
+#include "sound/wav_reader.h"
+#include "sound/wav_writer.h"
 
 namespace {
 

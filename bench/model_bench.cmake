@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Rendering a long group into a file, and reading a project file.
-if(TARGET tamborillo_model AND TARGET tamborillo_test_support)
+if(TARGET tamborillo_app)
   tamborillo_bench(model_bench model_bench.cpp)
-  target_link_libraries(model_bench PRIVATE tamborillo_model tamborillo_test_support)
+  target_link_libraries(model_bench PRIVATE tamborillo_app)
 endif()

@@ -6,15 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "model/pattern_commands.h"
+#include "app/pattern_commands.h"
 #include "model/project.h"
-#include "sound/sound_output.h"
-#include "tests/support/scripted_device.h"
 
 namespace {
 
@@ -68,14 +65,11 @@ void RenderTenMinuteGroup(benchmark::State& state)
         AddPattern(project, 1, std::move(beats));
     }
 
-    CScriptedDevice device;
-    CAmplification amplification;
-    CSoundOutput engine(
-        device, [](std::function<void()> task) { task(); }, amplification);
+    const CAmplification amplification;
     const std::string file = TempFile("render.wav");
     const std::vector<CPattern*> group = project.patterns.Group(1);
     for (auto _ : state)
-        RenderPatterns(engine, group, file);
+        RenderPatterns(group, kBeat, amplification, file);
 
     const double frames = double(kTenMinutes) * kBeat;
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);

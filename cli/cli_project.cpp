@@ -4,37 +4,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "app/project_commands.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
 #include "platform/byte_reader.h"
-#include "sound/sound_output.h"
+#include "platform/file.h"
+#include "platform/refusal.h"
 
 std::optional<CProjectHead> ReadProjectHead(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
-    if (bytes.size() < sizeof kProjectMagic ||
-        std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
-        return std::nullopt;
     try {
+        CFile file = CFile::OpenRead(path);
+        const std::vector<std::uint8_t> bytes = file.ReadAll();
+        if (bytes.size() < sizeof kProjectMagic ||
+            std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
+            return std::nullopt;
         CByteReader in(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic));
-        CProjectHead head;
-        head.fragmentCounter = in.ReadInt32();
-        head.beatLength = in.ReadInt32();
-        for (auto& slot : head.slots) {
-            const std::int32_t present = in.ReadInt32();
-            if (present != 0 && present != 1) return std::nullopt;
-            if (present) slot = ReadSampleRecord(in);
-        }
-        return head;
+        return ReadProjectHead(in);
+    } catch (const CFileError&) {
+        return std::nullopt;
     } catch (const CRefusal&) {
         return std::nullopt;
     }
@@ -95,21 +86,3 @@ std::vector<CPattern*> ChoosePatterns(CProject& project, const CPatternChoice& c
     }
     return {&list.Current()};
 }
-
-std::int64_t StreamBeats(const std::vector<CPattern*>& patterns, std::int64_t limit)
-{
-    std::int64_t longest = 0;
-    for (CPattern* p : patterns) {
-        // A dry run through the loops; StartPlayback resets the cursor and the
-        // counters again before the real run.
-        p->loopCounters = p->loopCounts;
-        p->playBeat = 0;
-        const std::int16_t* frames = nullptr;
-        std::int64_t beats = 0;
-        while (beats < limit && p->NextBuffer(frames))
-            ++beats;
-        longest = std::max(longest, beats);
-    }
-    return longest;
-}
-

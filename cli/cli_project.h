@@ -10,19 +10,10 @@
 
 #include "model/project.h"
 
-class CSoundOutput;
 struct CCliContext;
 struct CPatternChoice;
 
-// The part of a project file that can be read without any sample data file:
-// the counter, the beat length and the sample records.
-struct CProjectHead {
-    std::int32_t fragmentCounter = 0;
-    std::int32_t beatLength = -1;
-    std::array<std::unique_ptr<CSample>, kSlotCount> slots;
-};
-
-// Nothing when the file cannot be read or its start is damaged (the full
+// The head of the project file at path (see ReadProjectHead). Nothing when the file cannot be read or its start is damaged (the full
 // reader then says why).
 std::optional<CProjectHead> ReadProjectHead(const std::string& path);
 
@@ -45,6 +36,3 @@ LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext&
 // nothing to take: no beat length, no such pattern, or no pattern in the group.
 std::vector<CPattern*> ChoosePatterns(CProject& project, const CPatternChoice& choice, const char* verb,
                                       CCliContext& context);
-
-// How many beats a stream of these patterns lasts, counted up to limit.
-std::int64_t StreamBeats(const std::vector<CPattern*>& patterns, std::int64_t limit);

@@ -7,7 +7,7 @@
 
 #include "cli/cli_project.h"
 #include "cli/commands.h"
-#include "model/pattern_commands.h"
+#include "app/pattern_commands.h"
 #include "platform/portaudio_device.h"
 #include "platform/task_queue.h"
 #include "sound/sound_output.h"

@@ -4,41 +4,45 @@
 #include <functional>
 #include <memory>
 
+#include "app/pattern_commands.h"
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
-#include "cli/render_only_device.h"
-#include "model/pattern_commands.h"
 #include "sound/rendered_data_file.h"
-#include "sound/sound_output.h"
-#include "sound/wav_import.h"
+#include "sound/wav_writer.h"
 
 namespace {
 
 // Passes every buffer on to the file unchanged and keeps a progress line up to
-// date. The render runs inside one engine call, so the sink is the only place
-// that sees it advance.
+// date. The render runs inside one call, so the sink is the only place that
+// sees it advance.
 class CProgressSink : public CSoundSink {
 public:
-    CProgressSink(std::unique_ptr<CSoundSink> output, std::int64_t totalBeats, std::ostream& errorStream)
-        : file(std::move(output)), total(totalBeats), err(errorStream)
+    CProgressSink(CSoundSink& output, std::int64_t totalBeats, std::ostream& errorStream)
+        : file(output), total(totalBeats), err(errorStream)
     {
         Show();
     }
 
     ~CProgressSink() override
     {
-        file.reset(); // finishes the file before the line says so
-        Show();
-        err << '\n' << std::flush;
+        if (!finished) err << '\n' << std::flush; // the failure follows on its own line
     }
 
     void WriteFrames(int frameCount, const std::int16_t* frames) override
     {
-        file->WriteFrames(frameCount, frames);
+        file.WriteFrames(frameCount, frames);
         ++beats;
         const auto now = std::chrono::steady_clock::now();
         if (now - shown >= std::chrono::milliseconds(100)) Show();
+    }
+
+    void Finish() override
+    {
+        file.Finish(); // the file is complete before the line says so
+        finished = true;
+        Show();
+        err << '\n' << std::flush;
     }
 
 private:
@@ -50,7 +54,8 @@ private:
         err << std::flush;
     }
 
-    std::unique_ptr<CSoundSink> file;
+    CSoundSink& file;
+    bool finished = false;
     std::int64_t total;
     std::int64_t beats = 0;
     std::ostream& err;
@@ -88,18 +93,13 @@ int RenderCommand(const CRenderRequest& request, CCliContext& context)
             ? StreamBeats(patterns, std::int64_t(kOwnWavMaxFrames / std::uint64_t(project.BeatLength())) + 1)
             : 0;
 
-    const CAmplification amplification = request.amplification;
-    CRenderOnlyDevice device;
-    // A render queues nothing on the device, so nothing is ever posted.
-    CSoundOutput engine(
-        device, [](std::function<void()>) {}, amplification);
     if (!context.errIsTerminal) {
-        RenderPatterns(engine, patterns, request.outPath);
+        RenderPatterns(patterns, project.BeatLength(), request.amplification, request.outPath);
         return 0;
     }
     // The file wrapped for the progress line; the bytes are the same.
-    RenderPatterns(engine, patterns,
-                   std::make_unique<CProgressSink>(std::make_unique<CRenderedDataFile>(request.outPath), total,
-                                                   context.err));
+    CRenderedDataFile file(request.outPath);
+    CProgressSink progress(file, total, context.err);
+    RenderPatterns(patterns, project.BeatLength(), request.amplification, progress);
     return 0;
 }

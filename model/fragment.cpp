@@ -6,6 +6,7 @@
 
 #include "model/project.h"
 #include "platform/app_services.h"
+#include "platform/texts.h"
 #include "sound/sound_output.h"
 
 namespace {
@@ -19,7 +20,7 @@ std::unique_ptr<CFragment> NewInline(CProject& project, const CFragment& from)
         copy->frames.resize(from.frames.size());
         return copy;
     } catch (const std::bad_alloc&) {
-        ShowFatalError("Out of memory in a critical state.");
+        ShowFatalError(kOutOfMemoryText);
     }
 }
 
@@ -34,7 +35,7 @@ void CFragment::MakeInline()
 
 void CFragment::Play(CSoundOutput& engine) const
 {
-    engine.PlayBuffer(int(frames.size() / 2), frames.data(), 1);
+    engine.PlayBuffer(int(frames.size() / 2), frames.data());
 }
 
 std::int32_t CFragment::PictureColour(const CProject& project) const
@@ -65,7 +66,7 @@ std::unique_ptr<CFragment> CFragmentList::CutFromSlot(int slot, std::int32_t fir
         fragment->lengthBeats = endBeat - firstBeat;
         fragment->frames.resize(std::size_t(fragment->lengthBeats) * std::size_t(sample->framesPerBeat) * 2);
     } catch (const std::bad_alloc&) {
-        ShowFatalError("Out of memory in a critical state.");
+        ShowFatalError(kOutOfMemoryText);
     }
     fragment->id = project.NewFragmentId();
     fragment->firstBeat = firstBeat;

@@ -6,6 +6,7 @@
 
 #include "model/project.h"
 #include "platform/app_services.h"
+#include "platform/texts.h"
 #include "sound/sound_output.h"
 
 void CPattern::Grow(std::int32_t newLength)
@@ -29,7 +30,7 @@ std::int32_t CPattern::FragmentStart(std::int32_t beat) const
 
 void CPattern::PlaceFragment(std::int32_t beat, std::int32_t id)
 {
-    const CFragment* fragment = project->fragments.FindById(id);
+    const CFragment* fragment = project.fragments.FindById(id);
     if (!fragment || beat < 0) return;
     const std::int32_t n = fragment->lengthBeats;
     Grow(beat + n);
@@ -115,7 +116,7 @@ void CPattern::SaveSnapshot()
     try {
         snapshot = std::make_unique<CSnapshot>(CSnapshot{length, beats, shownTrack, flags, loopCounts});
     } catch (const std::bad_alloc&) {
-        ShowFatalError("Out of memory in a critical state.");
+        ShowFatalError(kOutOfMemoryText);
     }
 }
 
@@ -167,17 +168,22 @@ bool CPattern::HitBox(int x, int y, std::int32_t scrollOffset) const
     return false;
 }
 
+void CPattern::Rewind(std::int32_t fromBeat)
+{
+    loopCounters = loopCounts;
+    playBeat = fromBeat;
+}
+
 void CPattern::StartPlayback(CSoundOutput& engine, std::int32_t fromBeat)
 {
     engine.Stop();
-    loopCounters = loopCounts;
-    playBeat = fromBeat;
-    if (project->BeatLength() != -1) engine.AddSource(project->BeatLength(), this);
+    Rewind(fromBeat);
+    if (project.BeatLength() != -1) engine.AddSource(project.BeatLength(), this);
 }
 
 int CPattern::NextBuffer(const std::int16_t*& frames)
 {
-    const std::int16_t* silent = project->SilentBeat();
+    const std::int16_t* silent = project.SilentBeat();
     frames = silent;
     if (playBeat < 0 || playBeat >= length) return 0;
 
@@ -193,12 +199,12 @@ int CPattern::NextBuffer(const std::int16_t*& frames)
     const std::int32_t e = beats[std::size_t(playBeat)];
     if (e != 0) {
         const std::int32_t start = e > 0 ? playBeat : FragmentStart(playBeat);
-        const CFragment* fragment = project->fragments.FindById(e > 0 ? e : -e);
+        const CFragment* fragment = project.fragments.FindById(e > 0 ? e : -e);
         const std::int32_t beatInFragment = playBeat - start;
         // An id that no fragment has (only a damaged file could hold one) plays
         // as silence.
         if (fragment && beatInFragment < fragment->lengthBeats)
-            frames = fragment->FramesOfBeat(beatInFragment, project->BeatLength());
+            frames = fragment->FramesOfBeat(beatInFragment, project.BeatLength());
     }
 
     for (int t = 0; t < kTrackCount; ++t) {
@@ -281,4 +287,19 @@ std::vector<CPattern*> CPatternList::Group(std::int32_t groupNumber) const
 std::vector<CPattern*> CPatternList::CurrentGroup() const
 {
     return Group(Current().groupNumber);
+}
+
+std::int64_t StreamBeats(const std::vector<CPattern*>& patterns, std::int64_t limit)
+{
+    std::int64_t longest = 0;
+    for (CPattern* p : patterns) {
+        // A dry run through the loops; playing rewinds the pattern again.
+        p->Rewind(0);
+        const std::int16_t* frames = nullptr;
+        std::int64_t beats = 0;
+        while (beats < limit && p->NextBuffer(frames)) ++beats;
+        p->Rewind(0);
+        longest = std::max(longest, beats);
+    }
+    return longest;
 }

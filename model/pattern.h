@@ -20,7 +20,7 @@ class CPattern : public CSoundSource {
 public:
     using Track = std::vector<std::int32_t>;
 
-    explicit CPattern(CProject& owner) : project(&owner) {}
+    explicit CPattern(CProject& owner) : project(owner) {}
 
     std::int32_t groupNumber = 1;  // 1..9
     std::int32_t length = 0;       // beats covered by the arrays
@@ -58,11 +58,12 @@ public:
     std::int32_t HitLoop(int x, int y, std::int32_t scrollOffset) const;
     bool HitBox(int x, int y, std::int32_t scrollOffset) const;
 
-    // Playing.
+    // Playing. Rewind readies the pattern to play from a beat with fresh loop
+    // counters (for a mixer of one's own); StartPlayback stops the engine,
+    // rewinds and hands the pattern to the engine.
+    void Rewind(std::int32_t fromBeat);
     void StartPlayback(CSoundOutput& engine, std::int32_t fromBeat);
     int NextBuffer(const std::int16_t*& frames) override;
-
-    void SetProject(CProject& owner) { project = &owner; }
 
 private:
     struct CSnapshot {
@@ -71,7 +72,7 @@ private:
         std::array<Track, kTrackCount> flags, loopCounts;
     };
 
-    CProject* project;
+    CProject& project;
     std::unique_ptr<CSnapshot> snapshot;
 };
 
@@ -100,3 +101,7 @@ public:
 private:
     CProject& project;
 };
+
+// How many beats a stream of these patterns lasts, counted up to limit. Runs
+// their loops without mixing; each pattern is left rewound to play again.
+std::int64_t StreamBeats(const std::vector<CPattern*>& patterns, std::int64_t limit);

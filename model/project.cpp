@@ -1,35 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "model/project.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <new>
-#include <optional>
 #include <set>
 
 #include "platform/app_services.h"
 #include "platform/byte_reader.h"
+#include "platform/file.h"
 #include "platform/refusal.h"
-#include "sound/sound_output.h"
+#include "platform/texts.h"
 
 namespace {
-
-constexpr const char* kWrongMagicText =
-    "The file isn't a valid Tamborillo 1.0 format file. It may have been corrupted in some way.";
-constexpr const char* kOpenNoMemoryText =
-    "The file could not be opened due to lack of memory. Free up some memory and then try again.";
-constexpr const char* kSaveNoMemoryText =
-    "The file could not be saved due to lack of memory. Free up some memory and then try again.";
-constexpr const char* kSaveFailedText = "The file could not be saved. Make sure you have sufficient disk space.";
-constexpr const char* kFilter = "Tamborillo files (*.Tamborillo)|*.Tamborillo||";
 
 // The smallest records the reader can meet: a count that needs more bytes than
 // are left is refused before anything is allocated for it.
@@ -41,9 +25,8 @@ void Check(bool condition, const CByteReader& in)
     if (!condition) in.Refuse();
 }
 
-std::unique_ptr<CSample> ReadSample(CByteReader& in, std::int32_t beatLength)
+void CheckSample(CSample* s, std::int32_t beatLength, const CByteReader& in)
 {
-    auto s = ReadSampleRecord(in);
     s->namedByProjectFile = true;
     Check(!s->dataPath.empty() && s->dataOffset >= 0 && s->frameCount >= 2, in);
     Check(s->ownsDataFile == 0 || s->ownsDataFile == 1, in);
@@ -54,6 +37,20 @@ std::unique_ptr<CSample> ReadSample(CByteReader& in, std::int32_t beatLength)
         Check(s->framesPerBeat >= 1 && s->framesPerBeat == beatLength && s->beatCount >= 0, in);
         Check(std::int64_t(s->firstFrame) + std::int64_t(s->beatCount) * s->framesPerBeat <= s->frameCount, in);
     }
+}
+
+std::unique_ptr<CSample> ReadSampleRecord(CByteReader& in)
+{
+    auto s = std::make_unique<CSample>();
+    s->dataPath = in.ReadString();
+    s->previousPath = in.ReadString();
+    s->dataOffset = in.ReadInt32();
+    s->firstFrame = in.ReadInt32();
+    s->framesPerBeat = in.ReadInt32();
+    s->beatCount = in.ReadInt32();
+    s->frameCount = in.ReadInt32();
+    s->colour = in.ReadInt32();
+    s->ownsDataFile = in.ReadInt32();
     return s;
 }
 
@@ -108,67 +105,31 @@ std::unique_ptr<CPattern> ReadPattern(CByteReader& in, CProject& project)
 // sample's data file.
 void CheckBeatsPresent(const CSample& sample, std::int32_t firstBeat, std::int32_t count)
 {
-    const int fd = open(sample.dataPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ShowFatalError("Couldn't open a required sample data file: ");
-    struct stat info {};
-    const bool ok = fstat(fd, &info) == 0;
-    close(fd);
+    CFile file;
+    try {
+        file = CFile::OpenRead(sample.dataPath);
+    } catch (const CFileError&) {
+        ShowFatalError(kCannotOpenSampleDataText);
+    }
+    const CFileStatus status = file.Status();
     const std::int64_t end = std::int64_t(sample.dataOffset) +
                              4 * (std::int64_t(firstBeat + count) * sample.framesPerBeat + sample.firstFrame);
-    if (!ok || std::int64_t(info.st_size) < end)
-        ShowFatalError("Problem reading a sample data file  - perhaps the file has become corrupted?");
-}
-
-// Reads the whole file at path; nullopt when it cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::vector<std::uint8_t> bytes;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok) {
-        bytes.resize(std::size_t(info.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got <= 0) break;
-            done += std::size_t(got);
-        }
-        ok = done == bytes.size();
-    }
-    close(fd);
-    if (!ok) return std::nullopt;
-    return bytes;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t put = write(fd, data, count);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        count -= std::size_t(put);
-    }
-    return true;
+    if (!status.exists || std::int64_t(status.size) < end) ShowFatalError(kReadBeatsFailedText);
 }
 
 } // namespace
 
-std::unique_ptr<CSample> ReadSampleRecord(CByteReader& in)
+CProjectHead ReadProjectHead(CByteReader& in)
 {
-    auto s = std::make_unique<CSample>();
-    s->dataPath = in.ReadString();
-    s->previousPath = in.ReadString();
-    s->dataOffset = in.ReadInt32();
-    s->firstFrame = in.ReadInt32();
-    s->framesPerBeat = in.ReadInt32();
-    s->beatCount = in.ReadInt32();
-    s->frameCount = in.ReadInt32();
-    s->colour = in.ReadInt32();
-    s->ownsDataFile = in.ReadInt32();
-    return s;
+    CProjectHead head;
+    head.fragmentCounter = in.ReadInt32();
+    head.beatLength = in.ReadInt32();
+    for (auto& slot : head.slots) {
+        const std::int32_t present = in.ReadInt32();
+        Check(present == 0 || present == 1, in);
+        if (present) slot = ReadSampleRecord(in);
+    }
+    return head;
 }
 
 CProject::CProject() : slots(*this), fragments(*this), patterns(*this), view(&defaultView) {}
@@ -180,7 +141,7 @@ const std::int16_t* CProject::SilentBeat()
         try {
             silentBeat.assign(samples, 0);
         } catch (const std::bad_alloc&) {
-            ShowFatalError("Out of memory in a critical state.");
+            ShowFatalError(kOutOfMemoryText);
         }
     }
     return silentBeat.data();
@@ -243,16 +204,13 @@ void CProject::Load(std::span<const std::uint8_t> bytes)
 
     // Everything is read and checked before anything is replaced, so a refused
     // file leaves no half-loaded project behind.
-    const std::int32_t counter = in.ReadInt32();
-    const std::int32_t beatLength = in.ReadInt32();
+    CProjectHead head = ReadProjectHead(in);
+    const std::int32_t counter = head.fragmentCounter;
+    const std::int32_t beatLength = head.beatLength;
     Check(counter >= 0 && (beatLength == -1 || beatLength >= 1), in);
-
-    std::array<std::unique_ptr<CSample>, kSlotCount> samples;
-    for (auto& slot : samples) {
-        const std::int32_t present = in.ReadInt32();
-        Check(present == 0 || present == 1, in);
-        if (present) slot = ReadSample(in, beatLength);
-    }
+    std::array<std::unique_ptr<CSample>, kSlotCount>& samples = head.slots;
+    for (auto& slot : samples)
+        if (slot) CheckSample(slot.get(), beatLength, in);
     const auto findSlot = [&](const std::string& path) -> const CSample* {
         for (const auto& s : samples)
             if (s && s->dataPath == path) return s.get();
@@ -340,127 +298,4 @@ void CProject::Clear()
     view->RedrawSampleSlots();
     view->RedrawFragments();
     view->RedrawPatterns();
-}
-
-std::string ForceProjectExtension(const std::string& path)
-{
-    const std::string extension = kProjectExtension;
-    if (path.size() >= extension.size()) {
-        const std::string tail = path.substr(path.size() - extension.size());
-        if (std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            }))
-            return path;
-    }
-    std::string base = path;
-    const std::size_t slash = base.find_last_of("/\\");
-    const std::size_t dot = base.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.erase(dot);
-    return base + extension;
-}
-
-bool OpenProjectFile(CProject& project, const std::string& path)
-{
-    const char* failure = nullptr;
-    try {
-        const auto bytes = ReadWholeFile(path);
-        if (!bytes) throw CRefusal(kInvalidProjectText);
-        if (bytes->size() < sizeof kProjectMagic ||
-            std::memcmp(bytes->data(), kProjectMagic, sizeof kProjectMagic) != 0)
-            throw CRefusal(kWrongMagicText);
-        project.Load(std::span<const std::uint8_t>(*bytes).subspan(sizeof kProjectMagic));
-        return true;
-    } catch (const CRefusal& refusal) {
-        failure = std::strcmp(refusal.what(), kWrongMagicText) == 0 ? kWrongMagicText : kInvalidProjectText;
-    } catch (const std::bad_alloc&) {
-        failure = kOpenNoMemoryText;
-    } catch (const std::exception&) {
-        failure = kInvalidProjectText;
-    }
-    ShowWarning(failure);
-    project.Clear();
-    return false;
-}
-
-bool SaveProjectFile(CProject& project, const std::string& path)
-{
-    std::string temporary;
-    int fd = -1;
-    try {
-        std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + sizeof kProjectMagic);
-        const std::vector<std::uint8_t> body = project.Save();
-        bytes.insert(bytes.end(), body.begin(), body.end());
-
-        // Written beside the old file and renamed over it only when complete, so
-        // a failed save (a full disk) never destroys the project saved before.
-        temporary = path + ".saving-XXXXXX";
-        fd = mkstemp(temporary.data());
-        if (fd < 0) throw CRefusal(kSaveFailedText);
-        struct stat old {};
-        mode_t mode = 0;
-        if (stat(path.c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
-        } else {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        fchmod(fd, mode);
-        const bool written = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-        const bool closed = close(fd) == 0;
-        fd = -1;
-        if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) throw CRefusal(kSaveFailedText);
-        temporary.clear();
-        for (auto& s : project.slots.slots)
-            if (s) s->namedByProjectFile = true;
-        return true;
-    } catch (const std::bad_alloc&) {
-        ShowWarning(kSaveNoMemoryText);
-    } catch (const std::exception&) {
-        ShowWarning(kSaveFailedText);
-    }
-    if (fd >= 0) close(fd);
-    if (!temporary.empty()) unlink(temporary.c_str());
-    return false;
-}
-
-void OnFileNew(CProject& project, CSoundOutput* engine)
-{
-    if (engine) engine->Stop();
-    if (!AskConfirmation("This will clear from memory all the currently-loaded samples, fragments, and "
-                         "patterns.\n\nAre you sure you want to continue?"))
-        return;
-    try {
-        project.Clear();
-    } catch (const std::exception&) {
-        ShowFatalError("An error - probably lack of memory - occured while trying to clear the program's data.");
-    }
-}
-
-void OnFileOpen(CProject& project, CSoundOutput* engine)
-{
-    if (engine) engine->Stop();
-    if (!AskConfirmation("Opening a new file will remove from memory any already-loaded samples, fragments, and "
-                         "patterns.\n\nAre you sure you want to continue?"))
-        return;
-    CFileDialogRequest request;
-    request.defaultExtension = "Tamborillo";
-    request.filter = kFilter;
-    request.mustExist = true;
-    const auto path = AskFilePath(request);
-    if (!path) return;
-    OpenProjectFile(project, ForceProjectExtension(*path));
-}
-
-void OnFileSave(CProject& project, CSoundOutput* engine)
-{
-    if (engine) engine->Stop();
-    CFileDialogRequest request;
-    request.save = true;
-    request.defaultExtension = "Tamborillo";
-    request.filter = kFilter;
-    request.overwritePrompt = true;
-    const auto path = AskFilePath(request);
-    if (!path) return;
-    SaveProjectFile(project, ForceProjectExtension(*path));
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,7 +14,6 @@
 #include "model/sample.h"
 
 class CByteReader;
-class CSoundOutput;
 
 // The 16 bytes every project file begins with.
 inline constexpr char kProjectMagic[16] = "Quorvantix 1.0-";
@@ -41,8 +42,9 @@ public:
 
     // Items 2 to 10 of the file: everything after the magic.
     std::vector<std::uint8_t> Save();
-    // Replaces the whole project from the bytes after the magic. Throws the
-    // invalid-file refusal for anything the editor could not have written.
+    // Replaces the whole project from the bytes after the magic. Throws a
+    // refusal of kind DamagedFile (with the invalid-file text) for anything the
+    // editor could not have written, and replaces nothing then.
     void Load(std::span<const std::uint8_t> bytes);
     void Clear();
 
@@ -51,24 +53,15 @@ private:
     std::vector<std::int16_t> silentBeat;
 };
 
-// Reads the fields of one sample record as they stand, without checking them
-// (the project reader checks them against the rest of the file).
-std::unique_ptr<CSample> ReadSampleRecord(CByteReader& in);
+// The part of a project file that can be read without any sample data file:
+// the counter, the beat length and the sample records, as they stand.
+struct CProjectHead {
+    std::int32_t fragmentCounter = 0;
+    std::int32_t beatLength = -1;
+    std::array<std::unique_ptr<CSample>, kSlotCount> slots;
+};
 
-// Appends the project extension unless the path has it (in any letter case).
-std::string ForceProjectExtension(const std::string& path);
-
-// The three project commands. Each stops the engine first (when there is one).
-void OnFileNew(CProject& project, CSoundOutput* engine);
-void OnFileOpen(CProject& project, CSoundOutput* engine);
-void OnFileSave(CProject& project, CSoundOutput* engine);
-
-// Reads a whole project file (magic included) into the project, with the
-// command's failure handling but without its question and dialog: a failure is
-// shown with ShowWarning and leaves an empty project. True on success.
-bool OpenProjectFile(CProject& project, const std::string& path);
-// Writes the project to path safely (a temporary file renamed into place). A
-// failure is shown with ShowWarning and leaves any earlier file as it was.
-bool SaveProjectFile(CProject& project, const std::string& path);
-
-inline constexpr const char* kInvalidProjectText = "The file could not be opened. It may be corrupted in some way.";
+// Reads the head from the bytes after the magic without checking its values
+// (Load checks them against the rest of the file). Throws the reader's refusal
+// when the bytes end early or a slot is marked neither empty nor filled.
+CProjectHead ReadProjectHead(CByteReader& in);

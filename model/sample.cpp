@@ -1,36 +1,40 @@
 // SPDX-License-Identifier: MIT
 #include "model/sample.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <new>
+#include <span>
 
 #include "model/project.h"
+#include "model/side_file.h"
 #include "platform/app_services.h"
+#include "platform/file.h"
 #include "platform/refusal.h"
+#include "platform/texts.h"
+#include "sound/retime.h"
 #include "sound/sound_output.h"
-#include "sound/wav_import.h"
+#include "sound/wav_reader.h"
+#include "sound/wav_writer.h"
 
 namespace {
 
-constexpr const char* kOutOfMemoryText = "Out of memory in a critical state.";
+const CWavFileTexts kSideFileTexts = {
+    kSideFileCreateText,
+    kSideFileRiffText,
+    kSideFileWriteText,
+    kSideFileWriteText, // closing counts as writing
+};
 
-// Reads count bytes at offset in one logical read; false when fewer arrive.
-bool ReadAt(int fd, std::int64_t offset, void* destination, std::size_t count)
+// Reads count bytes at offset of the data file; false when fewer arrive.
+bool ReadAt(CFile& file, std::int64_t offset, void* destination, std::size_t count)
 {
-    auto* out = static_cast<char*>(destination);
-    while (count > 0) {
-        const ssize_t got = pread(fd, out, count, off_t(offset));
-        if (got <= 0) return false;
-        out += got;
-        offset += got;
-        count -= std::size_t(got);
+    try {
+        file.ReadExactlyAt(std::uint64_t(offset), destination, count);
+        return true;
+    } catch (const CFileError&) {
+        return false;
     }
-    return true;
 }
 
 // A frame on disk is little-endian; on such hosts it is the frame in memory.
@@ -47,11 +51,13 @@ void FromLittleEndian(std::int16_t* samples, std::size_t count)
 }
 
 // Opens the data file for reading (others may read it too) or ends the program.
-int OpenDataFile(const std::string& path)
+CFile OpenDataFile(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ShowFatalError("Couldn't open a required sample data file: ");
-    return fd;
+    try {
+        return CFile::OpenRead(path);
+    } catch (const CFileError&) {
+        ShowFatalError(kCannotOpenSampleDataText);
+    }
 }
 
 } // namespace
@@ -73,13 +79,11 @@ void CSample::SetGrid(std::int32_t newFramesPerBeat, std::int32_t newFirstFrame)
 void CSample::ReadBeats(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const
 {
     CBusyCursor busy;
-    const int fd = OpenDataFile(dataPath);
+    CFile file = OpenDataFile(dataPath);
     const std::int64_t offset =
         std::int64_t(dataOffset) + 4 * (std::int64_t(firstBeat) * framesPerBeat + firstFrame);
     const std::size_t bytes = 4 * std::size_t(count) * std::size_t(framesPerBeat);
-    const bool ok = ReadAt(fd, offset, destination, bytes);
-    close(fd);
-    if (!ok) ShowFatalError("Problem reading a sample data file  - perhaps the file has become corrupted?");
+    if (!ReadAt(file, offset, destination, bytes)) ShowFatalError(kReadBeatsFailedText);
     FromLittleEndian(destination, bytes / 2);
 }
 
@@ -92,17 +96,16 @@ void CSample::LoadFrames()
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }
-    const int fd = OpenDataFile(dataPath);
-    const bool ok = ReadAt(fd, dataOffset, cachedFrames.data(), std::size_t(frameCount) * 4);
-    close(fd);
-    if (!ok) ShowFatalError("Problem reading sample data file  - perhaps the file has become corrupted?");
+    CFile file = OpenDataFile(dataPath);
+    if (!ReadAt(file, dataOffset, cachedFrames.data(), std::size_t(frameCount) * 4))
+        ShowFatalError(kReadFramesFailedText);
     FromLittleEndian(cachedFrames.data(), cachedFrames.size());
 }
 
 void CSample::PlayAll(CSoundOutput& engine)
 {
     LoadFrames();
-    engine.PlayBuffer(frameCount, cachedFrames.data(), 1);
+    engine.PlayBuffer(frameCount, cachedFrames.data());
 }
 
 void CSample::PlayFrames(CSoundOutput& engine, std::int32_t startFrame, std::int32_t count)
@@ -112,20 +115,20 @@ void CSample::PlayFrames(CSoundOutput& engine, std::int32_t startFrame, std::int
     // cut at its end rather than read beyond the buffer.
     startFrame = std::clamp(startFrame, 0, frameCount);
     count = std::clamp(count, 0, frameCount - startFrame);
-    engine.PlayBuffer(count, cachedFrames.data() + std::size_t(startFrame) * 2, 1);
+    engine.PlayBuffer(count, cachedFrames.data() + std::size_t(startFrame) * 2);
 }
 
 void CSample::PlayBeats(CSoundOutput& engine, std::int32_t firstBeat, std::int32_t count)
 {
-    std::vector<std::int16_t>& buffer = SharedBeatBuffer();
+    // The engine copies what it plays, so the beats need live only for the call.
+    std::vector<std::int16_t> beats;
     try {
-        std::vector<std::int16_t>().swap(buffer);
-        buffer.resize(std::size_t(count) * std::size_t(framesPerBeat) * 2);
+        beats.resize(std::size_t(count) * std::size_t(framesPerBeat) * 2);
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }
-    ReadBeats(firstBeat, count, buffer.data());
-    engine.PlayBuffer(count * framesPerBeat, buffer.data(), 1);
+    ReadBeats(firstBeat, count, beats.data());
+    engine.PlayBuffer(count * framesPerBeat, beats.data());
 }
 
 void CSample::DeleteOwnedDataFile()
@@ -135,13 +138,7 @@ void CSample::DeleteOwnedDataFile()
     // else of the user's.
     if (ownsDataFile != 1 || namedByProjectFile) return;
     if (!IsOwnSideFile(dataPath)) return;
-    std::remove(dataPath.c_str());
-}
-
-std::vector<std::int16_t>& SharedBeatBuffer()
-{
-    static std::vector<std::int16_t> buffer;
-    return buffer;
+    RemoveFile(dataPath);
 }
 
 int CSampleSlots::FindSlotByPath(const std::string& path) const
@@ -158,8 +155,7 @@ void CSampleSlots::ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t
     // Marks closer together than the beats would make beats of no frames.
     if (beats < 1 || startMark < 0 || endMark <= startMark || endMark > sample->frameCount ||
         (endMark - startMark) / beats < 1)
-        throw CRefusal("The marks are too close together for that many beats. Move the marks further apart, "
-                       "or set fewer beats.");
+        throw CRefusal(kMarksTooCloseText);
     const std::int32_t framesPerBeat = (endMark - startMark) / beats;
     sample->SetGrid(framesPerBeat, startMark % framesPerBeat);
     if (beatLength == -1)
@@ -189,4 +185,60 @@ void CSampleSlots::Clear()
     selectedSlot = -1;
     beatLength = -1;
     project.view->ShowSlot(-1);
+}
+
+void CSampleSlots::ImportWav(int slot, const std::string& path)
+{
+    const std::size_t index = std::size_t(slot);
+    if (FindSlotByPath(path) != -1) throw CRefusal(kSameFileText);
+    CWavHeader header;
+    std::uint64_t fileSize = 0;
+    {
+        // Others may go on reading the file; POSIX has no share modes to deny
+        // them writing, and import reads only the header anyway. The file is
+        // closed before any check of the format is reported.
+        CWavFileSource file(path);
+        if (!file.IsOpen()) throw CRefusal(kCannotOpenWavText);
+        header = ReadWavHeader(file);
+        fileSize = file.Size();
+    }
+    const CWavFrames frames = CheckWavFormat(header, fileSize);
+    const CSampleDescriptor descriptor{path, frames.dataOffset, frames.frameCount, kSlotColours.at(index)};
+    slots.at(index) = std::make_unique<CSample>(descriptor);
+    project.view->SlotChanged(slot);
+}
+
+void CSample::ResampleTo(std::int32_t n)
+{
+    if (!HasGrid() || n < 1) return; // only ever asked for a gridded sample and a set beat length
+    CBusyCursor busy;
+    try {
+        LoadFrames();
+        ownsDataFile = 1;
+        previousPath = dataPath;
+
+        const std::int64_t newFrameCount = std::int64_t(beatCount) * n;
+        // A block that no side file could count is one we cannot hold either.
+        if (newFrameCount < 0 || std::uint64_t(newFrameCount) > kOwnWavMaxFrames) throw std::bad_alloc();
+        std::vector<std::int16_t> block(std::size_t(newFrameCount) * 2);
+        const std::size_t sourceSamples = std::min(cachedFrames.size(), std::size_t(std::max(frameCount, 0)) * 2);
+        RetimeFrames(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame, framesPerBeat, n,
+                     block);
+        cachedFrames = std::move(block);
+        framesPerBeat = n;
+        firstFrame = 0;
+        frameCount = std::int32_t(newFrameCount);
+
+        dataPath = SideFileName(previousPath);
+        namedByProjectFile = false; // no project file has named the new side file yet
+        CWavFileWriter file(dataPath, kSideFileTexts);
+        dataOffset = std::int32_t(kOwnWavHeaderSize);
+        file.Append(cachedFrames.data(), std::uint64_t(frameCount));
+        file.Finish();
+    } catch (const CRefusal& failure) {
+        ShowFatalError(failure.what()); // the side file is in doubt
+    } catch (const std::bad_alloc&) {
+        ShowFatalError(kOutOfMemoryText);
+    }
+    std::vector<std::int16_t>().swap(cachedFrames);
 }

@@ -88,6 +88,3 @@ public:
 private:
     CProject& project;
 };
-
-// The shared beat buffer of auditions of beats: replaced by each PlayBeats.
-std::vector<std::int16_t>& SharedBeatBuffer();

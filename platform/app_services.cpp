@@ -8,13 +8,12 @@
 #include <initializer_list>
 
 #include "platform/terminal_services.h"
+#include "platform/texts.h"
 
 const CReportTexts kEditorReportTexts = {
     "Tamborillo error",
-    "\n\nYou can continue working with the progam, but it's best to fix the problem before you do so, and save "
-    "your work as soon as possible.",
-    "\n\nUnfortunately, it's not possible for the program to continue running. You should try to fix the "
-    "problem before starting any more work in Tamborillo.",
+    kEditorWarningSuffix,
+    kEditorFatalSuffix,
     "Tamborillo confirmation",
 };
 

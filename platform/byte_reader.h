@@ -15,8 +15,9 @@
 // file can never make a reader look past its end.
 class CByteReader {
 public:
-    CByteReader(std::span<const std::uint8_t> bytes, std::string refusalText = "The file is damaged.")
-        : data(bytes), refusal(std::move(refusalText))
+    CByteReader(std::span<const std::uint8_t> bytes, std::string refusalText = "The file is damaged.",
+                RefusalKind refusalKind = RefusalKind::DamagedFile)
+        : data(bytes), refusal(std::move(refusalText)), kind(refusalKind)
     {
     }
 
@@ -25,7 +26,7 @@ public:
     std::size_t Size() const { return data.size(); }
     bool AtEnd() const { return position == data.size(); }
 
-    [[noreturn]] void Refuse() const { throw CRefusal(refusal); }
+    [[noreturn]] void Refuse() const { throw CRefusal(refusal, kind); }
 
     void Need(std::size_t count) const
     {
@@ -101,6 +102,7 @@ private:
     std::span<const std::uint8_t> data;
     std::size_t position = 0;
     std::string refusal;
+    RefusalKind kind;
 };
 
 // Builds the same little-endian fields into a growing block.

@@ -124,21 +124,48 @@ CPortAudioDevice::~CPortAudioDevice()
     if (IsOpen()) (void)Close();
 }
 
+DeviceResult DeviceResultOfPortAudioError(int error)
+{
+    switch (error) {
+    case paNoError: return DeviceResult::Ok;
+    case paInsufficientMemory: return DeviceResult::NoMemory;
+    case paDeviceUnavailable: return DeviceResult::DeviceBusy;
+    case paInvalidSampleRate:
+    case paSampleFormatNotSupported:
+    case paInvalidChannelCount:
+    case paIncompatibleStreamHostApi: return DeviceResult::BadFormat;
+    case paInvalidDevice:
+    case paHostApiNotFound:
+    case paInvalidHostApi: return DeviceResult::NoDevice;
+    default: return DeviceResult::Error;
+    }
+}
+
 DeviceResult CPortAudioDevice::Open(const CWaveFormat& format, BufferDoneTarget newTarget)
 {
-    if (IsOpen()) return DeviceResult::Allocated;
+    if (IsOpen()) return DeviceResult::DeviceBusy;
     if (format.formatTag != 1 || format.bitsPerSample != 16 || format.channels != 2)
         return DeviceResult::BadFormat;
 
-    PaError error = WithQuietStderr([] { return Pa_Initialize(); });
-    if (error != paNoError) return error == paInsufficientMemory ? DeviceResult::NoMemory : DeviceResult::NoDriver;
+    const PaError error = WithQuietStderr([] { return Pa_Initialize(); });
+    // Without a working host layer there is no driver to speak of.
+    if (error != paNoError) return error == paInsufficientMemory ? DeviceResult::NoMemory : DeviceResult::NoDevice;
 
+    const DeviceResult result = OpenStream(format);
+    if (result != DeviceResult::Ok) {
+        Pa_Terminate();
+        return result;
+    }
+    target = std::move(newTarget);
+    noticeThread = std::thread([this] { NoticeLoop(); });
+    return DeviceResult::Ok;
+}
+
+DeviceResult CPortAudioDevice::OpenStream(const CWaveFormat& format)
+{
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo* info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
-    if (!info || info->maxOutputChannels < 2) {
-        Pa_Terminate();
-        return DeviceResult::BadDeviceId;
-    }
+    if (!info || info->maxOutputChannels < 2) return DeviceResult::NoDevice;
 
     PaStreamParameters parameters{};
     parameters.device = device;
@@ -151,39 +178,26 @@ DeviceResult CPortAudioDevice::Open(const CWaveFormat& format, BufferDoneTarget 
 
     shared = std::make_unique<CShared>();
     PaStream* opened = nullptr;
-    error = WithQuietStderr([&] {
-        PaError e = Pa_OpenStream(&opened, nullptr, &parameters, format.samplesPerSec,
-                                  paFramesPerBufferUnspecified, paClipOff | paDitherOff, OnAudio, shared.get());
+    const PaError error = WithQuietStderr([&] {
+        const PaError e = Pa_OpenStream(&opened, nullptr, &parameters, format.samplesPerSec,
+                                        paFramesPerBufferUnspecified,
+                                        paClipOff | paDitherOff, OnAudio, shared.get());
         if (e != paNoError) return e;
-        if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(opened)) latency = streamInfo->outputLatency;
-        shared->latency = latency;
+        if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(opened)) shared->latency = streamInfo->outputLatency;
         return Pa_StartStream(opened);
     });
     if (error != paNoError) {
         if (opened) Pa_CloseStream(opened);
-        Pa_Terminate();
         shared.reset();
-        switch (error) {
-        case paInsufficientMemory: return DeviceResult::NoMemory;
-        case paDeviceUnavailable: return DeviceResult::Allocated;
-        case paInvalidSampleRate:
-        case paSampleFormatNotSupported:
-        case paInvalidChannelCount:
-        case paIncompatibleStreamHostApi: return DeviceResult::BadFormat;
-        case paNoDevice:
-        case paInvalidDevice: return DeviceResult::BadDeviceId;
-        default: return DeviceResult::Error;
-        }
+        return DeviceResultOfPortAudioError(error);
     }
     stream = opened;
-    target = std::move(newTarget);
-    noticeThread = std::thread([this] { NoticeLoop(); });
     return DeviceResult::Ok;
 }
 
 DeviceResult CPortAudioDevice::Close()
 {
-    if (!IsOpen()) return DeviceResult::InvalidHandle;
+    if (!IsOpen()) return DeviceResult::NotOpen;
     // Let the frames already handed to the host reach the speaker, so that the
     // end of a piece is not cut off (bounded, in case the clock stands still).
     for (int i = 0; i < 100 && Pa_GetStreamTime(stream) < shared->soundEndTime.load(); ++i)
@@ -210,15 +224,14 @@ DeviceResult CPortAudioDevice::Close()
 
 DeviceResult CPortAudioDevice::Write(CWaveHeader& header)
 {
-    if (!IsOpen()) return DeviceResult::InvalidHandle;
-    if (!header.IsPrepared()) return DeviceResult::Unprepared;
-    if (header.flags & kHeaderInQueue) return DeviceResult::StillPlaying;
+    if (!IsOpen()) return DeviceResult::NotOpen;
+    if (!header.prepared) return DeviceResult::NotPrepared;
+    if (header.queued) return DeviceResult::StillQueued;
     if (shared->inFlight.load(std::memory_order_acquire) >= int(kMaxInFlight)) return DeviceResult::NoMemory;
-    const bool looping = (header.flags & (kHeaderBeginLoop | kHeaderEndLoop)) == (kHeaderBeginLoop | kHeaderEndLoop);
     header.position = 0;
-    header.loopsLeft = looping ? std::max<std::uint32_t>(header.loops, 1) : 1;
+    header.loopsLeft = header.looping ? std::max<std::uint32_t>(header.loops, 1) : 1;
     header.generation = shared->generation.load(std::memory_order_relaxed);
-    header.flags |= kHeaderInQueue;
+    header.queued = true;
     shared->inFlight.fetch_add(1, std::memory_order_acq_rel);
     shared->submitted.TryPush(&header);
     return DeviceResult::Ok;
@@ -226,7 +239,7 @@ DeviceResult CPortAudioDevice::Write(CWaveHeader& header)
 
 DeviceResult CPortAudioDevice::Reset()
 {
-    if (!IsOpen()) return DeviceResult::InvalidHandle;
+    if (!IsOpen()) return DeviceResult::NotOpen;
     // The callback hands back every buffer of an older generation at its next
     // period, unplayed; the stream itself keeps running.
     shared->generation.fetch_add(1, std::memory_order_acq_rel);

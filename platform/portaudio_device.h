@@ -25,17 +25,18 @@ public:
     [[nodiscard]] DeviceResult Write(CWaveHeader& header) override;
     [[nodiscard]] DeviceResult Reset() override;
 
-    // The output latency the device reported when it was opened, in seconds.
-    double Latency() const { return latency; }
-
     struct CShared; // state the audio thread sees
 
 private:
+    DeviceResult OpenStream(const CWaveFormat& format);
     void NoticeLoop();
 
     void* stream = nullptr; // PaStream
-    double latency = 0;
     BufferDoneTarget target;
     std::unique_ptr<CShared> shared;
     std::thread noticeThread;
 };
+
+// The engine's result for a PortAudio error code (a PaError), so that each
+// failure to open shows the right text.
+DeviceResult DeviceResultOfPortAudioError(int error);

@@ -3,13 +3,14 @@
 
 DeviceResult CSoundDevice::Prepare(CWaveHeader& header)
 {
-    if (!IsOpen()) return DeviceResult::InvalidHandle;
-    header.flags |= kHeaderPrepared;
+    if (!IsOpen()) return DeviceResult::NotOpen;
+    header.prepared = true;
     return DeviceResult::Ok;
 }
 
 DeviceResult CSoundDevice::Unprepare(CWaveHeader& header)
 {
-    header.flags &= ~(kHeaderPrepared | kHeaderInQueue);
+    header.prepared = false;
+    header.queued = false;
     return DeviceResult::Ok;
 }

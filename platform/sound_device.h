@@ -11,17 +11,16 @@
 
 // Result codes of the device calls. The open failures are told apart because each
 // has its own text for the user.
-enum class DeviceResult : int {
-    Ok = 0,
-    Error = 1,        // anything the other codes do not cover
-    BadDeviceId = 2,  // no output device
-    Allocated = 4,    // the device is in use by another program
-    InvalidHandle = 5,
-    NoDriver = 6,
-    NoMemory = 7,
-    BadFormat = 32,   // 44.1 kHz 16-bit stereo not supported
-    StillPlaying = 33,
-    Unprepared = 34,
+enum class DeviceResult {
+    Ok,
+    Error,       // anything the other codes do not cover
+    NoDevice,    // no output device, or no driver for one
+    DeviceBusy,  // in use by another program
+    NoMemory,
+    BadFormat,   // 44.1 kHz 16-bit stereo not supported
+    NotOpen,     // a call on a device that is closed
+    StillQueued, // written again before it came back
+    NotPrepared, // written without being prepared
 };
 
 // The only format the system ever opens.
@@ -35,26 +34,23 @@ struct CWaveFormat {
     std::uint16_t extraSize = 0;
 };
 
-inline constexpr std::uint32_t kHeaderPrepared = 2;
-inline constexpr std::uint32_t kHeaderBeginLoop = 4;
-inline constexpr std::uint32_t kHeaderEndLoop = 8;
-inline constexpr std::uint32_t kHeaderInQueue = 16; // written and not yet unprepared
-
 // One buffer of PCM frames (interleaved left, right) and its state. The first
-// four fields belong to the owner thread; while the buffer is queued the owner
+// fields belong to the owner thread; while the buffer is queued the owner
 // leaves its frames alone.
 struct CWaveHeader {
     std::int16_t* data = nullptr;
     std::uint32_t bufferLength = 0; // bytes, 4 per frame
-    std::uint32_t flags = 0;
-    std::uint32_t loops = 0; // times to play when both loop flags are set
+    std::uint32_t loops = 0;        // times to play when looping
+    bool prepared = false;          // with the device from Prepare until Unprepare
+    bool looping = false;           // play loops times (or until a reset)
+    bool queued = false;            // written and not yet unprepared
 
     // Device bookkeeping, written only while the buffer is queued.
-    std::uint32_t position = 0;  // frames played in the current pass
-    std::uint32_t loopsLeft = 0; // passes still to play, this one included
+    std::uint32_t position = 0;   // frames played in the current pass
+    std::uint32_t loopsLeft = 0;  // passes still to play, this one included
     std::uint64_t generation = 0; // the reset period the buffer was queued in
 
-    bool IsPrepared() const { return (flags & kHeaderPrepared) != 0; }
+    bool IsPrepared() const { return prepared; }
     std::uint32_t FrameCount() const { return bufferLength / 4; }
 };
 

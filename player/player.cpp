@@ -1,36 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "player/player.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <future>
-#include <new>
-#include <vector>
 
+#include "app/pattern_commands.h"
+#include "app/project_commands.h"
 #include "model/project.h"
-#include "platform/refusal.h"
+#include "platform/texts.h"
 #include "sound/sound_output.h"
 
 const CReportTexts kPlayerReportTexts = {
     "Quorvantix/Player error",
-    "\n\nYou can continue working with the progam, but it's best to fix the problem before you do so, and save "
-    "your work as soon as possible.",
-    "\n\nUnfortunately, it's not possible for the music system to continue running. You should try to fix the "
-    "problem before re-running this.",
+    kEditorWarningSuffix, // the same advice as the editor's, word for word
+    kPlayerFatalSuffix,
     "Quorvantix/Player confirmation",
 };
 
 namespace {
 
-constexpr const char* kWrongHeaderText =
-    "The file isn't a valid Quorvantix 1.0 format file. It may have been corrupted in some way.";
-constexpr const char* kCannotOpenText = "The file could not be opened. It may be corrupted in some way.";
-constexpr const char* kNoMemoryText =
-    "The file could not be opened due to lack of memory. Free up some memory and then try again.";
+const CProjectOpenTexts kPlayerOpenTexts = {kPlayerNotAProjectText, kInvalidProjectText, kOpenNoMemoryText};
 
 // Unwinds the task in which the library's fatal report was shown.
 struct CFatalStop {};
@@ -137,39 +127,12 @@ int CPlayer::Load(const char* path)
     Run([&] {
         if (disabled || !engine) return;
         engine->Stop();
-        const char* failure = nullptr;
         try {
-            const int fd = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
-            if (fd < 0) throw CRefusal(kCannotOpenText);
-            std::vector<std::uint8_t> bytes;
-            std::uint8_t chunk[65536];
-            bool readFailed = false;
-            for (;;) {
-                const ssize_t got = read(fd, chunk, sizeof chunk);
-                if (got < 0) readFailed = true;
-                if (got <= 0) break;
-                bytes.insert(bytes.end(), chunk, chunk + got);
-            }
-            close(fd);
-            if (readFailed) throw CRefusal(kCannotOpenText);
-            if (bytes.size() < sizeof kProjectMagic ||
-                std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
-                throw CRefusal(kWrongHeaderText);
-            CBusyCursor busy;
-            project->Load(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic));
-            result = 1;
-            return;
-        } catch (const CRefusal& refusal) {
-            failure = std::strcmp(refusal.what(), kWrongHeaderText) == 0 ? kWrongHeaderText : kCannotOpenText;
-        } catch (const std::bad_alloc&) {
-            failure = kNoMemoryText;
+            // A failure is reported and leaves the host with an empty project.
+            result = OpenProjectFile(*project, path ? path : "", kPlayerOpenTexts) ? 1 : 0;
         } catch (const CFatalStop&) {
             project->Clear(); // a sample data file could not be read: disabled
-            return;
         }
-        // Whatever had been read is gone; the host is left with an empty project.
-        project->Clear();
-        ShowWarning(failure);
     });
     return result;
 }
@@ -178,10 +141,7 @@ void CPlayer::Play(int group)
 {
     Run([&] {
         if (disabled || !engine) return;
-        engine->Stop();
-        engine->BeginCollection();
-        for (CPattern* pattern : project->patterns.Group(group)) pattern->StartPlayback(*engine, 0);
-        engine->PlayCollection();
+        PlayPatterns(*engine, project->patterns.Group(group));
     });
 }
 

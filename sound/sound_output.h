@@ -9,11 +9,13 @@
 
 #include "platform/settings.h"
 #include "platform/sound_device.h"
+#include "sound/mixer.h"
 #include "sound/sound_source.h"
 
 // The one owner of the sound card. It plays either an audition (one copied block,
 // looped until stopped) or a stream: a ring of five one-beat buffers mixed from
-// one or more sources and refilled each time the device hands one back.
+// one or more sources by its mixer and refilled each time the device hands one
+// back. A render goes through the same mixer into a sink.
 //
 // Everything runs on the owner thread. Returned buffers reach OnBufferDone
 // through the owner's post function, later, never inside the call that caused
@@ -34,14 +36,16 @@ public:
     CSoundOutput& operator=(const CSoundOutput&) = delete;
 
     // Auditions: frames are copied (and scaled in manual mode), so the caller's
-    // block may go at once. Every caller loops.
-    void PlayBuffer(int frameCount, const std::int16_t* frames, int loop);
+    // block may go at once. An audition loops until it is stopped.
+    void PlayBuffer(int frameCount, const std::int16_t* frames);
     void Stop();
 
     // Streams. Sources are not owned and must outlive the stream (Stop first).
     void AddSource(int bufferFrames, CSoundSource* source);
     void BeginCollection();
     void PlayCollection();
+    // The render runs to its end inside the call; the engine finishes the sink
+    // (also when the start is refused) and then destroys it.
     void RenderCollection(std::unique_ptr<CSoundSink> sink);
     void StartStream(int bufferFrames, int count, CSoundSource** streamSources, std::unique_ptr<CSoundSink> sink);
     void MixNext();
@@ -54,15 +58,11 @@ public:
     bool RegainDevice();
 
     // Read-only views for the owner and for tests.
-    bool IsPlaying() const { return playing != 0; }
-    bool IsCollecting() const { return collecting != 0; }
+    bool IsPlaying() const { return mixer.IsPlaying(); }
     bool HasDevice() const { return deviceOpen; }
-    int BufferFrames() const { return bufferFrames; }
-    int CollectedCount() const { return collectedCount; }
+    int BufferFrames() const { return mixer.BufferFrames(); }
+    int CollectedCount() const { return mixer.CollectedCount(); }
     bool RingPrepared() const;
-
-    // The shift applied to a block mixed from sourceCount sources.
-    static int AmplificationShift(const CAmplification& amplification, int sourceCount);
 
 private:
     struct CAudition {
@@ -80,22 +80,13 @@ private:
     // Lets notices that arrive after destruction find no engine.
     std::shared_ptr<CSoundOutput*> self;
 
-    CAudition* audition = nullptr;                      // most recently queued; null when none
-    std::vector<std::unique_ptr<CAudition>> auditions;  // every audition not yet back
+    CAudition* audition = nullptr;                     // most recently queued; null when none
+    std::vector<std::unique_ptr<CAudition>> auditions; // every audition not yet back
 
-    CSoundSource** sources = nullptr;
+    CMixer mixer;
+    bool collecting = false;
     CSoundSource* singleSource = nullptr;
     std::array<CWaveHeader, kRingSize> ringHeaders{};
     std::array<std::unique_ptr<std::int16_t[]>, kRingSize> ringData;
     int ringIndex = 0;
-    int sourceCount = 0;
-    int bufferFrames = 0;
-    int playing = 0;
-    int collecting = 0;
-    int collectedCount = 0;
-    std::vector<CSoundSource*> collectedSources;
-
-    // Two 32-bit sums (left, right) per frame; resized only when the buffer size
-    // changes, so steady play allocates nothing.
-    std::vector<std::int32_t> accumulator;
 };

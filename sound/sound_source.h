@@ -14,9 +14,12 @@ public:
     virtual int NextBuffer(const std::int16_t*& frames) = 0;
 };
 
-// Where a render goes. Destroying the sink finishes its output.
+// Where a render goes.
 class CSoundSink {
 public:
     virtual ~CSoundSink() = default;
     virtual void WriteFrames(int frameCount, const std::int16_t* frames) = 0;
+    // Completes the output once the last frames are in. It may throw; a sink
+    // destroyed without it leaves no half-made output behind.
+    virtual void Finish() = 0;
 };

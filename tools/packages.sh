@@ -4,7 +4,7 @@
 # missing. Sourced by ./run and ./test.
 
 tamborillo_packages=(
-  cmake g++ clang pkg-config
+  cmake g++ clang clang-format pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   portaudio19-dev libasound2-dev libasound2-plugins

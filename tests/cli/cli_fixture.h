@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "app/project_commands.h"
 #include "model/project.h"
 #include "tests/support/temp_dir.h"
 

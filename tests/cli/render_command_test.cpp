@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <functional>
 
-#include "model/pattern_commands.h"
+#include "app/pattern_commands.h"
 #include "sound/sound_output.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/recording_services.h"

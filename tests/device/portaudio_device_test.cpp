@@ -123,7 +123,7 @@ TEST_F(RealDeviceTest, StopHandsEveryBufferBackSoTheNextStartSucceeds)
     EXPECT_EQ(source.cursor, 5); // none of them was refilled
 
     std::vector<std::int16_t> block(2 * 4410, 100);
-    engine.PlayBuffer(4410, block.data(), 1);
+    engine.PlayBuffer(4410, block.data());
     engine.ReleaseDevice();
     EXPECT_FALSE(device.IsOpen());
     queue.RunFor(100ms); // the audition's late return is unprepared quietly

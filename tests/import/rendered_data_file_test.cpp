@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "model/project.h"
@@ -55,6 +56,7 @@ TEST_F(RenderedDataFile, HoldsTheHeaderAndEveryFrameWritten)
                 sink->WriteFrames(frames, buffer.data());
                 all.insert(all.end(), buffer.begin(), buffer.end());
             }
+            sink->Finish();
         }
         const std::vector<std::uint8_t> file = ReadBytes(path);
         const std::uint32_t dataBytes = std::uint32_t(all.size() * 2);
@@ -83,6 +85,7 @@ TEST_F(RenderedDataFile, ReplacesAnExistingFileAndReadsBackAsASample)
         CRenderedDataFile sink(path);
         const auto buffer = Buffer(0, 3);
         sink.WriteFrames(3, buffer.data());
+        sink.Finish();
     }
     EXPECT_EQ(ReadBytes(path).size(), 46u + 12u);
     CProject project;
@@ -106,20 +109,36 @@ const RenderFailure kRenderFailures[] = {
     {"no room for the frames", "out.wav", 100, "Problem in writing rendered data file. Check disk space."},
 };
 
-TEST_F(RenderedDataFile, EndsTheProgramOnEveryFailure)
+TEST_F(RenderedDataFile, EveryFailureIsRefusedWithItsTextAndLeavesNoFile)
 {
     for (const auto& c : kRenderFailures) {
         SCOPED_TRACE(c.name);
         const std::string path = dir / c.file;
-        EXPECT_EXIT(
-            {
-                CFullDiskServices fullDisk(c.sizeLimit);
-                CRenderedDataFile sink(path);
-                const auto buffer = Buffer(0, 100);
-                sink.WriteFrames(100, buffer.data());
-            },
-            testing::ExitedWithCode(1), FatalPattern(c.expected));
+        const bool namesAFolder = *c.file == '\0';
+        try {
+            CFileSizeLimit fullDisk(c.sizeLimit);
+            CRenderedDataFile sink(path);
+            const auto buffer = Buffer(0, 100);
+            sink.WriteFrames(100, buffer.data());
+            sink.Finish();
+            ADD_FAILURE() << "no refusal";
+        } catch (const CRefusal& refusal) {
+            EXPECT_STREQ(refusal.what(), c.expected);
+            EXPECT_EQ(refusal.Kind(), RefusalKind::WriteFailed);
+        }
+        if (!namesAFolder) EXPECT_FALSE(std::filesystem::exists(path)) << "the unfinished file is removed";
     }
+}
+
+TEST_F(RenderedDataFile, OneDestroyedUnfinishedIsRemoved)
+{
+    const std::string path = dir / "out.wav";
+    {
+        CRenderedDataFile sink(path);
+        const auto buffer = Buffer(0, 3);
+        sink.WriteFrames(3, buffer.data());
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 } // namespace

@@ -129,29 +129,43 @@ inline std::string FatalPattern(const std::string& text)
     return pattern;
 }
 
-// For a death test's child: files cannot grow past limit bytes, so that writes
-// beyond it fail as on a full disk (even for root). The fatal report lifts the
-// limit before it is printed, so that its text reaches the death test.
-class CFullDiskServices : public CRecordingServices {
+// Files cannot grow past limit bytes while it exists, so that writes beyond it
+// fail as on a full disk (even for root).
+class CFileSizeLimit {
 public:
-    explicit CFullDiskServices(rlim_t limit)
+    explicit CFileSizeLimit(rlim_t limit)
     {
         std::signal(SIGXFSZ, SIG_IGN); // a failed write instead of a signal
-        SetLimit(limit);
-        InstallAppServices(this);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        Set(limit);
     }
+    ~CFileSizeLimit() { Lift(); }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+    void Lift() { setrlimit(RLIMIT_FSIZE, &saved); }
+
+private:
+    void Set(rlim_t limit)
+    {
+        rlimit r = saved;
+        r.rlim_cur = r.rlim_max == RLIM_INFINITY ? limit : std::min(limit, r.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    rlimit saved{};
+};
+
+// For a death test's child: a full disk (see CFileSizeLimit). The fatal report
+// lifts the limit before it is printed, so that its text reaches the death test.
+class CFullDiskServices : public CRecordingServices {
+public:
+    explicit CFullDiskServices(rlim_t limit) : fileSizeLimit(limit) { InstallAppServices(this); }
     void Fatal(const char* caption, const char* text) override
     {
-        SetLimit(RLIM_INFINITY);
+        fileSizeLimit.Lift();
         CRecordingServices::Fatal(caption, text);
     }
 
 private:
-    static void SetLimit(rlim_t limit)
-    {
-        rlimit r{};
-        getrlimit(RLIMIT_FSIZE, &r);
-        r.rlim_cur = r.rlim_max == RLIM_INFINITY ? limit : std::min(limit, r.rlim_max);
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
+    CFileSizeLimit fileSizeLimit;
 };

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "sound/wav_import.h"
+#include "model/side_file.h"
+#include "platform/texts.h"
+#include "sound/retime.h"
+#include "sound/wav_reader.h"
+#include "sound/wav_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

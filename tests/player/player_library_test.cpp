@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "app/project_commands.h"
 #include "model/project.h"
 #include "tests/support/model_fixture.h"
 #include "tests/support/monitor_recorder.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "app/project_commands.h"
 #include "model/project.h"
 #include "sound/sound_output.h"
 #include "tests/support/model_fixture.h"
@@ -178,7 +179,7 @@ TEST_F(PlayerTest, AmplificationTakesEffectFromTheNextMixedBuffer)
 
 TEST_F(PlayerTest, AFatalReportDisablesTheLibraryForGood)
 {
-    Start(DeviceResult::Allocated);
+    Start(DeviceResult::DeviceBusy);
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0], "Quorvantix/Player error|Your high-quality sound output hardware is already reserved by "
                           "another program.\n\nPlease quit the other program, then try to run this program again." +

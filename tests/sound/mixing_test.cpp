@@ -51,6 +51,24 @@ public:
     std::vector<std::int16_t> sound, silence;
 };
 
+TEST(AmplificationShift, FollowsTheLevelOrTheNumberOfSources)
+{
+    struct Case {
+        int manual, level, sources, shift;
+    };
+    const Case cases[] = {
+        {0, 2, 0, 0}, {0, 2, 1, 0},   {0, 2, 2, 1},   {0, 2, 3, 2},   {0, 2, 4, 2},  {0, 2, 5, 3},
+        {0, 2, 8, 3}, {0, 2, 9, 4},   {0, 2, 128, 7}, {0, 2, 129, 8}, {0, 0, 5000, 8},
+        {1, 0, 8, 0}, {1, 4, 1, 4},   {1, 2, 100, 2},
+        {1, 0x104, 1, 4}, // only the low byte of the level counts
+        {1, 16, 1, 16},   {1, 200, 1, 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.manual << " " << c.level << " " << c.sources);
+        EXPECT_EQ(CMixer::AmplificationShift({c.manual, c.level}, c.sources), c.shift);
+    }
+}
+
 TEST_F(EngineTest, FullScaleSumsWrapInManualModeAndHalveInAutomatic)
 {
     struct Case {

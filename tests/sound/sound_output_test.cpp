@@ -18,9 +18,8 @@ TEST(SoundOutputOpen, EachFailureCodeEndsTheProgramWithItsText)
         const char* pattern;
     };
     const Case cases[] = {
-        {DeviceResult::BadDeviceId, "You don't seem to have sound output hardware\\.\n\nPlease make sure"},
-        {DeviceResult::NoDriver, "You don't seem to have sound output hardware\\."},
-        {DeviceResult::Allocated, "Your high-quality sound output hardware is already reserved by another program"},
+        {DeviceResult::NoDevice, "You don't seem to have sound output hardware\\.\n\nPlease make sure"},
+        {DeviceResult::DeviceBusy, "Your high-quality sound output hardware is already reserved by another program"},
         // The text ends with a blank before the suffix.
         {DeviceResult::NoMemory, "Not enough memory to reserve the sound output hardware\\.\n\nTry freeing up "
                                  "memory, then running this program again\\. \n\nUnfortunately"},
@@ -28,7 +27,7 @@ TEST(SoundOutputOpen, EachFailureCodeEndsTheProgramWithItsText)
         {DeviceResult::Error, "While trying to access the sound output hardware, some error occured that "
                               "Microsoft didn't indicate as possible in the programming documentation\\.\n\nTry "
                               "to fix anything"},
-        {DeviceResult::InvalidHandle, "While trying to access the sound output hardware, some error occured that Microsoft didn't indicate as possible"},
+        {DeviceResult::NotOpen, "While trying to access the sound output hardware, some error occured that Microsoft didn't indicate as possible"},
         {static_cast<DeviceResult>(99), "While trying to access the sound output hardware"},
     };
     for (const auto& c : cases) {
@@ -57,24 +56,6 @@ TEST_F(EngineTest, OpensTheOneFormatOfTheSystem)
     EXPECT_EQ(device.openedFormat.extraSize, 0);
 }
 
-TEST(AmplificationShift, FollowsTheLevelOrTheNumberOfSources)
-{
-    struct Case {
-        int manual, level, sources, shift;
-    };
-    const Case cases[] = {
-        {0, 2, 0, 0}, {0, 2, 1, 0},   {0, 2, 2, 1},   {0, 2, 3, 2},   {0, 2, 4, 2},  {0, 2, 5, 3},
-        {0, 2, 8, 3}, {0, 2, 9, 4},   {0, 2, 128, 7}, {0, 2, 129, 8}, {0, 0, 5000, 8},
-        {1, 0, 8, 0}, {1, 4, 1, 4},   {1, 2, 100, 2},
-        {1, 0x104, 1, 4}, // only the low byte of the level counts
-        {1, 16, 1, 16},   {1, 200, 1, 31},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.manual << " " << c.level << " " << c.sources);
-        EXPECT_EQ(CSoundOutput::AmplificationShift({c.manual, c.level}, c.sources), c.shift);
-    }
-}
-
 TEST_F(EngineTest, AuditionIsCopiedLoopedAndShiftedTowardsMinusInfinity)
 {
     struct Case {
@@ -92,7 +73,7 @@ TEST_F(EngineTest, AuditionIsCopiedLoopedAndShiftedTowardsMinusInfinity)
         amp = {c.manual, c.level};
         std::vector<std::int16_t> frames = c.in;
         device.writes.clear();
-        engine->PlayBuffer(1, frames.data(), 1);
+        engine->PlayBuffer(1, frames.data());
         frames.assign(2, 7); // the caller's block may change at once
         ASSERT_EQ(device.writes.size(), 1u);
         EXPECT_EQ(device.writes[0].frames, c.out);
@@ -105,8 +86,8 @@ TEST_F(EngineTest, AuditionIsCopiedLoopedAndShiftedTowardsMinusInfinity)
 TEST_F(EngineTest, AuditionsReplaceEachOtherAndEveryBufferIsReleased)
 {
     std::vector<std::int16_t> a(2 * kBeat, 100), b(2 * kBeat, 200);
-    engine->PlayBuffer(kBeat, a.data(), 1);
-    engine->PlayBuffer(kBeat, b.data(), 1);
+    engine->PlayBuffer(kBeat, a.data());
+    engine->PlayBuffer(kBeat, b.data());
     // The first came back through the second's stop; only the second is heard.
     EXPECT_EQ(device.QueuedCount(), 1u);
     EXPECT_EQ(device.writes.back().frames[0], 200);
@@ -171,7 +152,7 @@ TEST_F(EngineTest, AuditionDuringAStreamStopsItForGood)
     CBeatSource pattern(20, kBeat, 10);
     engine->AddSource(kBeat, &pattern);
     std::vector<std::int16_t> block(2 * kBeat, 5);
-    engine->PlayBuffer(kBeat, block.data(), 1);
+    engine->PlayBuffer(kBeat, block.data());
     EXPECT_EQ(device.DeliverNotices(), 5);
     EXPECT_FALSE(engine->RingPrepared());
     EXPECT_EQ(device.QueuedCount(), 1u); // only the audition
@@ -186,6 +167,7 @@ TEST_F(EngineTest, RenderWritesEveryBeatToTheSinkAndFinishesIt)
     engine->AddSource(kBeat, &a);
     engine->AddSource(kBeat, &b);
     engine->RenderCollection(std::make_unique<CRecordingSink>(log));
+    EXPECT_TRUE(log.finished);
     EXPECT_TRUE(log.destroyed);
     ASSERT_EQ(log.buffers.size(), 3u);
     EXPECT_EQ(log.buffers[0][0], 15);
@@ -198,6 +180,7 @@ TEST_F(EngineTest, EmptyCollectionRendersNothingAndClosesTheSinkAtOnce)
     CRecordingSink::CLog log;
     engine->BeginCollection();
     engine->RenderCollection(std::make_unique<CRecordingSink>(log));
+    EXPECT_TRUE(log.finished);
     EXPECT_TRUE(log.destroyed);
     EXPECT_TRUE(log.buffers.empty());
     engine->BeginCollection();
@@ -213,6 +196,7 @@ TEST_F(EngineTest, RenderRightAfterAStopIsRefusedAndTheSinkIsStillClosed)
     engine->BeginCollection();
     engine->AddSource(kBeat, &a);
     engine->RenderCollection(std::make_unique<CRecordingSink>(log));
+    EXPECT_TRUE(log.finished);
     EXPECT_TRUE(log.destroyed);
     EXPECT_TRUE(log.buffers.empty());
 }
@@ -242,7 +226,7 @@ TEST_F(EngineTest, ReleaseStopsAndClosesAndRegainPlaysNothingByItself)
     EXPECT_TRUE(rec->reports.empty());
 
     std::vector<std::int16_t> block(2 * kBeat, 5);
-    engine->PlayBuffer(kBeat, block.data(), 1); // minimised: nothing to hear
+    engine->PlayBuffer(kBeat, block.data()); // minimised: nothing to hear
     EXPECT_EQ(device.writes.size(), 5u);
 
     EXPECT_TRUE(engine->RegainDevice());
@@ -251,7 +235,7 @@ TEST_F(EngineTest, ReleaseStopsAndClosesAndRegainPlaysNothingByItself)
     EXPECT_EQ(device.QueuedCount(), 0u);
 
     engine->ReleaseDevice();
-    device.failOpen = DeviceResult::Allocated;
+    device.failOpen = DeviceResult::DeviceBusy;
     EXPECT_FALSE(engine->RegainDevice());
     EXPECT_TRUE(rec->reports.empty()); // the window reports it, not the engine
     EXPECT_TRUE(engine->RegainDevice());
@@ -286,10 +270,10 @@ TEST_F(EngineTest, DeviceCallFailuresWarnWithTheTextOfTheirPath)
     };
     const std::vector<Case> cases = {
         {"audition prepare", [&] { device.failPrepare = DeviceResult::NoMemory; },
-         [&] { engine->PlayBuffer(kBeat, block.data(), 1); },
+         [&] { engine->PlayBuffer(kBeat, block.data()); },
          "Problem with sound playback. (waveoutPrepareHeader to be exact...)"},
         {"audition write", [&] { device.failWrite = DeviceResult::Error; },
-         [&] { engine->PlayBuffer(kBeat, block.data(), 1); },
+         [&] { engine->PlayBuffer(kBeat, block.data()); },
          "Problem with sound playback. (waveoutWrite to be exact...)"},
         {"ring prepare", [&] { device.failPrepare = DeviceResult::NoMemory; },
          [&] { engine->AddSource(kBeat, &pattern); },
@@ -300,7 +284,7 @@ TEST_F(EngineTest, DeviceCallFailuresWarnWithTheTextOfTheirPath)
         {"reset", [&] { device.failReset = DeviceResult::Error; }, [&] { engine->Stop(); },
          "Problem with sound playback. (waveOutReset to be exact...)"},
         {"unprepare", [&] {
-             engine->PlayBuffer(kBeat, block.data(), 1);
+             engine->PlayBuffer(kBeat, block.data());
              engine->Stop();
              device.failUnprepare = DeviceResult::Error;
          },
@@ -347,7 +331,7 @@ TEST_F(EngineTest, StartsShowTheBusyCursorOnce)
 {
     CBeatSource pattern(2, kBeat, 10);
     std::vector<std::int16_t> block(2 * kBeat, 5);
-    engine->PlayBuffer(kBeat, block.data(), 1);
+    engine->PlayBuffer(kBeat, block.data());
     engine->AddSource(kBeat, &pattern);
     EXPECT_EQ(rec->busyChanges, (std::vector<bool>{true, false, true, false}));
 }

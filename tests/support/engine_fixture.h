@@ -46,11 +46,12 @@ public:
     std::vector<std::int16_t> sound, silence;
 };
 
-// Collects what a render writes; remembers that it was destroyed.
+// Collects what a render writes; remembers that it was finished and destroyed.
 class CRecordingSink : public CSoundSink {
 public:
     struct CLog {
         std::vector<std::vector<std::int16_t>> buffers;
+        bool finished = false;
         bool destroyed = false;
     };
     explicit CRecordingSink(CLog& l) : log(l) {}
@@ -59,6 +60,7 @@ public:
     {
         log.buffers.emplace_back(frames, frames + std::size_t(frameCount) * 2);
     }
+    void Finish() override { log.finished = true; }
     CLog& log;
 };
 

@@ -55,8 +55,7 @@ protected:
     // (at most limit beats).
     static std::vector<int> Play(CPattern& pattern, std::int32_t from = 0, int limit = 200)
     {
-        pattern.loopCounters = pattern.loopCounts;
-        pattern.playBeat = from;
+        pattern.Rewind(from);
         std::vector<int> heard;
         const std::int16_t* frames = nullptr;
         while (int(heard.size()) < limit && pattern.NextBuffer(frames)) heard.push_back(frames[0]);

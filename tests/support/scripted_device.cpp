@@ -27,7 +27,7 @@ DeviceResult CScriptedDevice::Open(const CWaveFormat& format, BufferDoneTarget n
 DeviceResult CScriptedDevice::Close()
 {
     if (auto f = Take(failClose)) return *f;
-    if (!open) return DeviceResult::InvalidHandle;
+    if (!open) return DeviceResult::NotOpen;
     // Like the real device: whatever is still queued comes back, announced later.
     notices.insert(notices.end(), queue.begin(), queue.end());
     queue.clear();
@@ -51,14 +51,13 @@ DeviceResult CScriptedDevice::Unprepare(CWaveHeader& header)
 DeviceResult CScriptedDevice::Write(CWaveHeader& header)
 {
     if (auto f = Take(failWrite)) return *f;
-    if (!open) return DeviceResult::InvalidHandle;
-    if (!header.IsPrepared()) return DeviceResult::Unprepared;
-    if (header.flags & kHeaderInQueue) return DeviceResult::StillPlaying;
-    header.flags |= kHeaderInQueue;
-    const bool looping = (header.flags & (kHeaderBeginLoop | kHeaderEndLoop)) == (kHeaderBeginLoop | kHeaderEndLoop);
+    if (!open) return DeviceResult::NotOpen;
+    if (!header.prepared) return DeviceResult::NotPrepared;
+    if (header.queued) return DeviceResult::StillQueued;
+    header.queued = true;
     if (recordFrames)
         writes.push_back({&header, std::vector<std::int16_t>(header.data, header.data + header.FrameCount() * 2),
-                          looping});
+                          header.looping});
     queue.push_back(&header);
     return DeviceResult::Ok;
 }
@@ -66,7 +65,7 @@ DeviceResult CScriptedDevice::Write(CWaveHeader& header)
 DeviceResult CScriptedDevice::Reset()
 {
     if (auto f = Take(failReset)) return *f;
-    if (!open) return DeviceResult::InvalidHandle;
+    if (!open) return DeviceResult::NotOpen;
     ++resetCount;
     notices.insert(notices.end(), queue.begin(), queue.end());
     queue.clear();

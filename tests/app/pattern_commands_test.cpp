@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "model/pattern_commands.h"
+#include "app/pattern_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "tests/import/wav_bytes.h"
 #include "tests/support/model_fixture.h"
 
 namespace {
@@ -139,6 +140,33 @@ TEST_F(PatternCommandsTest, PlayFromABeatAndPlayTheGroup)
     PlayCurrentGroup(project, *engine);
     device.PlayAll();
     EXPECT_EQ(FirstLeftSamples(), (std::vector<int>{(1600 + 400) / 2, 800 / 2, 1200 / 2}));
+}
+
+TEST_F(PatternCommandsTest, ARenderThatCannotBeWrittenEndsTheProgramWithItsText)
+{
+    for (int b = 0; b < 8; ++b) project.patterns.Current().PlaceFragment(b, b + 1);
+    struct Case {
+        const char* name;
+        std::string path;
+        rlim_t sizeLimit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"folder missing", dir.File("missing/out.wav"), RLIM_INFINITY, "Couldn't create the rendered data file."},
+        {"disk full at the header", dir.File("out.wav"), 0, "Problem in creating rendered data file. Check disk space."},
+        {"disk full in the frames", dir.File("out.wav"), 100, "Problem in writing rendered data file. Check disk space."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                CFullDiskServices fullDisk(c.sizeLimit);
+                fullDisk.filePaths = {c.path};
+                RenderCurrentPattern(project, *engine);
+            },
+            testing::ExitedWithCode(1), FatalPattern(c.text));
+        EXPECT_FALSE(std::filesystem::exists(c.path)) << "no half-written file is left";
+    }
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "model/project.h"
+#include "app/project_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
+#include "model/project.h"
 #include "platform/byte_reader.h"
 #include "tests/support/model_fixture.h"
 
@@ -326,6 +327,41 @@ TEST_F(ProjectTest, CommandsAskFirstAndNoMeansNothingHappens)
     EXPECT_TRUE(rec->dialogs.back().save);
     EXPECT_TRUE(rec->dialogs.back().overwritePrompt);
     EXPECT_EQ(rec->Warnings().size(), 0u);
+}
+
+TEST_F(ProjectTest, ASideFileIsDeletedOnlyWhileNoSavedProjectNamesIt)
+{
+    struct Case {
+        const char* name;
+        bool saved;   // a project was saved with the re-timed sample
+        bool reopened; // the sample was read back from that project
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"never saved", false, false, true},
+        {"saved since", true, false, false},
+        {"read from a project", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        project.Clear();
+        AddSample(0, CountingFrames(800), "first.wav");
+        project.slots.ApplyGridMarks(0, 0, 800, 2); // 400 frames per beat
+        AddSample(1, CountingFrames(600), "second.wav");
+        project.slots.ApplyGridMarks(1, 0, 600, 2); // 300: re-timed to 400
+        const std::string side = project.slots.Sample(1)->dataPath;
+        ASSERT_EQ(project.slots.Sample(1)->ownsDataFile, 1);
+        ASSERT_TRUE(std::filesystem::exists(side));
+        if (c.saved) {
+            ASSERT_TRUE(SaveProjectFile(project, dir.File("song.Tamborillo")));
+        }
+        if (c.reopened) {
+            ASSERT_TRUE(OpenProjectFile(project, dir.File("song.Tamborillo")));
+        }
+        project.slots.RemoveSample(1);
+        EXPECT_EQ(std::filesystem::exists(side), !c.deleted);
+        std::filesystem::remove(side);
+    }
 }
 
 } // namespace

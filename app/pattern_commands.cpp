@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "model/pattern_commands.h"
-
-#include <memory>
+#include "app/pattern_commands.h"
 
 #include "model/project.h"
 #include "platform/app_services.h"
+#include "platform/refusal.h"
+#include "sound/mixer.h"
 #include "sound/rendered_data_file.h"
 #include "sound/sound_output.h"
 
@@ -24,7 +24,11 @@ void RenderAsked(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
     request.overwritePrompt = true;
     const auto path = AskFilePath(request);
     if (!path) return;
-    RenderPatterns(engine, patterns, *path);
+    try {
+        RenderPatterns(engine, patterns, *path);
+    } catch (const CRefusal& failure) {
+        ShowFatalError(failure.what());
+    }
 }
 
 } // namespace
@@ -46,6 +50,26 @@ void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns
     engine.BeginCollection();
     for (CPattern* pattern : patterns) pattern->StartPlayback(engine, 0);
     engine.RenderCollection(std::move(sink));
+}
+
+void RenderPatterns(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
+                    const CAmplification& amplification, const std::string& path)
+{
+    CRenderedDataFile file(path);
+    RenderPatterns(patterns, beatLength, amplification, file);
+}
+
+void RenderPatterns(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
+                    const CAmplification& amplification, CSoundSink& sink)
+{
+    CBusyCursor busy;
+    CMixer mixer(amplification);
+    mixer.BeginCollection();
+    for (CPattern* pattern : patterns) {
+        pattern->Rewind(0);
+        mixer.AddSource(beatLength, pattern);
+    }
+    mixer.RenderCollection(sink);
 }
 
 void PlayCurrentPattern(CProject& project, CSoundOutput& engine)

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+#include "app/project_commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "model/project.h"
+#include "platform/app_services.h"
+#include "platform/file.h"
+#include "platform/refusal.h"
+#include "platform/texts.h"
+#include "sound/sound_output.h"
+
+const CProjectOpenTexts kEditorOpenTexts = {kNotAProjectText, kInvalidProjectText, kOpenNoMemoryText};
+
+namespace {
+
+constexpr const char* kFilter = "Tamborillo files (*.Tamborillo)|*.Tamborillo||";
+
+} // namespace
+
+void ReadProjectFile(CProject& project, const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    try {
+        CFile file = CFile::OpenRead(path);
+        bytes = file.ReadAll();
+    } catch (const CFileError&) {
+        throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile);
+    }
+    if (bytes.size() < sizeof kProjectMagic || std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
+        throw CRefusal(kNotAProjectText, RefusalKind::NotAProject);
+    project.Load(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic));
+}
+
+bool OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts)
+{
+    const char* failure = nullptr;
+    try {
+        ReadProjectFile(project, path);
+        return true;
+    } catch (const CRefusal& refusal) {
+        failure = refusal.Kind() == RefusalKind::NotAProject ? texts.notAProject : texts.invalid;
+    } catch (const std::bad_alloc&) {
+        failure = texts.noMemory;
+    } catch (const std::exception&) {
+        failure = texts.invalid;
+    }
+    ShowWarning(failure);
+    project.Clear();
+    return false;
+}
+
+bool SaveProjectFile(CProject& project, const std::string& path)
+{
+    try {
+        std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + sizeof kProjectMagic);
+        const std::vector<std::uint8_t> body = project.Save();
+        bytes.insert(bytes.end(), body.begin(), body.end());
+
+        // Written beside the old file and renamed over it only when complete, so
+        // a failed save (a full disk) never destroys the project saved before.
+        CReplacingFile file(path);
+        file.File().WriteAll(bytes.data(), bytes.size());
+        file.Commit();
+        for (auto& s : project.slots.slots)
+            if (s) s->namedByProjectFile = true;
+        return true;
+    } catch (const std::bad_alloc&) {
+        ShowWarning(kSaveNoMemoryText);
+    } catch (const std::exception&) {
+        ShowWarning(kSaveFailedText);
+    }
+    return false;
+}
+
+std::string ForceProjectExtension(const std::string& path)
+{
+    const std::string extension = kProjectExtension;
+    if (path.size() >= extension.size()) {
+        const std::string tail = path.substr(path.size() - extension.size());
+        if (std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return path;
+    }
+    std::string base = path;
+    const std::size_t slash = base.find_last_of("/\\");
+    const std::size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.erase(dot);
+    return base + extension;
+}
+
+void OnFileNew(CProject& project, CSoundOutput* engine)
+{
+    if (engine) engine->Stop();
+    if (!AskConfirmation(kNewQuestionText)) return;
+    try {
+        project.Clear();
+    } catch (const std::exception&) {
+        ShowFatalError(kClearFailedText);
+    }
+}
+
+void OnFileOpen(CProject& project, CSoundOutput* engine)
+{
+    if (engine) engine->Stop();
+    if (!AskConfirmation(kOpenQuestionText)) return;
+    CFileDialogRequest request;
+    request.defaultExtension = "Tamborillo";
+    request.filter = kFilter;
+    request.mustExist = true;
+    const auto path = AskFilePath(request);
+    if (!path) return;
+    OpenProjectFile(project, ForceProjectExtension(*path));
+}
+
+void OnFileSave(CProject& project, CSoundOutput* engine)
+{
+    if (engine) engine->Stop();
+    CFileDialogRequest request;
+    request.save = true;
+    request.defaultExtension = "Tamborillo";
+    request.filter = kFilter;
+    request.overwritePrompt = true;
+    const auto path = AskFilePath(request);
+    if (!path) return;
+    SaveProjectFile(project, ForceProjectExtension(*path));
+}

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+class CProject;
+class CSoundOutput;
+
+// What a program says when a project file cannot be opened, by the kind of
+// failure: the editor and the player library name the format differently.
+struct CProjectOpenTexts {
+    const char* notAProject; // the file does not begin with the magic
+    const char* invalid;     // it cannot be read, or holds what no editor wrote
+    const char* noMemory;
+};
+
+extern const CProjectOpenTexts kEditorOpenTexts;
+
+// Reads a whole project file (magic included) into the project, which is
+// replaced only when the file is sound. Throws a refusal of kind NotAProject or
+// DamagedFile, or bad_alloc; a sample data file that the fragments need and
+// that cannot be read goes to ShowFatalError, as reading one always does.
+void ReadProjectFile(CProject& project, const std::string& path);
+
+// The one opener of project files, for the editor, tamborillo-cli and the
+// player library: reads the file, and on failure shows the program's text for
+// it with ShowWarning and leaves an empty project. True on success.
+bool OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts = kEditorOpenTexts);
+
+// Writes the project to path safely (a temporary file renamed into place). A
+// failure is shown with ShowWarning and leaves any earlier file as it was.
+bool SaveProjectFile(CProject& project, const std::string& path);
+
+// Appends the project extension unless the path has it (in any letter case).
+std::string ForceProjectExtension(const std::string& path);
+
+// The three project commands of the control bar. Each stops the engine first
+// (when there is one); New and Open ask before they clear the project.
+void OnFileNew(CProject& project, CSoundOutput* engine);
+void OnFileOpen(CProject& project, CSoundOutput* engine);
+void OnFileSave(CProject& project, CSoundOutput* engine);

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "model/side_file.h"
+
+#include <limits>
+#include <string_view>
+
+#include "platform/file.h"
+#include "sound/wav_writer.h"
+
+std::string SideFileName(const std::string& dataPath)
+{
+    const std::string base = dataPath.substr(0, dataPath.size() >= 4 ? dataPath.size() - 4 : 0);
+    for (int i = 0; i < std::numeric_limits<int>::max(); ++i) {
+        std::string name = base + ".resampled" + std::to_string(i) + ".wav";
+        const CFileStatus status = FileStatus(name);
+        // A folder or anything else that is not a regular file keeps the name taken.
+        if (!status.exists || (status.regular && status.size == 0)) return name;
+    }
+    return base + ".resampled" + std::to_string(std::numeric_limits<int>::max()) + ".wav";
+}
+
+bool IsOwnSideFile(const std::string& path)
+{
+    static constexpr std::string_view kStem = ".resampled", kExtension = ".wav";
+    if (path.size() < kStem.size() + 1 + kExtension.size() || !path.ends_with(kExtension)) return false;
+    const std::size_t digitsEnd = path.size() - kExtension.size();
+    std::size_t digitsBegin = digitsEnd;
+    while (digitsBegin > 0 && path[digitsBegin - 1] >= '0' && path[digitsBegin - 1] <= '9') --digitsBegin;
+    if (digitsBegin == digitsEnd || digitsBegin < kStem.size() ||
+        path.compare(digitsBegin - kStem.size(), kStem.size(), kStem) != 0)
+        return false;
+    return HasOwnWavLayout(path);
+}

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Every read and write of a file in the layers above goes through here: the
+// project file, sample data files, side files and rendered files. Calls are
+// retried when a signal interrupts them, and every failure is one CFileError.
+
+// What went wrong with which file. The message is for developers; the callers
+// show their own fixed texts and, where they help, Path() and Reason().
+class CFileError : public std::runtime_error {
+public:
+    CFileError(const std::string& operation, std::string path, int code);
+
+    const std::string& Path() const { return path; }
+    // The system's error number; 0 when the file was sound but too short.
+    int Code() const { return code; }
+    // The system's wording of the error ("No such file or directory").
+    std::string Reason() const;
+
+private:
+    std::string path;
+    int code;
+};
+
+struct CFileStatus {
+    bool exists = false;
+    bool regular = false; // a plain file: not a folder, a pipe or a device
+    std::uint64_t size = 0;
+};
+
+// What is at path now (following links). Never throws: a path that cannot be
+// asked about reads as not existing.
+CFileStatus FileStatus(const std::string& path);
+
+// An open file. Moves, never copies; closing a file that is still open happens
+// in the destructor, whose result is ignored (Close reports it).
+class CFile {
+public:
+    // For reading. Opening never blocks, so a pipe or a device named as a file
+    // cannot hang the caller; IsRegular tells whether it is worth reading.
+    static CFile OpenRead(const std::string& path);
+    // For writing: created, or emptied when it exists.
+    static CFile Create(const std::string& path);
+    // A new file of a free name beginning with prefix, created exclusively (it
+    // never follows a link), for writing.
+    static CFile CreateUnique(const std::string& prefix);
+
+    CFile() = default;
+    CFile(CFile&& other) noexcept;
+    CFile& operator=(CFile&& other) noexcept;
+    ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    bool IsOpen() const { return fd >= 0; }
+    const std::string& Path() const { return path; }
+    CFileStatus Status() const;
+    bool IsRegular() const { return Status().regular; }
+    std::uint64_t Size() const { return Status().size; }
+
+    // Reads count bytes at offset; fewer only where the file ends.
+    std::size_t ReadAt(std::uint64_t offset, void* into, std::size_t count);
+    // Reads exactly count bytes at offset, or throws (code 0 when the file ends first).
+    void ReadExactlyAt(std::uint64_t offset, void* into, std::size_t count);
+    // The whole of a regular file, but never more than its size at the call.
+    std::vector<std::uint8_t> ReadAll();
+
+    // Appends at the current end of what was written.
+    void WriteAll(const void* bytes, std::size_t count);
+    void WriteAt(std::uint64_t offset, const void* bytes, std::size_t count);
+    // Gives the file the permission bits a new file of the user's would have,
+    // or those of the file at like when one is there.
+    void SetModeLike(const std::string& like);
+    // Waits until what was written is on the disk.
+    void Sync();
+    void Close();
+
+private:
+    CFile(int descriptor, std::string filePath) : fd(descriptor), path(std::move(filePath)) {}
+
+    int fd = -1;
+    std::string path;
+};
+
+// Removes a file; false when it could not be removed (or was not there).
+bool RemoveFile(const std::string& path);
+// Puts the file at from in the place of to, in one step: whoever reads to sees
+// the old file or the new one, never half of either. A link at to is replaced,
+// never its target.
+void ReplaceFile(const std::string& from, const std::string& to);
+
+// A file written beside its target and put in its place only when complete,
+// so that a failure (a full disk) never leaves a half-written file where the
+// old one was. Without Commit the temporary file is removed.
+class CReplacingFile {
+public:
+    explicit CReplacingFile(const std::string& target);
+    ~CReplacingFile();
+    CReplacingFile(const CReplacingFile&) = delete;
+    CReplacingFile& operator=(const CReplacingFile&) = delete;
+
+    CFile& File() { return file; }
+    // Syncs, closes and renames into place.
+    void Commit();
+
+private:
+    std::string target;
+    CFile file;
+    bool committed = false;
+};

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/settings.h"
+#include "sound/sound_source.h"
+
+// Turns sound sources into equal buffers, one beat of each source mixed into
+// one buffer at a time: for the engine's ring of device buffers, or to the end
+// into a sink. It needs no device, so a render can be made anywhere.
+//
+// Sources are not owned and must outlive the stream. Everything runs on the
+// owner thread.
+class CMixer {
+public:
+    explicit CMixer(const CAmplification& amplification);
+
+    // The collection: sources gathered to start together. The first source
+    // sets the buffer size.
+    void BeginCollection();
+    void AddSource(int bufferFrames, CSoundSource* source);
+    int CollectedCount() const { return int(collected.size()); }
+    CSoundSource** CollectedSources() { return collected.data(); }
+
+    // Takes these sources (the array must stay valid while they play).
+    void Start(int bufferFrames, int count, CSoundSource** sources);
+    // Mixes the next buffer of BufferFrames() frames into target; IsPlaying is
+    // false afterwards when every source had finished, and that buffer is not
+    // part of the piece.
+    void MixNext(std::int16_t* target);
+    void Stop() { playing = false; }
+
+    // Mixes the started sources to their end into the sink, then finishes it.
+    void Render(CSoundSink& sink);
+    // Starts the collection and renders it.
+    void RenderCollection(CSoundSink& sink);
+
+    bool IsPlaying() const { return playing; }
+    int BufferFrames() const { return bufferFrames; }
+
+    // The shift applied to a block mixed from sourceCount sources.
+    static int AmplificationShift(const CAmplification& amplification, int sourceCount);
+
+private:
+    const CAmplification& amplification;
+    CSoundSource** sources = nullptr;
+    int sourceCount = 0;
+    int bufferFrames = 0; // of the stream, or gathered by the collection
+    bool playing = false;
+    std::vector<CSoundSource*> collected;
+
+    // Two 32-bit sums (left, right) per frame; resized only when the buffer size
+    // changes, so steady play allocates nothing.
+    std::vector<std::int32_t> accumulator;
+};

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "sound/wav_writer.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "platform/refusal.h"
+
+namespace {
+
+// The RIFF form header is the first 12 bytes; the rest of the 46 is `fmt ` and
+// the `data` chunk header.
+constexpr std::size_t kRiffHeaderSize = 12;
+
+} // namespace
+
+bool HasOwnWavLayout(const std::string& path)
+{
+    try {
+        CFile file = CFile::OpenRead(path);
+        const CFileStatus status = file.Status();
+        if (!status.regular || status.size < kOwnWavHeaderSize) return false;
+        const std::uint64_t dataSize = status.size - kOwnWavHeaderSize;
+        if (dataSize % 4 != 0 || dataSize / 4 > kOwnWavMaxFrames) return false;
+        std::array<std::uint8_t, kOwnWavHeaderSize> header{};
+        if (file.ReadAt(0, header.data(), header.size()) != header.size()) return false;
+        return header == OwnWavHeader(std::uint32_t(dataSize / 4));
+    } catch (const CFileError&) {
+        return false;
+    }
+}
+
+CWavFileWriter::CWavFileWriter(const std::string& filePath, const CWavFileTexts& fileTexts)
+    : texts(fileTexts), path(filePath)
+{
+    try {
+        file = CFile::Create(path);
+    } catch (const CFileError&) {
+        throw CRefusal(texts.create, RefusalKind::WriteFailed);
+    }
+    const auto header = OwnWavHeader(0);
+    const char* failure = texts.riff;
+    try {
+        file.WriteAll(header.data(), kRiffHeaderSize);
+        failure = texts.write;
+        file.WriteAll(header.data() + kRiffHeaderSize, header.size() - kRiffHeaderSize);
+    } catch (const CFileError&) {
+        // No destructor runs for a writer that was never made.
+        file = CFile();
+        RemoveFile(path);
+        Fail(failure);
+    }
+}
+
+CWavFileWriter::~CWavFileWriter()
+{
+    if (finished) return;
+    file = CFile();
+    RemoveFile(path);
+}
+
+void CWavFileWriter::Fail(const char* text)
+{
+    throw CRefusal(text, RefusalKind::WriteFailed);
+}
+
+void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount)
+{
+    // A WAV file cannot count more bytes than its 32-bit RIFF size holds.
+    if (frameCount > kOwnWavMaxFrames - framesWritten) Fail(texts.write);
+    framesWritten += frameCount;
+    try {
+        if constexpr (std::endian::native == std::endian::little) {
+            file.WriteAll(frames, std::size_t(frameCount) * 4);
+        } else {
+            // Frames in the file are little-endian; swap through a small buffer so
+            // that writing never allocates.
+            std::uint8_t chunk[4096];
+            std::size_t samples = std::size_t(frameCount) * 2;
+            while (samples > 0) {
+                const std::size_t n = std::min(samples, sizeof chunk / 2);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const auto v = static_cast<std::uint16_t>(frames[i]);
+                    chunk[2 * i] = std::uint8_t(v);
+                    chunk[2 * i + 1] = std::uint8_t(v >> 8);
+                }
+                file.WriteAll(chunk, n * 2);
+                frames += n;
+                samples -= n;
+            }
+        }
+    } catch (const CFileError&) {
+        Fail(texts.write);
+    }
+}
+
+void CWavFileWriter::Finish()
+{
+    const auto header = OwnWavHeader(std::uint32_t(framesWritten));
+    try {
+        file.WriteAt(kOwnWavDataSizeOffset, header.data() + kOwnWavDataSizeOffset, 4);
+        file.WriteAt(kOwnWavRiffSizeOffset, header.data() + kOwnWavRiffSizeOffset, 4);
+    } catch (const CFileError&) {
+        Fail(texts.write);
+    }
+    try {
+        file.Close();
+    } catch (const CFileError&) {
+        Fail(texts.close);
+    }
+    finished = true;
+}

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file.h"
+
+// The one header layout of every WAV file we write: PCM, 2 channels, 44 100 Hz,
+// 16 bits, an 18-byte `fmt ` and the frames from byte 46 on.
+inline constexpr std::size_t kOwnWavHeaderSize = 46;
+inline constexpr std::size_t kOwnWavRiffSizeOffset = 4;
+inline constexpr std::size_t kOwnWavDataSizeOffset = 42;
+// The most frames whose byte count still fits the RIFF size field.
+inline constexpr std::uint64_t kOwnWavMaxFrames = (0xFFFFFFFFull - 38) / 4;
+
+constexpr std::array<std::uint8_t, kOwnWavHeaderSize> OwnWavHeader(std::uint32_t frameCount)
+{
+    std::array<std::uint8_t, kOwnWavHeaderSize> h{};
+    std::size_t at = 0;
+    const auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) h[at++] = std::uint8_t(t[i]);
+    };
+    const auto u16 = [&](std::uint32_t v) {
+        h[at++] = std::uint8_t(v);
+        h[at++] = std::uint8_t(v >> 8);
+    };
+    const auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const std::uint32_t dataSize = 4 * frameCount;
+    tag("RIFF");
+    u32(38 + dataSize);
+    tag("WAVE");
+    tag("fmt ");
+    u32(18);
+    u16(1);      // PCM
+    u16(2);      // channels
+    u32(44100);  // frames per second
+    u32(176400); // bytes per second
+    u16(4);      // bytes per frame
+    u16(16);     // bits per sample
+    u16(0);      // no extra format bytes
+    tag("data");
+    u32(dataSize);
+    return h;
+}
+
+// True only for a file that has exactly our header layout for its size, as a
+// file we wrote has.
+bool HasOwnWavLayout(const std::string& path);
+
+// What to say when a step of writing one kind of WAV file fails.
+struct CWavFileTexts {
+    const char* create; // the file cannot be created
+    const char* riff;   // the RIFF header cannot be written
+    const char* write;  // the format, the data header, frames or a size
+    const char* close;  // closing the file
+};
+
+// Writes a WAV file of our own layout: the header at construction (sizes 0),
+// frames after it, the two sizes at Finish. Unbuffered, so that each failure is
+// met where it happens; it throws a refusal of kind WriteFailed with the text
+// of its step, and the caller decides how to report it. A writer destroyed
+// before Finish removes its unfinished file.
+class CWavFileWriter {
+public:
+    CWavFileWriter(const std::string& path, const CWavFileTexts& texts);
+    ~CWavFileWriter();
+    CWavFileWriter(const CWavFileWriter&) = delete;
+    CWavFileWriter& operator=(const CWavFileWriter&) = delete;
+
+    // Appends frameCount interleaved stereo frames.
+    void Append(const std::int16_t* frames, std::uint64_t frameCount);
+    // Writes the data size, then the RIFF size, and closes the file.
+    void Finish();
+
+private:
+    [[noreturn]] void Fail(const char* text);
+
+    const CWavFileTexts& texts;
+    std::string path;
+    CFile file;
+    std::uint64_t framesWritten = 0;
+    bool finished = false;
+};
