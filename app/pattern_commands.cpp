@@ -36,7 +36,8 @@ void RenderAsked(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
 void PlayPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
 {
     engine.BeginCollection();
-    for (CPattern* pattern : patterns) pattern->StartPlayback(engine, 0);
+    for (CPattern* pattern : patterns)
+        pattern->StartPlayback(engine, 0);
     engine.PlayCollection();
 }
 
@@ -45,10 +46,12 @@ void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns
     RenderPatterns(engine, patterns, std::make_unique<CRenderedDataFile>(path));
 }
 
-void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, std::unique_ptr<CSoundSink> sink)
+void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns,
+                    std::unique_ptr<CSoundSink> sink)
 {
     engine.BeginCollection();
-    for (CPattern* pattern : patterns) pattern->StartPlayback(engine, 0);
+    for (CPattern* pattern : patterns)
+        pattern->StartPlayback(engine, 0);
     engine.RenderCollection(std::move(sink));
 }
 

@@ -36,7 +36,8 @@ void PlayPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns);
 // device. A file that cannot be written throws a refusal of kind WriteFailed,
 // for the caller to report, and leaves no file behind.
 void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, const std::string& path);
-void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, std::unique_ptr<CSoundSink> sink);
+void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns,
+                    std::unique_ptr<CSoundSink> sink);
 void RenderPatterns(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
                     const CAmplification& amplification, const std::string& path);
 void RenderPatterns(const std::vector<CPattern*>& patterns, std::int32_t beatLength,

@@ -32,7 +32,8 @@ void ReadProjectFile(CProject& project, const std::string& path)
     } catch (const CFileError&) {
         throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile);
     }
-    if (bytes.size() < sizeof kProjectMagic || std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
+    if (bytes.size() < sizeof kProjectMagic ||
+        std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
         throw CRefusal(kNotAProjectText, RefusalKind::NotAProject);
     project.Load(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic));
 }
@@ -84,7 +85,8 @@ std::string ForceProjectExtension(const std::string& path)
     if (path.size() >= extension.size()) {
         const std::string tail = path.substr(path.size() - extension.size());
         if (std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
             }))
             return path;
     }

@@ -25,7 +25,8 @@ void ReadProjectFile(CProject& project, const std::string& path);
 // The one opener of project files, for the editor, tamborillo-cli and the
 // player library: reads the file, and on failure shows the program's text for
 // it with ShowWarning and leaves an empty project. True on success.
-bool OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts = kEditorOpenTexts);
+bool OpenProjectFile(CProject& project, const std::string& path,
+                     const CProjectOpenTexts& texts = kEditorOpenTexts);
 
 // Writes the project to path safely (a temporary file renamed into place). A
 // failure is shown with ShowWarning and leaves any earlier file as it was.

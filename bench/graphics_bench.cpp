@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "graphics/picture.h"
-#include "graphics/wave_pixels.h"
-
-#include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "graphics/picture.h"
+#include "graphics/wave_pixels.h"
 
 #if TAMBORILLO_BENCH_MODEL
 #include "graphics/wave_pictures.h"

@@ -3,15 +3,16 @@
 // to beats of 15 876 frames, three quarters of its own. Counters: source frames
 // re-timed per second, and that rate as a multiple of real time (44 100 frames
 // per second), so "x_realtime 1000" means 4 minutes of sound in 0.24 s.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include "model/sample.h"
 #include "model/side_file.h"

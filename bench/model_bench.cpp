@@ -2,13 +2,14 @@
 // A render of a 3-pattern group of 10 minutes into a WAV file, and reading a
 // project of 200 inline fragments, at a beat of 22 050 frames (120 beats per
 // minute).
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include "app/pattern_commands.h"
 #include "model/project.h"

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Mixing throughput and the cost of refilling one returned ring buffer, at a
 // beat of 22 050 frames (120 beats per minute).
-#include <benchmark/benchmark.h>
-
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "sound/sound_output.h"
 #include "tests/support/recording_services.h"
@@ -39,10 +39,13 @@ struct CRig {
     {
         InstallAppServices(&reports);
         device.recordFrames = false;
-        engine = std::make_unique<CSoundOutput>(device, [](std::function<void()> f) { f(); }, amp);
-        for (int i = 0; i < sourceCount; ++i) sources.push_back(std::make_unique<CLoopSource>(i));
+        engine = std::make_unique<CSoundOutput>(
+            device, [](std::function<void()> f) { f(); }, amp);
+        for (int i = 0; i < sourceCount; ++i)
+            sources.push_back(std::make_unique<CLoopSource>(i));
         engine->BeginCollection();
-        for (auto& s : sources) engine->AddSource(kBeat, s.get());
+        for (auto& s : sources)
+            engine->AddSource(kBeat, s.get());
         engine->PlayCollection();
     }
     ~CRig()

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cli_app.h"
 
-#include <CLI/CLI.hpp>
 #include <new>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/cli_services.h"
 #include "cli/commands.h"

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cli_project.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/project_commands.h"
 #include "cli/cli_services.h"

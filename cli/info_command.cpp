@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_project.h"

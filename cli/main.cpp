@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include <unistd.h>
-
 #include <iostream>
+
+#include <unistd.h>
 
 #include "cli/cli_app.h"
 

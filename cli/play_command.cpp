@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include <signal.h>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
 
+#include <signal.h>
+
+#include "app/pattern_commands.h"
 #include "cli/cli_project.h"
 #include "cli/commands.h"
-#include "app/pattern_commands.h"
 #include "platform/portaudio_device.h"
 #include "platform/task_queue.h"
 #include "sound/sound_output.h"

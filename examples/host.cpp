@@ -4,13 +4,13 @@
 // until Enter is pressed.
 //
 //   build/bin/player-host path/to/song.Tamborillo [group]
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <dlfcn.h>
 
 int main(int argc, char** argv)
 {
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     }
 
     if (!qvLoad(argv[1])) return 1; // the library has said why
-    qvSetAmp(1, 0);                  // automatic
+    qvSetAmp(1, 0);                 // automatic
     qvPlay(group);
     std::printf("Playing group %d of %s. Press Enter to stop.\n", group, argv[1]);
     std::getchar();

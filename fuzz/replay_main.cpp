@@ -31,7 +31,8 @@ int main(int argc, char** argv)
     std::sort(inputs.begin(), inputs.end());
     for (const auto& path : inputs) {
         std::ifstream in(path, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
         std::fprintf(stderr, "%s\n", path.string().c_str());
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     }

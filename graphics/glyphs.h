@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "graphics/picture.h"
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "graphics/picture.h"
 
 // Cell widths of the two glyph strips.
 constexpr int kSmallFontCellWidth = 6;

@@ -37,13 +37,13 @@ std::vector<std::uint8_t> EncodeLogPalette(const CPaletteEntries& entries);
 // tables on today's true-colour displays, so realising it changes nothing there;
 // it is kept for the places that ask for the palette's colours.
 class CGlobalPalette {
-  public:
+public:
     // Reads a stored palette; throws CRefusal when it is not one.
     explicit CGlobalPalette(std::span<const std::uint8_t> stored);
 
     const CPaletteEntries& Entries() const { return entries; }
 
-  private:
+private:
     CPaletteEntries entries{};
 };
 

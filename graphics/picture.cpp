@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "graphics/picture.h"
 
-#include "platform/byte_reader.h"
-#include "platform/refusal.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/byte_reader.h"
+#include "platform/refusal.h"
 
 namespace {
 

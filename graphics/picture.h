@@ -74,7 +74,7 @@ void DecodeRows(std::span<std::uint8_t> destination, std::span<const std::uint8_
 // An 8-bit picture: rows top-down, each RowStride(width) bytes, padding
 // included, with a 256-entry colour table.
 class CPicture {
-  public:
+public:
     // A stored picture (a whole BMP file) from the program's resources. A missing
     // or damaged resource is a fault of the program file: a fatal report.
     void LoadWhole(std::string_view name);
@@ -102,7 +102,7 @@ class CPicture {
     const CBitmapInfoHeader& Header() const { return header; }
     const CColourTable& ColourTable() const { return colourTable; }
 
-  private:
+private:
     void Resize(int newWidth, int newHeight);
     void Load(std::span<const std::uint8_t> file, int firstRow, int rowCount, bool whole);
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The loaders that look pictures up by name. Apart from picture.cpp so that
 // programs without a resource table (the artwork tool) can use pictures.
+#include <string>
+
 #include "graphics/glyphs.h"
 #include "graphics/palette.h"
 #include "graphics/picture.h"
 #include "graphics/resources.h"
 #include "platform/app_services.h"
 #include "platform/refusal.h"
-
-#include <string>
 
 namespace {
 

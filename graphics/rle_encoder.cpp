@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "graphics/rle_encoder.h"
 
-#include "platform/byte_reader.h"
-
 #include <algorithm>
 #include <stdexcept>
+
+#include "platform/byte_reader.h"
 
 std::vector<std::uint8_t> EncodeRle99(std::span<const std::uint8_t> stored)
 {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "graphics/picture.h"
-
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "graphics/picture.h"
 
 // Codes stored bytes (bottom row first, padding included, as one sequence) as a
 // compression-99 stream: every stretch of two or more equal bytes is a run, cut

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "graphics/wave_pictures.h"
 
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
 #include "graphics/glyphs.h"
 #include "graphics/wave_pixels.h"
 #include "model/project.h"
 #include "model/sample.h"
 #include "platform/app_services.h"
-
-#include <algorithm>
-#include <new>
-#include <string>
-#include <vector>
 
 namespace {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "graphics/glyphs.h"
 #include "graphics/picture.h"
 #include "model/fragment.h"
-
-#include <cstdint>
-#include <memory>
 
 class CProject;
 class CSample;
@@ -29,7 +29,7 @@ std::unique_ptr<CPicture> BeatPicture(const CSample& sample, std::int32_t firstB
 
 // The picture a fragment keeps, made on first use.
 class CFragmentPicture final : public CFragmentPictureBase {
-  public:
+public:
     CPicture picture;
 };
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "graphics/wave_pixels.h"
 
-#include "graphics/picture.h"
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#include "graphics/picture.h"
 
 namespace {
 

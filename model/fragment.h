@@ -24,9 +24,9 @@ class CFragment {
 public:
     std::int32_t id = 0;
     std::int32_t lengthBeats = 0;
-    std::string sourcePath;            // empty exactly when inline
-    std::int32_t firstBeat = -1;       // -1: inline
-    std::vector<std::int16_t> frames;  // interleaved; lengthBeats * beat length frames
+    std::string sourcePath;                        // empty exactly when inline
+    std::int32_t firstBeat = -1;                   // -1: inline
+    std::vector<std::int16_t> frames;              // interleaved; lengthBeats * beat length frames
     std::unique_ptr<CFragmentPictureBase> picture; // made on first use
 
     bool IsInline() const { return firstBeat == -1; }

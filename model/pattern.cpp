@@ -24,7 +24,8 @@ void CPattern::Grow(std::int32_t newLength)
 
 std::int32_t CPattern::FragmentStart(std::int32_t beat) const
 {
-    while (beat > 0 && beats[std::size_t(beat)] < 0) --beat;
+    while (beat > 0 && beats[std::size_t(beat)] < 0)
+        --beat;
     return beat;
 }
 
@@ -37,13 +38,16 @@ void CPattern::PlaceFragment(std::int32_t beat, std::int32_t id)
     if (beats[std::size_t(beat)] < 0) {
         // Inside another fragment: that fragment goes, from its start up to here.
         std::int32_t b = beat;
-        while (b > 0 && beats[std::size_t(b)] < 0) beats[std::size_t(b--)] = 0;
+        while (b > 0 && beats[std::size_t(b)] < 0)
+            beats[std::size_t(b--)] = 0;
         beats[std::size_t(b)] = 0;
     }
     beats[std::size_t(beat)] = id;
-    for (std::int32_t b = beat + 1; b < beat + n; ++b) beats[std::size_t(b)] = -id;
+    for (std::int32_t b = beat + 1; b < beat + n; ++b)
+        beats[std::size_t(b)] = -id;
     // The rest of any fragment that the new one cut into goes too.
-    for (std::int32_t b = beat + n; b < length && beats[std::size_t(b)] < 0; ++b) beats[std::size_t(b)] = 0;
+    for (std::int32_t b = beat + n; b < length && beats[std::size_t(b)] < 0; ++b)
+        beats[std::size_t(b)] = 0;
 }
 
 std::int32_t CPattern::TakeFragment(std::int32_t beat)
@@ -53,7 +57,8 @@ std::int32_t CPattern::TakeFragment(std::int32_t beat)
     const std::int32_t id = beats[std::size_t(s)];
     if (id <= 0) return -1;
     beats[std::size_t(s)] = 0;
-    for (std::int32_t b = s + 1; b < length && beats[std::size_t(b)] == -id; ++b) beats[std::size_t(b)] = 0;
+    for (std::int32_t b = s + 1; b < length && beats[std::size_t(b)] == -id; ++b)
+        beats[std::size_t(b)] = 0;
     return id;
 }
 
@@ -193,7 +198,8 @@ int CPattern::NextBuffer(const std::int16_t*& frames)
     for (int t = 0; t < kTrackCount; ++t) {
         Track& counters = (*loopCounters)[std::size_t(t)];
         const Track& counts = loopCounts[std::size_t(t)];
-        for (std::size_t b = counters.size(); b < counts.size(); ++b) counters.push_back(counts[b]);
+        for (std::size_t b = counters.size(); b < counts.size(); ++b)
+            counters.push_back(counts[b]);
     }
 
     const std::int32_t e = beats[std::size_t(playBeat)];
@@ -264,7 +270,8 @@ void CPatternList::CycleBarLength()
 
 void CPatternList::RemoveFragmentEverywhere(std::int32_t id)
 {
-    for (auto& p : patterns) p->RemoveFragment(id);
+    for (auto& p : patterns)
+        p->RemoveFragment(id);
     project.view->RedrawPatterns();
 }
 
@@ -297,7 +304,8 @@ std::int64_t StreamBeats(const std::vector<CPattern*>& patterns, std::int64_t li
         p->Rewind(0);
         const std::int16_t* frames = nullptr;
         std::int64_t beats = 0;
-        while (beats < limit && p->NextBuffer(frames)) ++beats;
+        while (beats < limit && p->NextBuffer(frames))
+            ++beats;
         p->Rewind(0);
         longest = std::max(longest, beats);
     }

@@ -22,10 +22,10 @@ public:
 
     explicit CPattern(CProject& owner) : project(owner) {}
 
-    std::int32_t groupNumber = 1;  // 1..9
-    std::int32_t length = 0;       // beats covered by the arrays
-    std::vector<std::int32_t> beats;     // 0 empty, +id starts, -id continues
-    std::vector<std::int32_t> shownTrack; // track whose count the box shows
+    std::int32_t groupNumber = 1;              // 1..9
+    std::int32_t length = 0;                   // beats covered by the arrays
+    std::vector<std::int32_t> beats;           // 0 empty, +id starts, -id continues
+    std::vector<std::int32_t> shownTrack;      // track whose count the box shows
     std::array<Track, kTrackCount> flags;      // 1: a loop starts here
     std::array<Track, kTrackCount> loopCounts; // 1..9: a loop end; 0 none
     std::int32_t playBeat = 0;

@@ -35,7 +35,8 @@ void CheckSample(CSample* s, std::int32_t beatLength, const CByteReader& in)
         // Every gridded sample is measured in the project beat length, and its
         // beats lie inside its frames.
         Check(s->framesPerBeat >= 1 && s->framesPerBeat == beatLength && s->beatCount >= 0, in);
-        Check(std::int64_t(s->firstFrame) + std::int64_t(s->beatCount) * s->framesPerBeat <= s->frameCount, in);
+        Check(std::int64_t(s->firstFrame) + std::int64_t(s->beatCount) * s->framesPerBeat <= s->frameCount,
+              in);
     }
 }
 
@@ -56,7 +57,8 @@ std::unique_ptr<CSample> ReadSampleRecord(CByteReader& in)
 
 // The placement invariants of a pattern's beats: every fragment starts with its
 // +id, continues with exactly lengthBeats - 1 entries of -id, and lies inside.
-void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>& fragments, const CByteReader& in)
+void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>& fragments,
+                const CByteReader& in)
 {
     const auto find = [&](std::int32_t id) -> const CFragment* {
         for (const auto& f : fragments)
@@ -72,7 +74,8 @@ void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>
         Check(e > 0, in);
         const CFragment* f = find(e);
         Check(f != nullptr && std::int64_t(b) + f->lengthBeats <= p.length, in);
-        for (std::int32_t i = 1; i < f->lengthBeats; ++i) Check(p.beats[std::size_t(b + i)] == -e, in);
+        for (std::int32_t i = 1; i < f->lengthBeats; ++i)
+            Check(p.beats[std::size_t(b + i)] == -e, in);
         b += f->lengthBeats;
     }
 }
@@ -173,7 +176,8 @@ std::vector<std::uint8_t> CProject::Save()
         out.WriteInt32(f.lengthBeats);
         out.WriteInt32(f.firstBeat);
         if (f.IsInline()) {
-            for (std::int16_t v : f.frames) out.WriteUInt16(static_cast<std::uint16_t>(v));
+            for (std::int16_t v : f.frames)
+                out.WriteUInt16(static_cast<std::uint16_t>(v));
         } else {
             out.WriteString(f.sourcePath);
         }
@@ -185,7 +189,8 @@ std::vector<std::uint8_t> CProject::Save()
         out.WriteInt32(p->groupNumber);
         out.WriteInt32(p->length);
         const auto writeArray = [&](const std::vector<std::int32_t>& values) {
-            for (std::int32_t v : values) out.WriteInt32(v);
+            for (std::int32_t v : values)
+                out.WriteInt32(v);
         };
         writeArray(p->beats);
         writeArray(p->shownTrack);
@@ -233,7 +238,8 @@ void CProject::Load(std::span<const std::uint8_t> bytes)
         if (f->IsInline()) {
             Check(frameBytes <= in.Remaining(), in);
             f->frames.resize(std::size_t(frameBytes / 2));
-            for (auto& v : f->frames) v = static_cast<std::int16_t>(in.ReadUInt16());
+            for (auto& v : f->frames)
+                v = static_cast<std::int16_t>(in.ReadUInt16());
         } else {
             f->sourcePath = in.ReadString();
             const CSample* source = findSlot(f->sourcePath);

@@ -20,9 +20,7 @@
 namespace {
 
 const CWavFileTexts kSideFileTexts = {
-    kSideFileCreateText,
-    kSideFileRiffText,
-    kSideFileWriteText,
+    kSideFileCreateText, kSideFileRiffText, kSideFileWriteText,
     kSideFileWriteText, // closing counts as writing
 };
 
@@ -221,9 +219,10 @@ void CSample::ResampleTo(std::int32_t n)
         // A block that no side file could count is one we cannot hold either.
         if (newFrameCount < 0 || std::uint64_t(newFrameCount) > kOwnWavMaxFrames) throw std::bad_alloc();
         std::vector<std::int16_t> block(std::size_t(newFrameCount) * 2);
-        const std::size_t sourceSamples = std::min(cachedFrames.size(), std::size_t(std::max(frameCount, 0)) * 2);
-        RetimeFrames(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame, framesPerBeat, n,
-                     block);
+        const std::size_t sourceSamples =
+            std::min(cachedFrames.size(), std::size_t(std::max(frameCount, 0)) * 2);
+        RetimeFrames(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame,
+                     framesPerBeat, n, block);
         cachedFrames = std::move(block);
         framesPerBeat = n;
         firstFrame = 0;

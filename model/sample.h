@@ -27,14 +27,14 @@ public:
     explicit CSample(const CSampleDescriptor& descriptor);
 
     std::string dataPath;
-    std::string previousPath;         // data path before the last re-timing, else empty
-    std::int32_t dataOffset = 0;      // byte offset of frame 0 in the data file
-    std::int32_t firstFrame = -1;     // -1: no grid
-    std::int32_t framesPerBeat = 0;   // meaningful only with a grid
-    std::int32_t beatCount = 0;       // meaningful only with a grid
+    std::string previousPath;       // data path before the last re-timing, else empty
+    std::int32_t dataOffset = 0;    // byte offset of frame 0 in the data file
+    std::int32_t firstFrame = -1;   // -1: no grid
+    std::int32_t framesPerBeat = 0; // meaningful only with a grid
+    std::int32_t beatCount = 0;     // meaningful only with a grid
     std::int32_t frameCount = 0;
-    std::int32_t colour = 0;          // red in the low byte, then green, then blue
-    std::int32_t ownsDataFile = 0;    // 1: the data file is our side file
+    std::int32_t colour = 0;                // red in the low byte, then green, then blue
+    std::int32_t ownsDataFile = 0;          // 1: the data file is our side file
     std::vector<std::int16_t> cachedFrames; // whole frame block, interleaved; empty when not loaded
 
     // True once a project file has been saved naming this sample's data file, or
@@ -78,7 +78,10 @@ public:
     std::int32_t selectedSlot = -1;
     std::int32_t beatLength = -1; // frames per beat of the project; -1 until the first grid
 
-    CSample* Sample(int slot) const { return slot >= 0 && slot < kSlotCount ? slots[std::size_t(slot)].get() : nullptr; }
+    CSample* Sample(int slot) const
+    {
+        return slot >= 0 && slot < kSlotCount ? slots[std::size_t(slot)].get() : nullptr;
+    }
     int FindSlotByPath(const std::string& path) const;
     void ImportWav(int slot, const std::string& path);
     void ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t endMark, std::int32_t beats);

@@ -25,7 +25,8 @@ bool IsOwnSideFile(const std::string& path)
     if (path.size() < kStem.size() + 1 + kExtension.size() || !path.ends_with(kExtension)) return false;
     const std::size_t digitsEnd = path.size() - kExtension.size();
     std::size_t digitsBegin = digitsEnd;
-    while (digitsBegin > 0 && path[digitsBegin - 1] >= '0' && path[digitsBegin - 1] <= '9') --digitsBegin;
+    while (digitsBegin > 0 && path[digitsBegin - 1] >= '0' && path[digitsBegin - 1] <= '9')
+        --digitsBegin;
     if (digitsBegin == digitsEnd || digitsBegin < kStem.size() ||
         path.compare(digitsBegin - kStem.size(), kStem.size(), kStem) != 0)
         return false;

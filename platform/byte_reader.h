@@ -63,7 +63,8 @@ public:
     {
         Need(4);
         const std::uint32_t v = std::uint32_t(data[position]) | std::uint32_t(data[position + 1]) << 8 |
-                                std::uint32_t(data[position + 2]) << 16 | std::uint32_t(data[position + 3]) << 24;
+                                std::uint32_t(data[position + 2]) << 16 |
+                                std::uint32_t(data[position + 3]) << 24;
         position += 4;
         return v;
     }
@@ -115,7 +116,8 @@ public:
     }
     void WriteUInt32(std::uint32_t v)
     {
-        for (int i = 0; i < 4; ++i) bytes.push_back(std::uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(std::uint8_t(v >> (8 * i)));
     }
     void WriteInt32(std::int32_t v) { WriteUInt32(static_cast<std::uint32_t>(v)); }
     void WriteString(const std::string& text)

@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "platform/portaudio_device.h"
 
-#include <alsa/asoundlib.h>
-#include <fcntl.h>
-#include <portaudio.h>
-#include <semaphore.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <semaphore.h>
+#include <unistd.h>
+
+#include <alsa/asoundlib.h>
+#include <portaudio.h>
 
 namespace {
 
@@ -27,8 +28,7 @@ void SilentAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
 // Runs f with standard error pointed at /dev/null. PortAudio's host probes print
 // from several libraries that offer no hook; the window is a few milliseconds at
 // open time.
-template <typename F>
-auto WithQuietStderr(F&& f)
+template <typename F> auto WithQuietStderr(F&& f)
 {
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
@@ -54,7 +54,7 @@ struct CPortAudioDevice::CShared {
     // Stream time at which the last queued frame written so far reaches the
     // speaker; Close waits for it so that the end of a piece is heard.
     std::atomic<double> soundEndTime{0};
-    double latency = 0; // set before the stream starts
+    double latency = 0;             // set before the stream starts
     CWaveHeader* current = nullptr; // audio thread only
     sem_t noticeReady;
 
@@ -104,7 +104,8 @@ int OnAudio(const void*, void* output, unsigned long frameCount, const PaStreamC
     }
     std::memset(out + 2 * done, 0, (frameCount - done) * 4); // nothing queued: silence
     if (done > 0) {
-        const double dac = time->outputBufferDacTime > 0 ? time->outputBufferDacTime : time->currentTime + s.latency;
+        const double dac =
+            time->outputBufferDacTime > 0 ? time->outputBufferDacTime : time->currentTime + s.latency;
         s.soundEndTime.store(dac + double(done) / 44100.0, std::memory_order_relaxed);
     }
     return paContinue;
@@ -127,17 +128,23 @@ CPortAudioDevice::~CPortAudioDevice()
 DeviceResult DeviceResultOfPortAudioError(int error)
 {
     switch (error) {
-    case paNoError: return DeviceResult::Ok;
-    case paInsufficientMemory: return DeviceResult::NoMemory;
-    case paDeviceUnavailable: return DeviceResult::DeviceBusy;
+    case paNoError:
+        return DeviceResult::Ok;
+    case paInsufficientMemory:
+        return DeviceResult::NoMemory;
+    case paDeviceUnavailable:
+        return DeviceResult::DeviceBusy;
     case paInvalidSampleRate:
     case paSampleFormatNotSupported:
     case paInvalidChannelCount:
-    case paIncompatibleStreamHostApi: return DeviceResult::BadFormat;
+    case paIncompatibleStreamHostApi:
+        return DeviceResult::BadFormat;
     case paInvalidDevice:
     case paHostApiNotFound:
-    case paInvalidHostApi: return DeviceResult::NoDevice;
-    default: return DeviceResult::Error;
+    case paInvalidHostApi:
+        return DeviceResult::NoDevice;
+    default:
+        return DeviceResult::Error;
     }
 }
 
@@ -149,7 +156,8 @@ DeviceResult CPortAudioDevice::Open(const CWaveFormat& format, BufferDoneTarget 
 
     const PaError error = WithQuietStderr([] { return Pa_Initialize(); });
     // Without a working host layer there is no driver to speak of.
-    if (error != paNoError) return error == paInsufficientMemory ? DeviceResult::NoMemory : DeviceResult::NoDevice;
+    if (error != paNoError)
+        return error == paInsufficientMemory ? DeviceResult::NoMemory : DeviceResult::NoDevice;
 
     const DeviceResult result = OpenStream(format);
     if (result != DeviceResult::Ok) {
@@ -179,11 +187,12 @@ DeviceResult CPortAudioDevice::OpenStream(const CWaveFormat& format)
     shared = std::make_unique<CShared>();
     PaStream* opened = nullptr;
     const PaError error = WithQuietStderr([&] {
-        const PaError e = Pa_OpenStream(&opened, nullptr, &parameters, format.samplesPerSec,
-                                        paFramesPerBufferUnspecified,
-                                        paClipOff | paDitherOff, OnAudio, shared.get());
+        const PaError e =
+            Pa_OpenStream(&opened, nullptr, &parameters, format.samplesPerSec, paFramesPerBufferUnspecified,
+                          paClipOff | paDitherOff, OnAudio, shared.get());
         if (e != paNoError) return e;
-        if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(opened)) shared->latency = streamInfo->outputLatency;
+        if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(opened))
+            shared->latency = streamInfo->outputLatency;
         return Pa_StartStream(opened);
     });
     if (error != paNoError) {
@@ -212,7 +221,8 @@ DeviceResult CPortAudioDevice::Close()
         shared->HandBack(shared->current);
         shared->current = nullptr;
     }
-    for (CWaveHeader* header = nullptr; shared->submitted.TryPop(header);) shared->HandBack(header);
+    for (CWaveHeader* header = nullptr; shared->submitted.TryPop(header);)
+        shared->HandBack(header);
     shared->quit.store(true, std::memory_order_release);
     sem_post(&shared->noticeReady);
     noticeThread.join();

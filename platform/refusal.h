@@ -7,10 +7,10 @@
 // What kind of refusal it is, where a caller must tell them apart: a command
 // chooses its own text by kind and never by comparing texts.
 enum class RefusalKind {
-    Plain,        // shown word for word
-    NotAProject,  // the file does not begin as a project file
-    DamagedFile,  // a file holds something our writer could not have written
-    WriteFailed,  // a file being written could not be completed
+    Plain,       // shown word for word
+    NotAProject, // the file does not begin as a project file
+    DamagedFile, // a file holds something our writer could not have written
+    WriteFailed, // a file being written could not be completed
 };
 
 // A refusal the user is told about: model operations throw it, the commands

@@ -13,9 +13,9 @@
 // has its own text for the user.
 enum class DeviceResult {
     Ok,
-    Error,       // anything the other codes do not cover
-    NoDevice,    // no output device, or no driver for one
-    DeviceBusy,  // in use by another program
+    Error,      // anything the other codes do not cover
+    NoDevice,   // no output device, or no driver for one
+    DeviceBusy, // in use by another program
     NoMemory,
     BadFormat,   // 44.1 kHz 16-bit stereo not supported
     NotOpen,     // a call on a device that is closed

@@ -7,8 +7,7 @@
 
 // A fixed queue between exactly one pushing and one popping thread. Neither side
 // ever blocks or allocates, so the audio thread may use it.
-template <typename T, std::size_t N>
-class CSpscRing {
+template <typename T, std::size_t N> class CSpscRing {
     static_assert(N > 0 && (N & (N - 1)) == 0, "capacity must be a power of two");
 
 public:

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/terminal_services.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include <unistd.h>
 
 void CTerminalServices::Warning(const char* caption, const char* text)
 {

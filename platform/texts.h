@@ -12,21 +12,25 @@ inline constexpr const char* kOutOfMemoryText = "Out of memory in a critical sta
 inline constexpr const char* kNoSoundHardwareText =
     "You don't seem to have sound output hardware.\n\nPlease make sure you have this hardware installed "
     "correctly, including its drivers, then try to run this program again.";
-inline constexpr const char* kSoundHardwareBusyText =
-    "Your high-quality sound output hardware is already reserved by another program.\n\nPlease quit the other "
-    "program, then try to run this program again.";
+inline constexpr const char* kSoundHardwareBusyText = "Your high-quality sound output hardware is already "
+                                                      "reserved by another program.\n\nPlease quit the other "
+                                                      "program, then try to run this program again.";
 // Fixed: ends with a blank.
 inline constexpr const char* kSoundHardwareNoMemoryText =
-    "Not enough memory to reserve the sound output hardware.\n\nTry freeing up memory, then running this program "
+    "Not enough memory to reserve the sound output hardware.\n\nTry freeing up memory, then running this "
+    "program "
     "again. ";
 inline constexpr const char* kSoundHardwareFormatText =
-    "Your sound output hardware isn't capable of high-quality sound (44kHz 16-bit stereo).\n\nPlease upgrade your "
-    "hardware, or if you do have hardware capable of the above, quit any other software that might be using it, "
+    "Your sound output hardware isn't capable of high-quality sound (44kHz 16-bit stereo).\n\nPlease upgrade "
+    "your "
+    "hardware, or if you do have hardware capable of the above, quit any other software that might be using "
+    "it, "
     "and ensure its drivers are correctly installed.\n\nThen try running this program again.";
 // Fixed: "occured".
 inline constexpr const char* kSoundHardwareOtherText =
     "While trying to access the sound output hardware, some error occured that Microsoft didn't indicate as "
-    "possible in the programming documentation.\n\nTry to fix anything that might cause difficulties with your "
+    "possible in the programming documentation.\n\nTry to fix anything that might cause difficulties with "
+    "your "
     "sound output devices, then run this program again.";
 inline constexpr const char* kReleaseDeviceFailedText =
     "There was a problem as Tamborillo tried to release its hold on the sound device.";
@@ -35,10 +39,12 @@ inline constexpr const char* kReleaseDeviceFailedText =
 // stream's with a capital O.
 inline constexpr const char* kAuditionPrepareFailedText =
     "Problem with sound playback. (waveoutPrepareHeader to be exact...)";
-inline constexpr const char* kAuditionWriteFailedText = "Problem with sound playback. (waveoutWrite to be exact...)";
+inline constexpr const char* kAuditionWriteFailedText =
+    "Problem with sound playback. (waveoutWrite to be exact...)";
 inline constexpr const char* kStreamPrepareFailedText =
     "Problem with sound playback. (waveOutPrepareHeader to be exact...)";
-inline constexpr const char* kStreamWriteFailedText = "Problem with sound playback. (waveOutWrite to be exact...)";
+inline constexpr const char* kStreamWriteFailedText =
+    "Problem with sound playback. (waveOutWrite to be exact...)";
 inline constexpr const char* kUnprepareFailedText =
     "Problem with sound playback. (waveOutUnprepareHeader to be exact...)";
 inline constexpr const char* kResetFailedText = "Problem with sound playback. (waveOutReset to be exact...)";
@@ -49,8 +55,9 @@ inline constexpr const char* kCannotOpenWavText = "Couldn't open the requested f
 inline constexpr const char* kCorruptWavText = "File is corrupted or not a valid .WAV.";
 inline constexpr const char* kCompressedWavText =
     "File is compressed or in an unsupported format. Use standard uncompressed files.";
-inline constexpr const char* kNotStereoWavText = "File isn't 16-bit stereo. Sorry, but only 16-bit stereo files are "
-                                                 "supported. You can convert files using Sound Recorder.";
+inline constexpr const char* kNotStereoWavText =
+    "File isn't 16-bit stereo. Sorry, but only 16-bit stereo files are "
+    "supported. You can convert files using Sound Recorder.";
 
 // Grid marks that would make beats of no frames.
 inline constexpr const char* kMarksTooCloseText =
@@ -78,17 +85,21 @@ inline constexpr const char* kRenderCloseText = "Problem in closing rendered dat
 // Project files, in the editor.
 inline constexpr const char* kNotAProjectText =
     "The file isn't a valid Tamborillo 1.0 format file. It may have been corrupted in some way.";
-inline constexpr const char* kInvalidProjectText = "The file could not be opened. It may be corrupted in some way.";
+inline constexpr const char* kInvalidProjectText =
+    "The file could not be opened. It may be corrupted in some way.";
 inline constexpr const char* kOpenNoMemoryText =
     "The file could not be opened due to lack of memory. Free up some memory and then try again.";
 inline constexpr const char* kSaveNoMemoryText =
     "The file could not be saved due to lack of memory. Free up some memory and then try again.";
-inline constexpr const char* kSaveFailedText = "The file could not be saved. Make sure you have sufficient disk space.";
-inline constexpr const char* kNewQuestionText = "This will clear from memory all the currently-loaded samples, "
-                                                "fragments, and patterns.\n\nAre you sure you want to continue?";
-inline constexpr const char* kOpenQuestionText = "Opening a new file will remove from memory any already-loaded "
-                                                 "samples, fragments, and patterns.\n\nAre you sure you want to "
-                                                 "continue?";
+inline constexpr const char* kSaveFailedText =
+    "The file could not be saved. Make sure you have sufficient disk space.";
+inline constexpr const char* kNewQuestionText =
+    "This will clear from memory all the currently-loaded samples, "
+    "fragments, and patterns.\n\nAre you sure you want to continue?";
+inline constexpr const char* kOpenQuestionText =
+    "Opening a new file will remove from memory any already-loaded "
+    "samples, fragments, and patterns.\n\nAre you sure you want to "
+    "continue?";
 // Fixed: "occured".
 inline constexpr const char* kClearFailedText =
     "An error - probably lack of memory - occured while trying to clear the program's data.";
@@ -98,12 +109,12 @@ inline constexpr const char* kPlayerNotAProjectText =
     "The file isn't a valid Quorvantix 1.0 format file. It may have been corrupted in some way.";
 
 // The report suffixes. Fixed: "progam".
-inline constexpr const char* kEditorWarningSuffix =
-    "\n\nYou can continue working with the progam, but it's best to fix the problem before you do so, and save "
-    "your work as soon as possible.";
+inline constexpr const char* kEditorWarningSuffix = "\n\nYou can continue working with the progam, but it's "
+                                                    "best to fix the problem before you do so, and save "
+                                                    "your work as soon as possible.";
 inline constexpr const char* kEditorFatalSuffix =
     "\n\nUnfortunately, it's not possible for the program to continue running. You should try to fix the "
     "problem before starting any more work in Tamborillo.";
-inline constexpr const char* kPlayerFatalSuffix =
-    "\n\nUnfortunately, it's not possible for the music system to continue running. You should try to fix the "
-    "problem before re-running this.";
+inline constexpr const char* kPlayerFatalSuffix = "\n\nUnfortunately, it's not possible for the music system "
+                                                  "to continue running. You should try to fix the "
+                                                  "problem before re-running this.";

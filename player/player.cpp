@@ -31,7 +31,9 @@ struct CFatalStop {};
 // library and ends the call or notice it happened in, never the host.
 class CPlayer::CReports : public CAppServices {
 public:
-    CReports(std::atomic<bool>& disabledFlag, ReportSink sink) : disabled(disabledFlag), show(std::move(sink)) {}
+    CReports(std::atomic<bool>& disabledFlag, ReportSink sink) : disabled(disabledFlag), show(std::move(sink))
+    {
+    }
 
     void Warning(const char* caption, const char* text) override { show(caption, text); }
     void Fatal(const char* caption, const char* text) override

@@ -24,7 +24,8 @@ int CMixer::AmplificationShift(const CAmplification& amp, int sourceCount)
 {
     if (amp.manual) return ClampShift(amp.level & 0xff);
     int shift = 0;
-    while (shift < 8 && (1 << shift) < sourceCount) ++shift;
+    while (shift < 8 && (1 << shift) < sourceCount)
+        ++shift;
     return shift;
 }
 
@@ -69,10 +70,12 @@ void CMixer::MixNext(std::int16_t* target)
         if (sources[s]->NextBuffer(frames)) playing = true;
         // Finished sources hand back silence; adding it changes nothing.
         if (!frames) continue;
-        for (std::size_t i = 0; i < samples; ++i) acc[i] += frames[i];
+        for (std::size_t i = 0; i < samples; ++i)
+            acc[i] += frames[i];
     }
     const int shift = AmplificationShift(amplification, sourceCount);
-    for (std::size_t i = 0; i < samples; ++i) target[i] = std::int16_t(acc[i] >> shift);
+    for (std::size_t i = 0; i < samples; ++i)
+        target[i] = std::int16_t(acc[i] >> shift);
 }
 
 void CMixer::Render(CSoundSink& sink)

@@ -12,7 +12,9 @@ void RetimeFrames(std::span<const std::int16_t> source, std::int32_t firstFrame,
         return;
     }
     // The low 16 bits of the value truncated toward zero.
-    const auto store = [](double v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::int64_t(v))); };
+    const auto store = [](double v) {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::int64_t(v)));
+    };
     const float step = float(double(framesPerBeat) / double(n));
     float p = 0.0f;
     const std::size_t outFrames = out.size() / 2;

@@ -11,11 +11,16 @@ namespace {
 const char* OpenFailureText(DeviceResult result)
 {
     switch (result) {
-    case DeviceResult::NoDevice: return kNoSoundHardwareText;
-    case DeviceResult::DeviceBusy: return kSoundHardwareBusyText;
-    case DeviceResult::NoMemory: return kSoundHardwareNoMemoryText;
-    case DeviceResult::BadFormat: return kSoundHardwareFormatText;
-    default: return kSoundHardwareOtherText;
+    case DeviceResult::NoDevice:
+        return kNoSoundHardwareText;
+    case DeviceResult::DeviceBusy:
+        return kSoundHardwareBusyText;
+    case DeviceResult::NoMemory:
+        return kSoundHardwareNoMemoryText;
+    case DeviceResult::BadFormat:
+        return kSoundHardwareFormatText;
+    default:
+        return kSoundHardwareOtherText;
     }
 }
 
@@ -54,7 +59,8 @@ DeviceResult CSoundOutput::OpenDevice()
 
 bool CSoundOutput::RingPrepared() const
 {
-    return std::any_of(ringHeaders.begin(), ringHeaders.end(), [](const CWaveHeader& h) { return h.IsPrepared(); });
+    return std::any_of(ringHeaders.begin(), ringHeaders.end(),
+                       [](const CWaveHeader& h) { return h.IsPrepared(); });
 }
 
 void CSoundOutput::PlayBuffer(int frameCount, const std::int16_t* frames)
@@ -69,7 +75,8 @@ void CSoundOutput::PlayBuffer(int frameCount, const std::int16_t* frames)
     const std::size_t samples = std::size_t(frameCount) * 2;
     item->data = std::make_unique<std::int16_t[]>(samples);
     const int shift = CMixer::AmplificationShift(amplification, 1);
-    for (std::size_t i = 0; i < samples; ++i) item->data[i] = std::int16_t(frames[i] >> shift);
+    for (std::size_t i = 0; i < samples; ++i)
+        item->data[i] = std::int16_t(frames[i] >> shift);
 
     CWaveHeader& header = item->header;
     header.data = item->data.get();
@@ -113,8 +120,7 @@ void CSoundOutput::OnBufferDone(CWaveHeader* header)
     const auto ring = std::find_if(ringHeaders.begin(), ringHeaders.end(),
                                    [header](const CWaveHeader& h) { return &h == header; });
     if (ring != ringHeaders.end()) {
-        if (device.Unprepare(*header) != DeviceResult::Ok)
-            ShowWarning(kUnprepareFailedText);
+        if (device.Unprepare(*header) != DeviceResult::Ok) ShowWarning(kUnprepareFailedText);
         // Buffers return in queue order, so the slot at the ring index is the one
         // that has just come back.
         if (IsPlaying()) {
@@ -128,11 +134,11 @@ void CSoundOutput::OnBufferDone(CWaveHeader* header)
 
 void CSoundOutput::ReleaseAudition(CWaveHeader* header)
 {
-    const auto it = std::find_if(auditions.begin(), auditions.end(),
-                                 [header](const std::unique_ptr<CAudition>& a) { return &a->header == header; });
+    const auto it =
+        std::find_if(auditions.begin(), auditions.end(),
+                     [header](const std::unique_ptr<CAudition>& a) { return &a->header == header; });
     if (it == auditions.end()) return; // not ours: nothing to release
-    if (device.Unprepare(*header) != DeviceResult::Ok)
-        ShowWarning(kUnprepareFailedText);
+    if (device.Unprepare(*header) != DeviceResult::Ok) ShowWarning(kUnprepareFailedText);
     if (it->get() == audition) audition = nullptr;
     auditions.erase(it);
 }
@@ -212,8 +218,7 @@ void CSoundOutput::ReleaseDevice()
     Stop();
     if (!deviceOpen) return;
     deviceOpen = false;
-    if (device.Close() != DeviceResult::Ok)
-        ShowFatalError(kReleaseDeviceFailedText);
+    if (device.Close() != DeviceResult::Ok) ShowFatalError(kReleaseDeviceFailedText);
 }
 
 bool CSoundOutput::RegainDevice()

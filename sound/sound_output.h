@@ -47,7 +47,8 @@ public:
     // The render runs to its end inside the call; the engine finishes the sink
     // (also when the start is refused) and then destroys it.
     void RenderCollection(std::unique_ptr<CSoundSink> sink);
-    void StartStream(int bufferFrames, int count, CSoundSource** streamSources, std::unique_ptr<CSoundSink> sink);
+    void StartStream(int bufferFrames, int count, CSoundSource** streamSources,
+                     std::unique_ptr<CSoundSink> sink);
     void MixNext();
     void WriteNext();
 

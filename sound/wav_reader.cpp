@@ -38,14 +38,16 @@ bool TagIs(const std::uint8_t* bytes, const char* tag)
 std::optional<CChunk> FindChunk(CByteSource& file, std::uint64_t from, const CChunk* parent, const char* id,
                                 const char* formType = nullptr)
 {
-    if (parent && (from < parent->dataOffset || from >= parent->dataOffset + parent->size)) return std::nullopt;
+    if (parent && (from < parent->dataOffset || from >= parent->dataOffset + parent->size))
+        return std::nullopt;
     std::uint64_t at = from;
     for (;;) {
         std::array<std::uint8_t, kChunkHeaderSize + 4> raw{};
         const std::size_t got = file.ReadAt(at, raw);
         if (got < kChunkHeaderSize) return std::nullopt;
         const CChunk chunk{at + kChunkHeaderSize, std::uint32_t(raw[4]) | std::uint32_t(raw[5]) << 8 |
-                                                      std::uint32_t(raw[6]) << 16 | std::uint32_t(raw[7]) << 24};
+                                                      std::uint32_t(raw[6]) << 16 |
+                                                      std::uint32_t(raw[7]) << 24};
         if (TagIs(raw.data(), id) && (!formType || (got == raw.size() && TagIs(raw.data() + 8, formType))))
             return chunk;
         // Chunks are padded to even sizes.
@@ -77,7 +79,8 @@ std::size_t CWavFileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t>
         windowStart = offset;
         windowSize = ReadThrough(offset, window);
     }
-    const std::size_t n = std::size_t(std::min<std::uint64_t>(into.size(), windowStart + windowSize - offset));
+    const std::size_t n =
+        std::size_t(std::min<std::uint64_t>(into.size(), windowStart + windowSize - offset));
     std::memcpy(into.data(), window.data() + (offset - windowStart), n);
     return n;
 }
@@ -92,7 +95,6 @@ std::size_t CWavFileSource::ReadThrough(std::uint64_t offset, std::span<std::uin
         return 0; // what cannot be read is not there
     }
 }
-
 
 CWavHeader ReadWavHeader(CByteSource& file)
 {

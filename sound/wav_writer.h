@@ -21,7 +21,8 @@ constexpr std::array<std::uint8_t, kOwnWavHeaderSize> OwnWavHeader(std::uint32_t
     std::array<std::uint8_t, kOwnWavHeaderSize> h{};
     std::size_t at = 0;
     const auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i) h[at++] = std::uint8_t(t[i]);
+        for (int i = 0; i < 4; ++i)
+            h[at++] = std::uint8_t(t[i]);
     };
     const auto u16 = [&](std::uint32_t v) {
         h[at++] = std::uint8_t(v);

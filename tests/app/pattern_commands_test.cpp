@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "app/pattern_commands.h"
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "app/pattern_commands.h"
 #include "tests/import/wav_bytes.h"
 #include "tests/support/model_fixture.h"
 
@@ -29,21 +28,25 @@ protected:
     {
         ModelTest::SetUp();
         project.slots.beatLength = kBeat;
-        for (int i = 1; i <= 8; ++i) AddFragment(1, std::int16_t(400 * i));
+        for (int i = 1; i <= 8; ++i)
+            AddFragment(1, std::int16_t(400 * i));
     }
     // Renders the current pattern into out.wav through the dialog hook.
     std::vector<std::uint8_t> RenderCurrent(bool group = false)
     {
         rec->filePaths = {dir.File("out.wav")};
-        if (group) RenderCurrentGroup(project, *engine);
-        else RenderCurrentPattern(project, *engine);
+        if (group)
+            RenderCurrentGroup(project, *engine);
+        else
+            RenderCurrentPattern(project, *engine);
         return ReadBytes(dir.File("out.wav"));
     }
 };
 
 TEST_F(PatternCommandsTest, RendersEveryBeatAsPlaybackWouldWithItsSizes)
 {
-    for (int b = 0; b < 8; ++b) project.patterns.Current().PlaceFragment(b, b + 1);
+    for (int b = 0; b < 8; ++b)
+        project.patterns.Current().PlaceFragment(b, b + 1);
     const auto bytes = RenderCurrent();
     ASSERT_EQ(bytes.size(), 46u + 32 * kBeat);
     EXPECT_EQ(U32At(bytes, 4), 38u + 32 * kBeat);
@@ -119,7 +122,8 @@ TEST_F(PatternCommandsTest, WithoutBeatLengthOrWithACancelNothingHappens)
 
 TEST_F(PatternCommandsTest, RenderPressedWhilePlayingStopsAndWritesAnEmptyFile)
 {
-    for (int b = 0; b < 8; ++b) project.patterns.Current().PlaceFragment(b, b + 1);
+    for (int b = 0; b < 8; ++b)
+        project.patterns.Current().PlaceFragment(b, b + 1);
     PlayCurrentPattern(project, *engine);
     const auto bytes = RenderCurrent();
     EXPECT_FALSE(engine->IsPlaying());
@@ -130,7 +134,8 @@ TEST_F(PatternCommandsTest, RenderPressedWhilePlayingStopsAndWritesAnEmptyFile)
 
 TEST_F(PatternCommandsTest, PlayFromABeatAndPlayTheGroup)
 {
-    for (int b = 0; b < 3; ++b) project.patterns.Current().PlaceFragment(b, b + 1);
+    for (int b = 0; b < 3; ++b)
+        project.patterns.Current().PlaceFragment(b, b + 1);
     PlayCurrentPatternFrom(project, *engine, 2);
     device.PlayAll();
     EXPECT_EQ(FirstLeftSamples(), (std::vector<int>{1200}));
@@ -144,7 +149,8 @@ TEST_F(PatternCommandsTest, PlayFromABeatAndPlayTheGroup)
 
 TEST_F(PatternCommandsTest, ARenderThatCannotBeWrittenEndsTheProgramWithItsText)
 {
-    for (int b = 0; b < 8; ++b) project.patterns.Current().PlaceFragment(b, b + 1);
+    for (int b = 0; b < 8; ++b)
+        project.patterns.Current().PlaceFragment(b, b + 1);
     struct Case {
         const char* name;
         std::string path;
@@ -152,9 +158,12 @@ TEST_F(PatternCommandsTest, ARenderThatCannotBeWrittenEndsTheProgramWithItsText)
         const char* text;
     };
     const Case cases[] = {
-        {"folder missing", dir.File("missing/out.wav"), RLIM_INFINITY, "Couldn't create the rendered data file."},
-        {"disk full at the header", dir.File("out.wav"), 0, "Problem in creating rendered data file. Check disk space."},
-        {"disk full in the frames", dir.File("out.wav"), 100, "Problem in writing rendered data file. Check disk space."},
+        {"folder missing", dir.File("missing/out.wav"), RLIM_INFINITY,
+         "Couldn't create the rendered data file."},
+        {"disk full at the header", dir.File("out.wav"), 0,
+         "Problem in creating rendered data file. Check disk space."},
+        {"disk full in the frames", dir.File("out.wav"), 100,
+         "Problem in writing rendered data file. Check disk space."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

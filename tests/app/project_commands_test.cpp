@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "app/project_commands.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 
+#include <gtest/gtest.h>
+
+#include "app/project_commands.h"
 #include "model/project.h"
 #include "platform/byte_reader.h"
 #include "tests/support/model_fixture.h"
@@ -82,7 +81,8 @@ struct CEmptyFile {
         CByteWriter w;
         w.WriteInt32(counter);
         w.WriteInt32(beatLength);
-        for (int i = 0; i < 4; ++i) w.WriteInt32(0);
+        for (int i = 0; i < 4; ++i)
+            w.WriteInt32(0);
         w.WriteInt32(fragments);
         w.WriteInt32(barLength);
         w.WriteInt32(current);
@@ -195,7 +195,8 @@ TEST_F(ProjectTest, ContentsTheEditorNeverWritesAreRefused)
         {"id no fragment has", [&](CProject& p) { pattern(p).beats[0] = 77; }},
         {"continuation without a start", [&](CProject& p) { pattern(p).beats[0] = -3; }},
         {"fragment longer than its run", [&](CProject& p) { pattern(p).beats[2] = 0; }},
-        {"fragment running past the end", [&](CProject& p) { pattern(p).beats[1] = 0, pattern(p).beats[2] = 2; }},
+        {"fragment running past the end",
+         [&](CProject& p) { pattern(p).beats[1] = 0, pattern(p).beats[2] = 2; }},
         {"run longer than the fragment", [&](CProject& p) { pattern(p).beats[1] = -3; }},
         {"flag 2", [&](CProject& p) { pattern(p).flags[1][0] = 2; }},
         {"loop count 10", [&](CProject& p) { pattern(p).loopCounts[3][1] = 10; }},
@@ -288,7 +289,8 @@ TEST_F(ProjectTest, ForcedExtension)
         {"a.b", "a.Tamborillo"},
         {"", ".Tamborillo"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ForceProjectExtension(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(ForceProjectExtension(c.in), c.out) << c.in;
 }
 
 TEST_F(ProjectTest, CommandsAskFirstAndNoMeansNothingHappens)
@@ -300,8 +302,9 @@ TEST_F(ProjectTest, CommandsAskFirstAndNoMeansNothingHappens)
     rec->answers = {false};
     OnFileNew(project, engine.get());
     EXPECT_EQ(project.fragments.Count(), 2);
-    EXPECT_EQ(rec->reports.at(0).text, "This will clear from memory all the currently-loaded samples, fragments, "
-                                       "and patterns.\n\nAre you sure you want to continue?");
+    EXPECT_EQ(rec->reports.at(0).text,
+              "This will clear from memory all the currently-loaded samples, fragments, "
+              "and patterns.\n\nAre you sure you want to continue?");
 
     rec->answers = {true};
     rec->filePaths = {std::nullopt};
@@ -333,7 +336,7 @@ TEST_F(ProjectTest, ASideFileIsDeletedOnlyWhileNoSavedProjectNamesIt)
 {
     struct Case {
         const char* name;
-        bool saved;   // a project was saved with the re-timed sample
+        bool saved;    // a project was saved with the re-timed sample
         bool reopened; // the sample was read back from that project
         bool deleted;
     };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_fixture.h"
 

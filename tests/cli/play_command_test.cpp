@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The built program playing into the sound server that ./test provides.
-#include <signal.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include <signal.h>
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/monitor_recorder.h"
@@ -27,10 +27,7 @@ bool StreamOpen()
 
 class CliPlayTest : public CliTest {
 protected:
-    void SetUp() override
-    {
-        REQUIRE_SOUND_SERVER();
-    }
+    void SetUp() override { REQUIRE_SOUND_SERVER(); }
 
     // Five minutes of one quiet beat repeated, at 120 beats per minute.
     std::string WriteLongProject() const

@@ -1,14 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The engine through the real PortAudio backend into the sound server that
 // ./test provides (a null sink), checked from a recording of the sink's monitor.
-#include "platform/portaudio_device.h"
-
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/portaudio_device.h"
 #include "platform/task_queue.h"
 #include "sound/sound_output.h"
 #include "tests/support/monitor_recorder.h"
@@ -58,14 +58,10 @@ public:
 
 class RealDeviceTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        REQUIRE_SOUND_SERVER();
-    }
+    void SetUp() override { REQUIRE_SOUND_SERVER(); }
 
     // Runs the owner loop until done() or a generous deadline.
-    template <typename F>
-    bool RunUntil(CTaskQueue& queue, F done)
+    template <typename F> bool RunUntil(CTaskQueue& queue, F done)
     {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!done()) {

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "editor/picture_image.h"
+#include <vector>
 
 #include <QPainter>
 #include <gtest/gtest.h>
-#include <vector>
+
+#include "editor/picture_image.h"
 
 namespace {
 

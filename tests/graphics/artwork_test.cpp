@@ -1,5 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The committed pictures and palette as the program finds them.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "graphics/glyphs.h"
 #include "graphics/palette.h"
 #include "graphics/picture.h"
@@ -7,11 +13,6 @@
 #include "graphics/rle_encoder.h"
 #include "platform/byte_reader.h"
 #include "platform/refusal.h"
-
-#include <gtest/gtest.h>
-#include <set>
-#include <string>
-#include <vector>
 
 namespace {
 

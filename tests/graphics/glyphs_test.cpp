@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "graphics/glyphs.h"
+#include <vector>
 
 #include <gtest/gtest.h>
-#include <vector>
+
+#include "graphics/glyphs.h"
 
 namespace {
 

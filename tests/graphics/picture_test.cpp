@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "graphics/picture.h"
 #include "graphics/rle_encoder.h"
 #include "platform/refusal.h"
-
-#include <gtest/gtest.h>
-#include <optional>
-#include <vector>
 
 namespace {
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "graphics/picture.h"
-#include "graphics/rle_encoder.h"
-
-#include <gtest/gtest.h>
 #include <random>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graphics/picture.h"
+#include "graphics/rle_encoder.h"
 
 namespace {
 

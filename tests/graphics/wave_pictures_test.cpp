@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "graphics/wave_pictures.h"
 #include "graphics/wave_pixels.h"
 #include "model/project.h"
 #include "model/sample.h"
 #include "tests/support/temp_dir.h"
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <vector>
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST(RangePicture, OnlyFramesInsideTheSample)
 }
 
 class BeatPictureTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override { path = dir.File("beats.raw"); }
 
     CSample SampleOfBeats(int beats)

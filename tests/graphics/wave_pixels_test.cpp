@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "graphics/picture.h"
-#include "graphics/wave_pixels.h"
+#include <vector>
 
 #include <gtest/gtest.h>
-#include <vector>
+
+#include "graphics/picture.h"
+#include "graphics/wave_pixels.h"
 
 namespace {
 

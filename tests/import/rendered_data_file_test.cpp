@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "sound/rendered_data_file.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "model/project.h"
 #include "platform/refusal.h"
+#include "sound/rendered_data_file.h"
 #include "tests/import/wav_bytes.h"
 #include "tests/support/recording_services.h"
 
@@ -96,7 +95,7 @@ TEST_F(RenderedDataFile, ReplacesAnExistingFileAndReadsBackAsASample)
 
 struct RenderFailure {
     const char* name;
-    const char* file;   // in the test folder
+    const char* file; // in the test folder
     rlim_t sizeLimit; // RLIM_INFINITY: no limit
     const char* expected;
 };
@@ -126,7 +125,9 @@ TEST_F(RenderedDataFile, EveryFailureIsRefusedWithItsTextAndLeavesNoFile)
             EXPECT_STREQ(refusal.what(), c.expected);
             EXPECT_EQ(refusal.Kind(), RefusalKind::WriteFailed);
         }
-        if (!namesAFolder) EXPECT_FALSE(std::filesystem::exists(path)) << "the unfinished file is removed";
+        if (!namesAFolder) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << "the unfinished file is removed";
+        }
     }
 }
 

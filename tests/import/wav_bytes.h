@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <gtest/gtest.h>
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +11,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/recording_services.h"
 #include "tests/support/temp_dir.h"
@@ -81,7 +82,8 @@ inline std::vector<std::uint8_t> Chunk(const std::string& tag, const std::vector
 inline std::vector<std::uint8_t> FrameBytes(const std::vector<std::int16_t>& samples)
 {
     std::vector<std::uint8_t> b;
-    for (std::int16_t s : samples) PutU16(b, std::uint16_t(s));
+    for (std::int16_t s : samples)
+        PutU16(b, std::uint16_t(s));
     return b;
 }
 

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
+#include <functional>
+#include <map>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "model/project.h"
 #include "model/side_file.h"
+#include "platform/refusal.h"
 #include "platform/texts.h"
 #include "sound/retime.h"
 #include "sound/wav_reader.h"
 #include "sound/wav_writer.h"
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <functional>
-#include <map>
-
-#include "model/project.h"
-#include "platform/refusal.h"
 #include "tests/import/wav_bytes.h"
 #include "tests/support/recording_services.h"
 
@@ -91,20 +91,26 @@ const RefusalCase kRefusalCases[] = {
          w.hasData = false;
      },
      kCorruptWavText},
-    {"damage found before compression", [](CWavLayout& w) {
+    {"damage found before compression",
+     [](CWavLayout& w) {
          w.formatTag = 2;
          w.dataTag = "dat4";
-     }, kCorruptWavText},
+     },
+     kCorruptWavText},
     {"ADPCM", [](CWavLayout& w) { w.formatTag = 2; }, kCompressedWavText},
     {"IMA ADPCM", [](CWavLayout& w) { w.formatTag = 17; }, kCompressedWavText},
-    {"floating point", [](CWavLayout& w) {
+    {"floating point",
+     [](CWavLayout& w) {
          w.formatTag = 3;
          w.bitsPerSample = 32;
-     }, kCompressedWavText},
-    {"compression found before channels", [](CWavLayout& w) {
+     },
+     kCompressedWavText},
+    {"compression found before channels",
+     [](CWavLayout& w) {
          w.formatTag = 17;
          w.channels = 1;
-     }, kCompressedWavText},
+     },
+     kCompressedWavText},
     {"mono", [](CWavLayout& w) { w.channels = 1; }, kNotStereoWavText},
     {"four channels", [](CWavLayout& w) { w.channels = 4; }, kNotStereoWavText},
     {"8-bit", [](CWavLayout& w) { w.bitsPerSample = 8; }, kNotStereoWavText},
@@ -164,8 +170,16 @@ const AcceptedCase kAcceptedCases[] = {
     {"96 000 Hz", [](CWavLayout& w) { w.samplesPerSec = 96000; }, 46, 10},
     {"16-byte fmt", [](CWavLayout& w) { w.fmtSize = 16; }, 44, 10},
     {"fmt with extra bytes", [](CWavLayout& w) { w.fmtSize = 22; }, 50, 10},
-    {"odd chunk before fmt is padded", [](CWavLayout& w) { w.before = Chunk("LIST", {1, 2, 3}); }, 58, 10},
-    {"odd chunk after fmt is padded", [](CWavLayout& w) { w.between = Chunk("fact", {1, 2, 3, 4, 5}); }, 60, 10},
+    {"odd chunk before fmt is padded",
+     [](CWavLayout& w) {
+         w.before = Chunk("LIST", {1, 2, 3});
+     },
+     58, 10},
+    {"odd chunk after fmt is padded",
+     [](CWavLayout& w) {
+         w.between = Chunk("fact", {1, 2, 3, 4, 5});
+     },
+     60, 10},
     {"1003 bytes of data", [](CWavLayout& w) { w.data.resize(1003, 0x22); }, 46, 250},
     {"fewest frames", [](CWavLayout& w) { w.data.resize(8); }, 46, 2},
     {"data claims more than the file holds",
@@ -183,7 +197,8 @@ TEST_F(WavImport, PointsTheSampleAtTheWholeFramesPresent)
         SCOPED_TRACE(c.name);
         CWavLayout wav;
         wav.data.clear();
-        for (std::size_t i = 0; i < 40; ++i) wav.data.push_back(std::uint8_t(i * 37));
+        for (std::size_t i = 0; i < 40; ++i)
+            wav.data.push_back(std::uint8_t(i * 37));
         c.change(wav);
         const std::string path = dir.Write(std::string(c.name) + ".wav", WavBytes(wav));
         ASSERT_EQ(TryImport(1, path), "");
@@ -406,10 +421,12 @@ const OwnFileCase kOwnFileCases[] = {
     {"a byte more", "loop.resampled0.wav", [](auto& b) { b.push_back(0); }, false},
     {"a frame less", "loop.resampled0.wav", [](auto& b) { b.resize(b.size() - 4); }, false},
     {"RIFF size off", "loop.resampled0.wav", [](auto& b) { b[4] ^= 1; }, false},
-    {"48 000 Hz", "loop.resampled0.wav", [](auto& b) {
+    {"48 000 Hz", "loop.resampled0.wav",
+     [](auto& b) {
          b[24] = 0x80;
          b[25] = 0xBB;
-     }, false},
+     },
+     false},
     {"mono", "loop.resampled0.wav", [](auto& b) { b[22] = 1; }, false},
     {"extra format bytes", "loop.resampled0.wav", [](auto& b) { b[36] = 2; }, false},
     {"other chunk", "loop.resampled0.wav", [](auto& b) { b[38] = 'D'; }, false},

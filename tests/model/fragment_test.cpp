@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "model/fragment.h"
-
 #include <gtest/gtest.h>
 
+#include "model/fragment.h"
 #include "tests/support/model_fixture.h"
 
 namespace {

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "model/pattern.h"
-
 #include <gtest/gtest.h>
 
+#include "model/pattern.h"
 #include "tests/support/model_fixture.h"
 
 namespace {
@@ -24,7 +23,8 @@ protected:
         ModelTest::SetUp();
         project.slots.beatLength = 4;
         // Fragments 1..8 are one beat each except 5 and 7, which are two.
-        for (int id = 1; id <= 8; ++id) AddFragment(id == 5 || id == 7 ? 2 : 1, std::int16_t(100 * id));
+        for (int id = 1; id <= 8; ++id)
+            AddFragment(id == 5 || id == 7 ? 2 : 1, std::int16_t(100 * id));
     }
     CPattern& P() { return project.patterns.Current(); }
     void SetBeats(const Beats& beats)
@@ -84,7 +84,9 @@ TEST_F(PatternTest, LoopsRepeatTheStretchFromTheNearestFlag)
     };
     const std::vector<Case> cases = {
         {"no marks", {}, {100, 200, 300, 400}},
-        {"flag at A, end of 3 at C", {{0, 0, 0}, {0, 2, 3}}, {100, 200, 300, 100, 200, 300, 100, 200, 300, 400}},
+        {"flag at A, end of 3 at C",
+         {{0, 0, 0}, {0, 2, 3}},
+         {100, 200, 300, 100, 200, 300, 100, 200, 300, 400}},
         {"count 1 never repeats", {{0, 0, 0}, {0, 2, 1}}, {100, 200, 300, 400}},
         {"end without a flag plays through", {{0, 2, 3}}, {100, 200, 300, 400}},
         {"flag and end on one beat", {{1, 1, 0}, {1, 1, 2}}, {100, 200, 200, 300, 400}},
@@ -101,8 +103,10 @@ TEST_F(PatternTest, LoopsRepeatTheStretchFromTheNearestFlag)
         project.patterns.Clear();
         SetBeats({1, 2, 3, 4});
         for (const auto& m : c.marks) {
-            if (m.count == 0) P().SetFlag(m.beat, m.track);
-            else P().SetLoop(m.beat, m.track, m.count);
+            if (m.count == 0)
+                P().SetFlag(m.beat, m.track);
+            else
+                P().SetLoop(m.beat, m.track, m.count);
         }
         EXPECT_EQ(Play(P()), c.heard);
         EXPECT_EQ(Play(P()), c.heard) << "started again, it plays the same";
@@ -129,7 +133,8 @@ TEST_F(PatternTest, LoopMarksAddedWhilePlayingCountFromTheirLoopCount)
     P().PlaceFragment(2, 3);
     P().SetLoop(2, 0, 2); // beyond the counters made at the start
     std::vector<int> heard;
-    while (P().NextBuffer(frames)) heard.push_back(frames[0]);
+    while (P().NextBuffer(frames))
+        heard.push_back(frames[0]);
     EXPECT_EQ(heard, (std::vector<int>{200, 300, 100, 200, 300}));
 }
 
@@ -256,7 +261,8 @@ TEST_F(PatternTest, GroupsPlayTogetherInListOrder)
     list.currentPattern = 1;
     ASSERT_EQ(list.CurrentGroup().size(), 2u);
     engine->BeginCollection();
-    for (CPattern* p : list.CurrentGroup()) p->StartPlayback(*engine, 0);
+    for (CPattern* p : list.CurrentGroup())
+        p->StartPlayback(*engine, 0);
     engine->PlayCollection();
     EXPECT_EQ(device.PlayAll(), 4);
     // (800 + 100) / 2, (800 + 200) / 2, then the short one adds silence.

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "model/sample.h"
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "model/sample.h"
 #include "platform/refusal.h"
 #include "tests/support/model_fixture.h"
 
@@ -19,8 +18,8 @@ TEST_F(SampleTest, GridMarksGiveBeatsThatReachBackBeforeTheStartMark)
         std::int32_t framesPerBeat, firstFrame, beatCount;
     };
     const Case cases[] = {
-        {950, 100, 900, 2, 400, 100, 2},  // the last 50 frames belong to no beat
-        {950, 500, 900, 1, 400, 100, 2},  // the grid reaches back before the start
+        {950, 100, 900, 2, 400, 100, 2}, // the last 50 frames belong to no beat
+        {950, 500, 900, 1, 400, 100, 2}, // the grid reaches back before the start
         {1000, 0, 1000, 4, 250, 0, 4},
         {10, 3, 10, 7, 1, 0, 10},
     };
@@ -116,13 +115,17 @@ TEST_F(SampleTest, UnreadableDataFilesEndTheProgramWithTheirTexts)
         SCOPED_TRACE(c.name);
         CSample& s = AddSample(0, CountingFrames(40));
         s.SetGrid(10, 0);
-        if (c.remove) std::filesystem::remove(s.dataPath);
-        else std::filesystem::resize_file(s.dataPath, 46 + 4 * 30);
+        if (c.remove)
+            std::filesystem::remove(s.dataPath);
+        else
+            std::filesystem::resize_file(s.dataPath, 46 + 4 * 30);
         std::vector<std::int16_t> out(2 * 40);
         EXPECT_EXIT(
             {
-                if (c.beats) s.ReadBeats(2, 2, out.data());
-                else s.LoadFrames();
+                if (c.beats)
+                    s.ReadBeats(2, 2, out.data());
+                else
+                    s.LoadFrames();
             },
             testing::ExitedWithCode(1), c.text);
     }
@@ -149,7 +152,8 @@ TEST_F(SampleTest, AuditionsHandTheEngineLoopedFrames)
     EXPECT_EQ(device.writes[1].frames.size(), 10u);
     EXPECT_EQ(device.writes[1].frames[0], 25);
     EXPECT_EQ(device.writes[2].frames.size(), 60u);
-    for (const auto& w : device.writes) EXPECT_TRUE(w.looping);
+    for (const auto& w : device.writes)
+        EXPECT_TRUE(w.looping);
 }
 
 TEST_F(SampleTest, RemovingASampleMakesItsFragmentsInlineAndLeavesUserFilesAlone)

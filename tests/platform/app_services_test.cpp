@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: MIT
-#include "platform/app_services.h"
-
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "platform/app_services.h"
 #include "tests/support/recording_services.h"
 
 namespace {
 
-const std::string kWarningSuffix = "\n\nYou can continue working with the progam, but it's best to fix the problem "
-                                   "before you do so, and save your work as soon as possible.";
-const std::string kFatalSuffix = "\n\nUnfortunately, it's not possible for the program to continue running. You "
-                                 "should try to fix the problem before starting any more work in Tamborillo.";
+const std::string kWarningSuffix =
+    "\n\nYou can continue working with the progam, but it's best to fix the problem "
+    "before you do so, and save your work as soon as possible.";
+const std::string kFatalSuffix =
+    "\n\nUnfortunately, it's not possible for the program to continue running. You "
+    "should try to fix the problem before starting any more work in Tamborillo.";
 
 std::string EscapeRegex(const std::string& text)
 {
@@ -45,9 +46,12 @@ TEST(Reports, ComposedTextIsCutToTheBufferWithItsNul)
     // 1023 characters fit: the warning suffix is whole up to a text of 889, the
     // fatal one up to 873; a text longer than the buffer keeps only itself.
     const Case cases[] = {
-        {889, false, kWarningSuffix.size()}, {890, false, kWarningSuffix.size() - 1},
-        {1023, false, 0},                    {5000, false, 0},
-        {873, true, kFatalSuffix.size()},    {874, true, kFatalSuffix.size() - 1},
+        {889, false, kWarningSuffix.size()},
+        {890, false, kWarningSuffix.size() - 1},
+        {1023, false, 0},
+        {5000, false, 0},
+        {873, true, kFatalSuffix.size()},
+        {874, true, kFatalSuffix.size() - 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.textLength << (c.fatal ? " fatal" : " warning"));
@@ -81,7 +85,8 @@ TEST(Reports, FatalShowsItsTextThenEndsWithStatusOne)
             ShowFatalError("Out of memory in a critical state.");
         },
         testing::ExitedWithCode(1),
-        "FATAL\\[Tamborillo error\\]: Out of memory in a critical state\\.\n\nUnfortunately, it's not possible "
+        "FATAL\\[Tamborillo error\\]: Out of memory in a critical state\\.\n\nUnfortunately, it's not "
+        "possible "
         "for the program to continue running\\. You should try to fix the problem before starting any more "
         "work in Tamborillo\\.");
 }
@@ -117,7 +122,8 @@ TEST(BusyCursor, NestsAndEndsOnUnwinding)
 
 TEST(Reports, OtherProgramsBringTheirOwnTexts)
 {
-    const CReportTexts player = {"Quorvantix/Player error", "\n\nwarned", "\n\nfatal", "Quorvantix confirmation"};
+    const CReportTexts player = {"Quorvantix/Player error", "\n\nwarned", "\n\nfatal",
+                                 "Quorvantix confirmation"};
     CScopedRecorder rec(player);
     ShowWarning("Problem.");
     EXPECT_EQ(rec->reports.at(0).caption, "Quorvantix/Player error");

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "platform/settings.h"
+#include <optional>
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include "platform/settings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "platform/spsc_ring.h"
+#include <thread>
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include "platform/spsc_ring.h"
 
 namespace {
 
@@ -12,7 +12,8 @@ TEST(SpscRing, RefusesWhenFullAndWhenEmpty)
     CSpscRing<int, 4> ring;
     int out = 0;
     EXPECT_FALSE(ring.TryPop(out));
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(ring.TryPush(i));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(ring.TryPush(i));
     EXPECT_FALSE(ring.TryPush(99));
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(ring.TryPop(out));

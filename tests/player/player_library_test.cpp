@@ -1,12 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The built player library, loaded the way a host loads it.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +7,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "app/project_commands.h"
 #include "model/project.h"
@@ -29,7 +30,8 @@ std::string Capture(const std::string& command)
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[512];
-        while (std::fgets(line, sizeof line, pipe)) out += line;
+        while (std::fgets(line, sizeof line, pipe))
+            out += line;
         pclose(pipe);
     }
     return out;
@@ -90,7 +92,8 @@ std::string WriteNoiseProject(const CTempDir& dir, std::int32_t beatLength)
         }
         p.fragments.Append(std::move(f));
     }
-    for (int b = 0; b < 4; ++b) p.patterns.Current().PlaceFragment(b, 1 + b);
+    for (int b = 0; b < 4; ++b)
+        p.patterns.Current().PlaceFragment(b, 1 + b);
     p.patterns.Current().SetFlag(1, 0);
     p.patterns.Current().SetLoop(2, 0, 2);
     p.patterns.InsertNew();
@@ -104,7 +107,8 @@ std::string WriteNoiseProject(const CTempDir& dir, std::int32_t beatLength)
 std::vector<std::int16_t> RenderedGroup(const std::string& projectFile, const CTempDir& dir)
 {
     const std::string out = dir.File("group.wav");
-    const std::string command = std::string(CLI_PROGRAM) + " render '" + projectFile + "' '" + out + "' --group 1";
+    const std::string command =
+        std::string(CLI_PROGRAM) + " render '" + projectFile + "' '" + out + "' --group 1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<std::uint8_t> bytes = ReadBytes(out);
     if (bytes.size() < 46) return {};
@@ -133,7 +137,7 @@ TEST(PlayerLibrary, AHostHearsExactlyWhatARenderOfTheGroupWrites)
         host.setAmp(1, 0);
         host.play(1);
         std::this_thread::sleep_for(1500ms); // 0.5 s of music and the device latency
-    } // unloading closes the device
+    }                                        // unloading closes the device
     std::this_thread::sleep_for(300ms);
     recorder.Stop();
 

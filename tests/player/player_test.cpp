@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: MIT
-#include "player/player.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <mutex>
 
+#include <gtest/gtest.h>
+
 #include "app/project_commands.h"
 #include "model/project.h"
+#include "player/player.h"
 #include "sound/sound_output.h"
 #include "tests/support/model_fixture.h"
 
 namespace {
 
-const std::string kSuffixWarning = "\n\nYou can continue working with the progam, but it's best to fix the problem "
-                                   "before you do so, and save your work as soon as possible.";
-const std::string kSuffixFatal = "\n\nUnfortunately, it's not possible for the music system to continue running. "
-                                 "You should try to fix the problem before re-running this.";
+const std::string kSuffixWarning =
+    "\n\nYou can continue working with the progam, but it's best to fix the problem "
+    "before you do so, and save your work as soon as possible.";
+const std::string kSuffixFatal =
+    "\n\nUnfortunately, it's not possible for the music system to continue running. "
+    "You should try to fix the problem before re-running this.";
 
 // A player on the scripted device; reports are collected instead of printed.
 class PlayerTest : public testing::Test {
@@ -83,7 +84,8 @@ protected:
             });
         std::vector<int> values;
         player->Run([&] {
-            for (const auto& w : Device().writes) values.push_back(w.frames[0]);
+            for (const auto& w : Device().writes)
+                values.push_back(w.frames[0]);
             Device().writes.clear();
         });
         return values;
@@ -163,11 +165,9 @@ TEST_F(PlayerTest, AmplificationTakesEffectFromTheNextMixedBuffer)
         std::vector<int> heard;
     };
     const Case cases[] = {
-        {1, 3, {500, 1000, 1500}},
-        {0, 2, {250, 500, 750}},
-        {0, 0, {1000, 2000, 3000}},
-        {0, 40, {0, 0, 0}},          // held to 16
-        {0, -3, {1000, 2000, 3000}}, // held to 0
+        {1, 3, {500, 1000, 1500}},   {0, 2, {250, 500, 750}},
+        {0, 0, {1000, 2000, 3000}},  {0, 40, {0, 0, 0}}, // held to 16
+        {0, -3, {1000, 2000, 3000}},                     // held to 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.automatic << " " << c.level);
@@ -181,9 +181,10 @@ TEST_F(PlayerTest, AFatalReportDisablesTheLibraryForGood)
 {
     Start(DeviceResult::DeviceBusy);
     ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0], "Quorvantix/Player error|Your high-quality sound output hardware is already reserved by "
-                          "another program.\n\nPlease quit the other program, then try to run this program again." +
-                              kSuffixFatal);
+    EXPECT_EQ(Shown()[0],
+              "Quorvantix/Player error|Your high-quality sound output hardware is already reserved by "
+              "another program.\n\nPlease quit the other program, then try to run this program again." +
+                  kSuffixFatal);
     EXPECT_TRUE(player->Disabled());
     std::string file = WriteProject("song.Tamborillo");
     EXPECT_EQ(player->Load(file.data()), 0);
@@ -208,7 +209,8 @@ TEST_F(PlayerTest, AMissingSampleDataFileDisablesInsteadOfEndingTheHost)
     EXPECT_EQ(player->Load(file.data()), 0);
     EXPECT_TRUE(player->Disabled());
     ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0], "Quorvantix/Player error|Couldn't open a required sample data file: " + kSuffixFatal);
+    EXPECT_EQ(Shown()[0],
+              "Quorvantix/Player error|Couldn't open a required sample data file: " + kSuffixFatal);
     EXPECT_EQ(player->Load(file.data()), 0);
     EXPECT_EQ(Shown().size(), 1u);
 }

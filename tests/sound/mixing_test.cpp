@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Mixing arithmetic, and the promise that steady play allocates nothing.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/engine_fixture.h"
 
@@ -21,11 +21,26 @@ void* operator new(std::size_t size)
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -35,7 +50,8 @@ public:
     CConstantSource(int frames, std::int16_t left, std::int16_t right, int beats = 1)
         : beatsLeft(beats), sound(std::size_t(frames) * 2), silence(std::size_t(frames) * 2, 0)
     {
-        for (std::size_t i = 0; i < sound.size(); i += 2) sound[i] = left, sound[i + 1] = right;
+        for (std::size_t i = 0; i < sound.size(); i += 2)
+            sound[i] = left, sound[i + 1] = right;
     }
     int NextBuffer(const std::int16_t*& frames) override
     {
@@ -57,11 +73,10 @@ TEST(AmplificationShift, FollowsTheLevelOrTheNumberOfSources)
         int manual, level, sources, shift;
     };
     const Case cases[] = {
-        {0, 2, 0, 0}, {0, 2, 1, 0},   {0, 2, 2, 1},   {0, 2, 3, 2},   {0, 2, 4, 2},  {0, 2, 5, 3},
-        {0, 2, 8, 3}, {0, 2, 9, 4},   {0, 2, 128, 7}, {0, 2, 129, 8}, {0, 0, 5000, 8},
-        {1, 0, 8, 0}, {1, 4, 1, 4},   {1, 2, 100, 2},
-        {1, 0x104, 1, 4}, // only the low byte of the level counts
-        {1, 16, 1, 16},   {1, 200, 1, 31},
+        {0, 2, 0, 0},   {0, 2, 1, 0},    {0, 2, 2, 1},     {0, 2, 3, 2},   {0, 2, 4, 2},    {0, 2, 5, 3},
+        {0, 2, 8, 3},   {0, 2, 9, 4},    {0, 2, 128, 7},   {0, 2, 129, 8}, {0, 0, 5000, 8}, {1, 0, 8, 0},
+        {1, 4, 1, 4},   {1, 2, 100, 2},  {1, 0x104, 1, 4}, // only the low byte of the level counts
+        {1, 16, 1, 16}, {1, 200, 1, 31},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.manual << " " << c.level << " " << c.sources);

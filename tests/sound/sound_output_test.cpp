@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "sound/sound_output.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
-
+#include "sound/sound_output.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -19,15 +18,20 @@ TEST(SoundOutputOpen, EachFailureCodeEndsTheProgramWithItsText)
     };
     const Case cases[] = {
         {DeviceResult::NoDevice, "You don't seem to have sound output hardware\\.\n\nPlease make sure"},
-        {DeviceResult::DeviceBusy, "Your high-quality sound output hardware is already reserved by another program"},
+        {DeviceResult::DeviceBusy,
+         "Your high-quality sound output hardware is already reserved by another program"},
         // The text ends with a blank before the suffix.
-        {DeviceResult::NoMemory, "Not enough memory to reserve the sound output hardware\\.\n\nTry freeing up "
-                                 "memory, then running this program again\\. \n\nUnfortunately"},
-        {DeviceResult::BadFormat, "Your sound output hardware isn't capable of high-quality sound \\(44kHz 16-bit stereo\\)"},
-        {DeviceResult::Error, "While trying to access the sound output hardware, some error occured that "
-                              "Microsoft didn't indicate as possible in the programming documentation\\.\n\nTry "
-                              "to fix anything"},
-        {DeviceResult::NotOpen, "While trying to access the sound output hardware, some error occured that Microsoft didn't indicate as possible"},
+        {DeviceResult::NoMemory,
+         "Not enough memory to reserve the sound output hardware\\.\n\nTry freeing up "
+         "memory, then running this program again\\. \n\nUnfortunately"},
+        {DeviceResult::BadFormat,
+         "Your sound output hardware isn't capable of high-quality sound \\(44kHz 16-bit stereo\\)"},
+        {DeviceResult::Error,
+         "While trying to access the sound output hardware, some error occured that "
+         "Microsoft didn't indicate as possible in the programming documentation\\.\n\nTry "
+         "to fix anything"},
+        {DeviceResult::NotOpen, "While trying to access the sound output hardware, some error occured that "
+                                "Microsoft didn't indicate as possible"},
         {static_cast<DeviceResult>(99), "While trying to access the sound output hardware"},
     };
     for (const auto& c : cases) {
@@ -38,7 +42,8 @@ TEST(SoundOutputOpen, EachFailureCodeEndsTheProgramWithItsText)
                 CScriptedDevice device;
                 device.failOpen = c.code;
                 CAmplification amp;
-                CSoundOutput engine(device, [](std::function<void()> f) { f(); }, amp);
+                CSoundOutput engine(
+                    device, [](std::function<void()> f) { f(); }, amp);
             },
             testing::ExitedWithCode(1), std::string("FATAL\\[Tamborillo error\\]: ") + c.pattern);
     }
@@ -171,7 +176,7 @@ TEST_F(EngineTest, RenderWritesEveryBeatToTheSinkAndFinishesIt)
     EXPECT_TRUE(log.destroyed);
     ASSERT_EQ(log.buffers.size(), 3u);
     EXPECT_EQ(log.buffers[0][0], 15);
-    EXPECT_EQ(log.buffers[2][0], 15); // (30 + 0) / 2
+    EXPECT_EQ(log.buffers[2][0], 15);   // (30 + 0) / 2
     EXPECT_TRUE(device.writes.empty()); // nothing went to the device
 }
 
@@ -283,12 +288,14 @@ TEST_F(EngineTest, DeviceCallFailuresWarnWithTheTextOfTheirPath)
          "Problem with sound playback. (waveOutWrite to be exact...)"},
         {"reset", [&] { device.failReset = DeviceResult::Error; }, [&] { engine->Stop(); },
          "Problem with sound playback. (waveOutReset to be exact...)"},
-        {"unprepare", [&] {
+        {"unprepare",
+         [&] {
              engine->PlayBuffer(kBeat, block.data());
              engine->Stop();
              device.failUnprepare = DeviceResult::Error;
          },
-         [&] { device.DeliverNotices(); }, "Problem with sound playback. (waveOutUnprepareHeader to be exact...)"},
+         [&] { device.DeliverNotices(); },
+         "Problem with sound playback. (waveOutUnprepareHeader to be exact...)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "sound/sound_output.h"
 #include "tests/support/recording_services.h"
@@ -22,8 +22,10 @@ public:
         sound.resize(std::size_t(beats) * std::size_t(frames) * 2);
         for (int b = 0; b < beats; ++b)
             for (int f = 0; f < frames; ++f) {
-                sound[(std::size_t(b) * std::size_t(frames) + std::size_t(f)) * 2] = std::int16_t((b + 1) * step);
-                sound[(std::size_t(b) * std::size_t(frames) + std::size_t(f)) * 2 + 1] = std::int16_t(-(b + 1) * step);
+                sound[(std::size_t(b) * std::size_t(frames) + std::size_t(f)) * 2] =
+                    std::int16_t((b + 1) * step);
+                sound[(std::size_t(b) * std::size_t(frames) + std::size_t(f)) * 2 + 1] =
+                    std::int16_t(-(b + 1) * step);
             }
         silence.assign(std::size_t(frames) * 2, 0);
     }
@@ -79,7 +81,8 @@ protected:
     std::vector<int> FirstLeftSamples() const
     {
         std::vector<int> values;
-        for (const auto& w : device.writes) values.push_back(w.frames.empty() ? 0 : w.frames[0]);
+        for (const auto& w : device.writes)
+            values.push_back(w.frames.empty() ? 0 : w.frames[0]);
         return values;
     }
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "model/project.h"
 #include "tests/support/engine_fixture.h"
@@ -45,7 +45,8 @@ protected:
         f->lengthBeats = lengthBeats;
         f->frames.resize(std::size_t(lengthBeats) * std::size_t(project.slots.beatLength) * 2);
         for (std::size_t i = 0; i < f->frames.size(); ++i)
-            f->frames[i] = std::int16_t(value + std::int16_t(i / (std::size_t(project.slots.beatLength) * 2)));
+            f->frames[i] =
+                std::int16_t(value + std::int16_t(i / (std::size_t(project.slots.beatLength) * 2)));
         CFragment& ref = *f;
         project.fragments.Append(std::move(f));
         return ref;
@@ -58,7 +59,8 @@ protected:
         pattern.Rewind(from);
         std::vector<int> heard;
         const std::int16_t* frames = nullptr;
-        while (int(heard.size()) < limit && pattern.NextBuffer(frames)) heard.push_back(frames[0]);
+        while (int(heard.size()) < limit && pattern.NextBuffer(frames))
+            heard.push_back(frames[0]);
         return heard;
     }
 

@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +10,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 // Recording what reaches the test sink of the sound server that ./test
 // provides, for tests that play through the real device.
@@ -35,13 +36,14 @@ inline bool SoundServerRequired()
 
 // Skips the test when there is no sound server to play into, or fails it when
 // ./test provided one that is gone.
-#define REQUIRE_SOUND_SERVER()                                                                                 \
-    do {                                                                                                       \
-        if (!SoundServerRuns()) {                                                                              \
-            if (SoundServerRequired()) FAIL() << "the sound server that ./test started cannot be reached";      \
-            GTEST_SKIP() << "No sound server could be reached (pactl info failed): the real device path is not " \
-                            "tested here. ./test starts one when pulseaudio is installed.";                    \
-        }                                                                                                      \
+#define REQUIRE_SOUND_SERVER()                                                                               \
+    do {                                                                                                     \
+        if (!SoundServerRuns()) {                                                                            \
+            if (SoundServerRequired()) FAIL() << "the sound server that ./test started cannot be reached";   \
+            GTEST_SKIP()                                                                                     \
+                << "No sound server could be reached (pactl info failed): the real device path is not "      \
+                   "tested here. ./test starts one when pulseaudio is installed.";                           \
+        }                                                                                                    \
     } while (false)
 
 inline std::string MonitorName()
@@ -102,12 +104,12 @@ private:
     pid_t pid = -1;
 };
 
-
 // The samples from the first sound on (the noise the tests play is never zero).
 inline std::vector<std::int16_t> FromFirstSound(const std::vector<std::int16_t>& samples)
 {
     std::size_t start = 0;
-    while (start < samples.size() && samples[start] == 0) ++start;
+    while (start < samples.size() && samples[start] == 0)
+        ++start;
     start &= ~std::size_t(1); // a frame begins with its left sample
     return {samples.begin() + std::ptrdiff_t(start), samples.end()};
 }

@@ -36,7 +36,10 @@ public:
 // Installs a recorder for the lifetime of the scope.
 class CScopedRecorder {
 public:
-    explicit CScopedRecorder(const CReportTexts& texts = kEditorReportTexts) { InstallAppServices(&recorder, texts); }
+    explicit CScopedRecorder(const CReportTexts& texts = kEditorReportTexts)
+    {
+        InstallAppServices(&recorder, texts);
+    }
     ~CScopedRecorder() { InstallAppServices(nullptr); }
     CRecordingServices* operator->() { return &recorder; }
     CRecordingServices& operator*() { return recorder; }

@@ -56,7 +56,8 @@ DeviceResult CScriptedDevice::Write(CWaveHeader& header)
     if (header.queued) return DeviceResult::StillQueued;
     header.queued = true;
     if (recordFrames)
-        writes.push_back({&header, std::vector<std::int16_t>(header.data, header.data + header.FrameCount() * 2),
+        writes.push_back({&header,
+                          std::vector<std::int16_t>(header.data, header.data + header.FrameCount() * 2),
                           header.looping});
     queue.push_back(&header);
     return DeviceResult::Ok;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 // A folder of its own under the system's temporary folder, removed with
 // everything in it.
@@ -62,7 +62,8 @@ inline std::vector<std::uint8_t> WavBytes(const std::vector<std::int16_t>& sampl
 {
     std::vector<std::uint8_t> b;
     const auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            b.push_back(std::uint8_t(v >> (8 * i)));
     };
     const auto u16 = [&](std::uint16_t v) {
         b.push_back(std::uint8_t(v));
@@ -73,6 +74,7 @@ inline std::vector<std::uint8_t> WavBytes(const std::vector<std::int16_t>& sampl
     tag("RIFF"), u32(38 + dataBytes), tag("WAVE"), tag("fmt "), u32(18);
     u16(1), u16(2), u32(44100), u32(176400), u16(4), u16(16), u16(0);
     tag("data"), u32(dataBytes);
-    for (std::int16_t s : samples) u16(std::uint16_t(s));
+    for (std::int16_t s : samples)
+        u16(std::uint16_t(s));
     return b;
 }

@@ -3,12 +3,6 @@
 //   tamborillo_artwork <resources folder> [<previews folder>]
 // Everything is drawn in full colour with anti-aliasing, then quantised to the
 // colour tables the pictures are stored with.
-#include "graphics/palette.h"
-#include "graphics/picture.h"
-#include "graphics/rle_encoder.h"
-#include "tools/artwork/canvas.h"
-#include "tools/artwork/output.h"
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +11,12 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "graphics/palette.h"
+#include "graphics/picture.h"
+#include "graphics/rle_encoder.h"
+#include "tools/artwork/canvas.h"
+#include "tools/artwork/output.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ CShape Minus(CShape a, CShape b);
 std::vector<CPoint> Arc(double cx, double cy, double rx, double ry, double from, double to, int steps);
 
 class CCanvas {
-  public:
+public:
     CCanvas(int width, int height, CRgb fill = Rgb(255, 255, 255));
 
     int Width() const { return width; }
@@ -64,7 +64,7 @@ class CCanvas {
     // Coverage of a shape as 0..1 per pixel, for masks.
     double Coverage(const CShape& shape, int x, int y) const;
 
-  private:
+private:
     int width;
     int height;
     std::vector<CRgb> pixels;
@@ -77,7 +77,7 @@ struct CGlyph {
 };
 
 class CFont {
-  public:
+public:
     // Parses art: a line with the character, then `rows` lines of the glyph.
     // '#' is full ink, '+' half, anything else none. Proportional fonts are
     // trimmed to their inked columns.
@@ -90,7 +90,7 @@ class CFont {
     int Draw(CCanvas& canvas, int x, int y, const std::string& text, CRgb colour) const;
     void DrawCentred(CCanvas& canvas, int cx, int y, const std::string& text, CRgb colour) const;
 
-  private:
+private:
     int rows;
     int spacing;
     std::vector<CGlyph> glyphs; // by code

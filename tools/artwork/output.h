@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "graphics/picture.h"
-#include "tools/artwork/canvas.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "graphics/picture.h"
+#include "tools/artwork/canvas.h"
 
 struct CRgb8 {
     std::uint8_t r = 0, g = 0, b = 0;
