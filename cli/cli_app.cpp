@@ -51,6 +51,106 @@ CAmplification Amplification(const std::string& amp)
     return CAmplification{1, amp[0] - '0'};
 }
 
+// What the arguments asked for: one subcommand and its request.
+struct CCommandLine {
+    CRenderRequest render;
+    std::string renderAmp = "auto";
+    CInfoRequest info;
+    CRetimeRequest retime;
+    std::vector<std::int32_t> marks;
+    CPlayRequest play;
+    std::string playAmp = "auto";
+
+    CLI::App* renderCommand = nullptr;
+    CLI::App* infoCommand = nullptr;
+    CLI::App* retimeCommand = nullptr;
+    CLI::App* playCommand = nullptr;
+};
+
+void AddRenderCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "render",
+        "Render the current pattern, one pattern or a group into a WAV file, as the editor's render "
+        "buttons do.");
+    command->add_option("PROJECT", line.render.projectPath, "Project file")->required();
+    command->add_option("OUT", line.render.outPath, "WAV file to write (replaced if it exists)")->required();
+    AddPatternChoice(*command, line.render.choice);
+    AddAmplification(*command, line.renderAmp);
+    line.renderCommand = command;
+}
+
+void AddInfoCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command =
+        app.add_subcommand("info", "Show what a project holds: beat length and tempo, samples and their data "
+                                   "files, fragments, patterns.");
+    command->add_option("PROJECT", line.info.projectPath, "Project file")->required();
+    command->add_flag("--json", line.info.json, "Print one JSON object with the project file's field names");
+    line.infoCommand = command;
+}
+
+void AddRetimeCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "retime", "Give a WAV file a beat grid from two marks and re-time it to a beat length "
+                  "into a side file beside it; prints the data path to use.");
+    command->add_option("WAV", line.retime.wavPath, "16-bit stereo WAV file")->required();
+    command->add_option("--marks", line.marks, "Start and end mark, in frames")
+        ->type_name("START END")
+        ->expected(2)
+        ->required()
+        ->check(CLI::NonNegativeNumber);
+    command->add_option("--beats", line.retime.beats, "Number of beats between the marks")
+        ->type_name("N")
+        ->required()
+        ->check(CLI::PositiveNumber);
+    command->add_option("--beat-length", line.retime.beatLength, "Beat length to re-time to, in frames")
+        ->type_name("B")
+        ->required()
+        ->check(CLI::PositiveNumber);
+    line.retimeCommand = command;
+}
+
+void AddPlayCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "play",
+        "Play the current pattern, one pattern or a group on the sound card until it ends or Ctrl-C.");
+    command->add_option("PROJECT", line.play.projectPath, "Project file")->required();
+    AddPatternChoice(*command, line.play.choice);
+    AddAmplification(*command, line.playAmp);
+    line.playCommand = command;
+}
+
+// Runs the subcommand that was parsed; every failure is reported and gives 1.
+int RunChosenCommand(CCommandLine& line, CCliContext& context)
+{
+    try {
+        if (*line.renderCommand) {
+            line.render.amplification = Amplification(line.renderAmp);
+            return RenderCommand(line.render, context);
+        }
+        if (*line.infoCommand) return InfoCommand(line.info, context);
+        if (*line.retimeCommand) {
+            line.retime.startMark = line.marks.at(0);
+            line.retime.endMark = line.marks.at(1);
+            return RetimeCommand(line.retime, context);
+        }
+        if (*line.playCommand) {
+            line.play.amplification = Amplification(line.playAmp);
+            return PlayCommand(line.play, context);
+        }
+    } catch (const CRefusal& refusal) {
+        context.services.Report(refusal.what());
+    } catch (const std::bad_alloc&) {
+        context.services.Report("Out of memory.");
+    } catch (const std::exception& e) {
+        context.services.Report(e.what());
+    }
+    return 1;
+}
+
 } // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal)
@@ -64,54 +164,11 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.require_subcommand(1);
     app.footer(
         "Exit status: 0 done, 1 the command failed (the reason is on standard error), 2 wrong arguments.");
-
-    CRenderRequest render;
-    std::string renderAmp = "auto";
-    CLI::App* renderCommand = app.add_subcommand(
-        "render",
-        "Render the current pattern, one pattern or a group into a WAV file, as the editor's render "
-        "buttons do.");
-    renderCommand->add_option("PROJECT", render.projectPath, "Project file")->required();
-    renderCommand->add_option("OUT", render.outPath, "WAV file to write (replaced if it exists)")->required();
-    AddPatternChoice(*renderCommand, render.choice);
-    AddAmplification(*renderCommand, renderAmp);
-
-    CInfoRequest info;
-    CLI::App* infoCommand = app.add_subcommand(
-        "info", "Show what a project holds: beat length and tempo, samples and their data files, fragments, "
-                "patterns.");
-    infoCommand->add_option("PROJECT", info.projectPath, "Project file")->required();
-    infoCommand->add_flag("--json", info.json, "Print one JSON object with the project file's field names");
-
-    CRetimeRequest retime;
-    std::vector<std::int32_t> marks;
-    CLI::App* retimeCommand = app.add_subcommand(
-        "retime",
-        "Give a WAV file a beat grid from two marks and re-time it to a beat length into a side file "
-        "beside it; prints the data path to use.");
-    retimeCommand->add_option("WAV", retime.wavPath, "16-bit stereo WAV file")->required();
-    retimeCommand->add_option("--marks", marks, "Start and end mark, in frames")
-        ->type_name("START END")
-        ->expected(2)
-        ->required()
-        ->check(CLI::NonNegativeNumber);
-    retimeCommand->add_option("--beats", retime.beats, "Number of beats between the marks")
-        ->type_name("N")
-        ->required()
-        ->check(CLI::PositiveNumber);
-    retimeCommand->add_option("--beat-length", retime.beatLength, "Beat length to re-time to, in frames")
-        ->type_name("B")
-        ->required()
-        ->check(CLI::PositiveNumber);
-
-    CPlayRequest play;
-    std::string playAmp = "auto";
-    CLI::App* playCommand = app.add_subcommand(
-        "play",
-        "Play the current pattern, one pattern or a group on the sound card until it ends or Ctrl-C.");
-    playCommand->add_option("PROJECT", play.projectPath, "Project file")->required();
-    AddPatternChoice(*playCommand, play.choice);
-    AddAmplification(*playCommand, playAmp);
+    CCommandLine line;
+    AddRenderCommand(app, line);
+    AddInfoCommand(app, line);
+    AddRetimeCommand(app, line);
+    AddPlayCommand(app, line);
 
     try {
         app.parse(argc, argv);
@@ -123,30 +180,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         err << kProgramName << ": " << e.what() << "\n\n" << app.help() << std::flush;
         return 2;
     }
-
-    try {
-        if (*renderCommand) {
-            render.amplification = Amplification(renderAmp);
-            return RenderCommand(render, context);
-        }
-        if (*infoCommand) return InfoCommand(info, context);
-        if (*retimeCommand) {
-            retime.startMark = marks.at(0);
-            retime.endMark = marks.at(1);
-            return RetimeCommand(retime, context);
-        }
-        if (*playCommand) {
-            play.amplification = Amplification(playAmp);
-            return PlayCommand(play, context);
-        }
-    } catch (const CRefusal& refusal) {
-        services.Report(refusal.what());
-    } catch (const std::bad_alloc&) {
-        services.Report("Out of memory.");
-    } catch (const std::exception& e) {
-        services.Report(e.what());
-    }
-    return 1;
+    return RunChosenCommand(line, context);
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal)

@@ -11,10 +11,10 @@
 #include "model/project.h"
 #include "model/sample.h"
 #include "platform/app_services.h"
+#include "platform/texts.h"
 
 namespace {
 
-constexpr const char* kOutOfMemoryText = "Out of memory in a critical state.";
 constexpr int kColumnsPerBeat = 32;
 constexpr int kFragmentRows = 24;
 

@@ -202,6 +202,96 @@ std::vector<std::uint8_t> CProject::Save()
     return std::move(out.bytes);
 }
 
+namespace {
+
+// Everything a project file holds, read and checked, before any of it replaces
+// the project.
+struct CReadProject {
+    CProjectHead head;
+    std::vector<std::unique_ptr<CFragment>> fragments;
+    std::int32_t barLength = 4;
+    std::int32_t currentPattern = 0;
+    std::vector<std::unique_ptr<CPattern>> patterns;
+
+    const CSample* FindSample(const std::string& path) const
+    {
+        for (const auto& s : head.slots)
+            if (s && s->dataPath == path) return s.get();
+        return nullptr;
+    }
+};
+
+void ReadCheckedHead(CByteReader& in, CReadProject& file)
+{
+    file.head = ReadProjectHead(in);
+    const std::int32_t beatLength = file.head.beatLength;
+    Check(file.head.fragmentCounter >= 0 && (beatLength == -1 || beatLength >= 1), in);
+    for (auto& slot : file.head.slots)
+        if (slot) CheckSample(slot.get(), beatLength, in);
+}
+
+void ReadFragments(CByteReader& in, CReadProject& file)
+{
+    const std::int32_t beatLength = file.head.beatLength;
+    const std::int32_t fragmentCount = in.ReadInt32();
+    Check(fragmentCount >= 0 && std::uint64_t(fragmentCount) * kMinFragmentRecord <= in.Remaining(), in);
+    Check(fragmentCount == 0 || beatLength >= 1, in);
+    std::set<std::int32_t> ids;
+    for (std::int32_t i = 0; i < fragmentCount; ++i) {
+        auto f = std::make_unique<CFragment>();
+        f->id = in.ReadInt32();
+        f->lengthBeats = in.ReadInt32();
+        f->firstBeat = in.ReadInt32();
+        Check(f->id >= 1 && f->id <= file.head.fragmentCounter && ids.insert(f->id).second, in);
+        Check(f->lengthBeats >= 1 && f->firstBeat >= -1, in);
+        if (f->IsInline()) {
+            const std::uint64_t frameBytes = std::uint64_t(f->lengthBeats) * std::uint64_t(beatLength) * 4;
+            Check(frameBytes <= in.Remaining(), in);
+            f->frames.resize(std::size_t(frameBytes / 2));
+            for (auto& v : f->frames)
+                v = static_cast<std::int16_t>(in.ReadUInt16());
+        } else {
+            f->sourcePath = in.ReadString();
+            const CSample* source = file.FindSample(f->sourcePath);
+            Check(source && source->HasGrid(), in);
+            Check(std::int64_t(f->firstBeat) + f->lengthBeats <= source->beatCount, in);
+        }
+        file.fragments.push_back(std::move(f));
+    }
+}
+
+void ReadPatterns(CByteReader& in, CReadProject& file, CProject& owner)
+{
+    file.barLength = in.ReadInt32();
+    file.currentPattern = in.ReadInt32();
+    const std::int32_t patternCount = in.ReadInt32();
+    Check(file.barLength >= 2 && file.barLength <= 5, in);
+    Check(patternCount >= 1 && std::uint64_t(patternCount) * kMinPatternRecord <= in.Remaining(), in);
+    Check(file.currentPattern >= 0 && file.currentPattern < patternCount, in);
+    for (std::int32_t i = 0; i < patternCount; ++i) {
+        file.patterns.push_back(ReadPattern(in, owner));
+        CheckBeats(*file.patterns.back(), file.fragments, in);
+    }
+    Check(in.AtEnd(), in); // nothing follows the pattern section
+}
+
+// The frames of fragments tied to a sample, from its data file (a missing data
+// file ends the program, as the user's data is then in doubt).
+void ReadFragmentFrames(CReadProject& file)
+{
+    for (auto& f : file.fragments) {
+        if (f->IsInline()) continue;
+        const CSample* source = file.FindSample(f->sourcePath);
+        // The counts come from the project file; the data file must hold the
+        // beats before a buffer is made for them.
+        CheckBeatsPresent(*source, f->firstBeat, f->lengthBeats);
+        f->frames.resize(std::size_t(f->lengthBeats) * std::size_t(file.head.beatLength) * 2);
+        source->ReadBeats(f->firstBeat, f->lengthBeats, f->frames.data());
+    }
+}
+
+} // namespace
+
 void CProject::Load(std::span<const std::uint8_t> bytes)
 {
     CBusyCursor busy;
@@ -209,89 +299,27 @@ void CProject::Load(std::span<const std::uint8_t> bytes)
 
     // Everything is read and checked before anything is replaced, so a refused
     // file leaves no half-loaded project behind.
-    CProjectHead head = ReadProjectHead(in);
-    const std::int32_t counter = head.fragmentCounter;
-    const std::int32_t beatLength = head.beatLength;
-    Check(counter >= 0 && (beatLength == -1 || beatLength >= 1), in);
-    std::array<std::unique_ptr<CSample>, kSlotCount>& samples = head.slots;
-    for (auto& slot : samples)
-        if (slot) CheckSample(slot.get(), beatLength, in);
-    const auto findSlot = [&](const std::string& path) -> const CSample* {
-        for (const auto& s : samples)
-            if (s && s->dataPath == path) return s.get();
-        return nullptr;
-    };
+    CReadProject file;
+    ReadCheckedHead(in, file);
+    ReadFragments(in, file);
+    ReadPatterns(in, file, *this);
+    ReadFragmentFrames(file);
 
-    const std::int32_t fragmentCount = in.ReadInt32();
-    Check(fragmentCount >= 0 && std::uint64_t(fragmentCount) * kMinFragmentRecord <= in.Remaining(), in);
-    Check(fragmentCount == 0 || beatLength >= 1, in);
-    std::vector<std::unique_ptr<CFragment>> loaded;
-    std::set<std::int32_t> ids;
-    for (std::int32_t i = 0; i < fragmentCount; ++i) {
-        auto f = std::make_unique<CFragment>();
-        f->id = in.ReadInt32();
-        f->lengthBeats = in.ReadInt32();
-        f->firstBeat = in.ReadInt32();
-        Check(f->id >= 1 && f->id <= counter && ids.insert(f->id).second, in);
-        Check(f->lengthBeats >= 1 && f->firstBeat >= -1, in);
-        const std::uint64_t frameBytes = std::uint64_t(f->lengthBeats) * std::uint64_t(beatLength) * 4;
-        if (f->IsInline()) {
-            Check(frameBytes <= in.Remaining(), in);
-            f->frames.resize(std::size_t(frameBytes / 2));
-            for (auto& v : f->frames)
-                v = static_cast<std::int16_t>(in.ReadUInt16());
-        } else {
-            f->sourcePath = in.ReadString();
-            const CSample* source = findSlot(f->sourcePath);
-            Check(source && source->HasGrid(), in);
-            Check(std::int64_t(f->firstBeat) + f->lengthBeats <= source->beatCount, in);
-            loaded.push_back(std::move(f));
-            continue;
-        }
-        loaded.push_back(std::move(f));
-    }
-
-    const std::int32_t barLength = in.ReadInt32();
-    const std::int32_t current = in.ReadInt32();
-    const std::int32_t patternCount = in.ReadInt32();
-    Check(barLength >= 2 && barLength <= 5, in);
-    Check(patternCount >= 1 && std::uint64_t(patternCount) * kMinPatternRecord <= in.Remaining(), in);
-    Check(current >= 0 && current < patternCount, in);
-    std::vector<std::unique_ptr<CPattern>> loadedPatterns;
-    for (std::int32_t i = 0; i < patternCount; ++i) {
-        loadedPatterns.push_back(ReadPattern(in, *this));
-        CheckBeats(*loadedPatterns.back(), loaded, in);
-    }
-    Check(in.AtEnd(), in); // nothing follows the pattern section
-
-    // The file is sound: now the frames of fragments tied to a sample are read
-    // from its data file (a missing data file ends the program, as the user's
-    // data is then in doubt).
-    for (auto& f : loaded) {
-        if (f->IsInline()) continue;
-        const CSample* source = findSlot(f->sourcePath);
-        // The counts come from the project file; the data file must hold the
-        // beats before a buffer is made for them.
-        CheckBeatsPresent(*source, f->firstBeat, f->lengthBeats);
-        f->frames.resize(std::size_t(f->lengthBeats) * std::size_t(beatLength) * 2);
-        source->ReadBeats(f->firstBeat, f->lengthBeats, f->frames.data());
-    }
-
-    fragmentCounter = counter;
+    fragmentCounter = file.head.fragmentCounter;
     for (int i = 0; i < kSlotCount; ++i) {
         const bool had = slots.slots[std::size_t(i)] != nullptr;
-        slots.slots[std::size_t(i)] = std::move(samples[std::size_t(i)]);
+        slots.slots[std::size_t(i)] = std::move(file.head.slots[std::size_t(i)]);
         if (had || slots.slots[std::size_t(i)]) view->SlotChanged(i);
     }
     slots.selectedSlot = -1;
-    slots.beatLength = beatLength;
+    slots.beatLength = file.head.beatLength;
     view->ShowSlot(-1);
     view->RedrawSampleSlots();
-    fragments.Items() = std::move(loaded);
+    fragments.Items() = std::move(file.fragments);
     view->RedrawFragments();
-    patterns.patterns = std::move(loadedPatterns);
-    patterns.barLength = barLength;
-    patterns.currentPattern = current;
+    patterns.patterns = std::move(file.patterns);
+    patterns.barLength = file.barLength;
+    patterns.currentPattern = file.currentPattern;
     view->RedrawPatterns();
 }
 

@@ -21,7 +21,7 @@ LAYERS = {
     "platform": {"platform"},
     "sound": {"sound", "platform"},
     "model": {"model", "sound", "platform"},
-    "graphics": {"graphics", "model", "sound", "platform"},
+    "graphics": {"graphics", "model", "platform"},
     "app": {"app", "graphics", "model", "sound", "platform"},
     "player": {"player", "app", "graphics", "model", "sound", "platform"},
     "editor": {"editor", "app", "graphics", "model", "sound", "platform"},

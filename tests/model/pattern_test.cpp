@@ -249,7 +249,7 @@ TEST_F(PatternTest, StartPlaybackNeedsABeatLengthAndFeedsTheEngine)
     EXPECT_EQ(FirstLeftSamples(), (std::vector<int>{200, 300}));
 }
 
-TEST_F(PatternTest, GroupsPlayTogetherInListOrder)
+TEST_F(PatternTest, GroupsAreTheirPatternsInListOrder)
 {
     CPatternList& list = project.patterns;
     SetBeats({1, 2, 3, 4});
@@ -259,14 +259,12 @@ TEST_F(PatternTest, GroupsPlayTogetherInListOrder)
     SetBeats({6});
     P().groupNumber = 2;
     list.currentPattern = 1;
-    ASSERT_EQ(list.CurrentGroup().size(), 2u);
-    engine->BeginCollection();
-    for (CPattern* p : list.CurrentGroup())
-        p->StartPlayback(*engine, 0);
-    engine->PlayCollection();
-    EXPECT_EQ(device.PlayAll(), 4);
-    // (800 + 100) / 2, (800 + 200) / 2, then the short one adds silence.
-    EXPECT_EQ(FirstLeftSamples(), (std::vector<int>{450, 500, 150, 200}));
+    // Playing and rendering them together is the commands' test; here only
+    // which patterns, in which order.
+    const auto& all = list.patterns;
+    EXPECT_EQ(list.CurrentGroup(), (std::vector<CPattern*>{all[1].get(), all[2].get()}));
+    EXPECT_EQ(list.Group(2), (std::vector<CPattern*>{all[0].get()}));
+    EXPECT_TRUE(list.Group(3).empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,45 @@ TEST_F(EngineTest, SteadyPlayAllocatesNothing)
     EXPECT_EQ(allocations.load() - before, 0);
     EXPECT_EQ(device.QueuedCount(), 5u);
     EXPECT_TRUE(engine->IsPlaying());
+}
+
+TEST(Mixer, RendersWithoutAnyDeviceAsTheEngineDoes)
+{
+    CAmplification automatic;
+    CConstantSource a(4, 1000, -1000, 3), b(4, 200, 200, 2);
+    CRecordingSink::CLog log;
+    {
+        CMixer mixer(automatic);
+        mixer.BeginCollection();
+        mixer.AddSource(4, &a);
+        mixer.AddSource(4, &b);
+        CRecordingSink sink(log);
+        mixer.RenderCollection(sink);
+        EXPECT_FALSE(mixer.IsPlaying());
+    }
+    ASSERT_EQ(log.buffers.size(), 3u); // the longer source sets the length
+    EXPECT_EQ(log.buffers[0][0], (1000 + 200) / 2);
+    EXPECT_EQ(log.buffers[0][1], (-1000 + 200) / 2);
+    EXPECT_EQ(log.buffers[2][0], 1000 / 2); // the finished one adds silence
+    EXPECT_TRUE(log.finished);
+}
+
+TEST(Mixer, AFailingSinkEndsTheRenderWithoutFinishingIt)
+{
+    struct CFailingSink : CSoundSink {
+        void WriteFrames(int, const std::int16_t*) override { throw std::runtime_error("disk full"); }
+        void Finish() override { finished = true; }
+        bool finished = false;
+    };
+    CAmplification automatic;
+    CConstantSource a(4, 1, 1, 5);
+    CMixer mixer(automatic);
+    mixer.BeginCollection();
+    mixer.AddSource(4, &a);
+    CFailingSink sink;
+    EXPECT_THROW(mixer.RenderCollection(sink), std::runtime_error);
+    EXPECT_FALSE(mixer.IsPlaying());
+    EXPECT_FALSE(sink.finished);
 }
 
 } // namespace

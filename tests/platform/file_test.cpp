@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/file.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(File, ReadsExactlyOrSaysTheFileEndsEarly)
+{
+    CTempDir dir;
+    const std::string path = dir.Write("data.bin", {1, 2, 3, 4, 5});
+    CFile file = CFile::OpenRead(path);
+    std::uint8_t bytes[4] = {};
+    file.ReadExactlyAt(1, bytes, 4);
+    EXPECT_EQ(bytes[0], 2);
+    EXPECT_EQ(bytes[3], 5);
+    EXPECT_EQ(file.ReadAt(3, bytes, 4), 2u) << "fewer only where the file ends";
+    try {
+        file.ReadExactlyAt(2, bytes, 4);
+        ADD_FAILURE() << "a short read is an error";
+    } catch (const CFileError& error) {
+        EXPECT_EQ(error.Code(), 0);
+        EXPECT_EQ(error.Path(), path);
+    }
+}
+
+TEST(File, ReadsAllOfARegularFileOnly)
+{
+    CTempDir dir;
+    const std::vector<std::uint8_t> bytes(100000, 7);
+    EXPECT_EQ(CFile::OpenRead(dir.Write("big.bin", bytes)).ReadAll(), bytes);
+    CFile folder = CFile::OpenRead(dir.path.string());
+    EXPECT_FALSE(folder.IsRegular());
+    EXPECT_THROW(folder.ReadAll(), CFileError);
+    // A pipe opens without blocking and is refused, not waited on.
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    CFile pipe = CFile::OpenRead(fifo);
+    EXPECT_THROW(pipe.ReadAll(), CFileError);
+}
+
+TEST(File, FailuresNameTheFileAndTheSystemsReason)
+{
+    CTempDir dir;
+    try {
+        CFile::OpenRead(dir.File("missing.wav"));
+        ADD_FAILURE() << "no error";
+    } catch (const CFileError& error) {
+        EXPECT_EQ(error.Path(), dir.File("missing.wav"));
+        EXPECT_EQ(error.Reason(), "No such file or directory");
+    }
+    EXPECT_THROW(CFile::Create(dir.File("no-folder/x.wav")), CFileError);
+    EXPECT_FALSE(FileStatus(dir.File("missing.wav")).exists);
+    EXPECT_FALSE(RemoveFile(dir.File("missing.wav")));
+}
+
+TEST(ReplacingFile, OnlyACommitReplacesTheTarget)
+{
+    CTempDir dir;
+    const std::string target = dir.Write("song.Tamborillo", {1, 2, 3});
+    chmod(target.c_str(), 0640);
+    {
+        CReplacingFile file(target);
+        file.File().WriteAll("abcd", 4);
+        // Not committed: as if the disk had filled up halfway.
+    }
+    EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1)
+        << "the temporary file is gone";
+
+    {
+        CReplacingFile file(target);
+        file.File().WriteAll("abcd", 4);
+        file.Commit();
+    }
+    EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{'a', 'b', 'c', 'd'}));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the old file's permissions are kept";
+}
+
+TEST(ReplacingFile, ReplacesALinkNeverItsTarget)
+{
+    CTempDir dir;
+    const std::string elsewhere = dir.Write("elsewhere.wav", {9, 9});
+    const std::string link = dir.File("out.wav");
+    fs::create_symlink(elsewhere, link);
+    CReplacingFile file(link);
+    file.File().WriteAll("new", 3);
+    file.Commit();
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBytes(link), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+    EXPECT_EQ(ReadBytes(elsewhere), (std::vector<std::uint8_t>{9, 9}));
+}
+
+} // namespace
