@@ -269,36 +269,37 @@ struct RetimeCase {
     const char* name;
     int frameCount;
     std::int32_t n;
-    std::vector<Frame> frames; // worked out by hand in single precision
+    std::vector<Frame> frames; // worked out by hand from the exact positions
 };
 
 // Both samples: 400 frames per beat from frame 100 on, 2 beats.
 const RetimeCase kRetimeCases[] = {
-    // step = 1.33333337; frame 1: p = 1.33333337, f = 0.33333337, g = 0.66666663
-    // between source frames 101 (-19381, 6434) and 102 (-11462, -32759).
+    // Output frame i lies at source position 100 + i * 400 / 300: frame 1 at
+    // 101 + 1/3, between source frames 101 (-19381, 6434) and 102 (-11462,
+    // -32759); frame 300 is source frame 500 exactly, the second beat.
     {"shorter beats",
      950,
      300,
      {{0, -27300, -19909},
       {1, -16741, -6630},
-      {2, -6182, -15196},
+      {2, -6182, -15197},
       {3, 4376, 19927},
       {8, -8366, -1061},
-      {299, -15981, -3574},
-      {300, -5422, 31503},
-      {599, 5862, 4267}}},
-    // step = 0.800000012: each source frame serves one or two output frames. The
-    // block ends at the beats' end: output frame 999 (p = 799.2) falls on the
-    // last frame, 899 (8525, -8908), which is both of its neighbours.
+      {299, -15986, -3593},
+      {300, -5428, 31531},
+      {599, 5885, 4156}}},
+    // 400 / 500: each source frame serves one or two output frames. The block
+    // ends at the beats' end: output frame 999 (at 899.2) falls on the last
+    // frame, 899 (8525, -8908), which is both of its neighbours.
     {"longer beats up to the last frame",
      900,
      500,
      {{0, -27300, -19909},
       {1, -20964, 1165},
       {2, -14629, -17081},
-      {10, -29483, -5772},
-      {299, 18773, -10102},
-      {998, 3713, 14905},
+      {10, -29484, -5773},
+      {299, 18809, -10119},
+      {998, 3773, 14607},
       {999, 8525, -8908}}},
 };
 
