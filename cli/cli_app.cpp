@@ -142,7 +142,7 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
             return PlayCommand(line.play, context);
         }
     } catch (const CRefusal& refusal) {
-        context.services.Report(refusal.what());
+        context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
         context.services.Report("Out of memory.");
     } catch (const std::exception& e) {

@@ -62,14 +62,19 @@ private:
     std::chrono::steady_clock::time_point shown;
 };
 
-// True when out names the project file or a sample data file of the project:
-// writing the render there would destroy what the musician is rendering from.
+// True when out names the project file, a sample data file of the project or
+// the recording a re-timed sample was made from: writing the render there would
+// destroy what the musician is rendering from.
 bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project)
 {
     std::error_code ignored;
     if (std::filesystem::equivalent(out, projectPath, ignored)) return true;
-    for (const auto& s : project.slots.slots)
-        if (s && std::filesystem::equivalent(out, s->dataPath, ignored)) return true;
+    for (const auto& s : project.slots.slots) {
+        if (!s) continue;
+        if (std::filesystem::equivalent(out, s->dataPath, ignored)) return true;
+        if (!s->previousPath.empty() && std::filesystem::equivalent(out, s->previousPath, ignored))
+            return true;
+    }
     return false;
 }
 
@@ -82,8 +87,8 @@ int RenderCommand(const CRenderRequest& request, CCliContext& context)
     const std::vector<CPattern*> patterns = ChoosePatterns(project, request.choice, "render", context);
     if (patterns.empty()) return 1;
     if (WouldOverwriteSource(request.outPath, request.projectPath, project)) {
-        context.services.Report(request.outPath + " is the project file or one of its sample data files; "
-                                                  "choose another file for the render.");
+        context.services.Report(request.outPath + " is the project file or one of the recordings it is made "
+                                                  "from; choose another file for the render.");
         return 1;
     }
 

@@ -150,11 +150,22 @@ void CSampleSlots::ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t
 {
     CSample* sample = Sample(slot);
     if (!sample) return;
+    // The editor's marks always lie inside and in order; these refusals are for
+    // marks given by other means (tamborillo-cli), where a typo must say what
+    // it got wrong. Nothing changes before every check has passed.
+    if (beats < 1) throw CRefusal(kNoBeatsText);
+    if (startMark < 0 || endMark > sample->frameCount)
+        throw CRefusal(std::string(kMarksOutsideText) + std::to_string(sample->frameCount) + " frames long.");
+    if (endMark <= startMark) throw CRefusal(kMarksOutOfOrderText);
     // Marks closer together than the beats would make beats of no frames.
-    if (beats < 1 || startMark < 0 || endMark <= startMark || endMark > sample->frameCount ||
-        (endMark - startMark) / beats < 1)
-        throw CRefusal(kMarksTooCloseText);
+    if ((endMark - startMark) / beats < 1) throw CRefusal(kMarksTooCloseText);
     const std::int32_t framesPerBeat = (endMark - startMark) / beats;
+    if (framesPerBeat > kMaxBeatLength) throw CRefusal(kBeatTooLongText);
+    if (beatLength != -1 && framesPerBeat != beatLength) {
+        const std::int64_t beatsAfter = (sample->frameCount - startMark % framesPerBeat) / framesPerBeat;
+        if (std::uint64_t(beatsAfter) * std::uint64_t(beatLength) > kOwnWavMaxFrames)
+            throw CRefusal(kRetimedTooLongText);
+    }
     sample->SetGrid(framesPerBeat, startMark % framesPerBeat);
     if (beatLength == -1)
         beatLength = sample->framesPerBeat;

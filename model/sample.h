@@ -69,6 +69,10 @@ constexpr std::array<std::int32_t, 4> kSlotColours = {
 
 constexpr int kSlotCount = 4;
 
+// The longest beat the program takes on: one minute of sound (one beat per
+// minute). A longer one can only be a mistake, and every stream buffer is a beat.
+constexpr std::int32_t kMaxBeatLength = 44100 * 60;
+
 // The four slots, the selection and the project beat length.
 class CSampleSlots {
 public:

@@ -37,14 +37,25 @@ CFileError::CFileError(const std::string& operation, std::string filePath, int e
 
 std::string CFileError::Reason() const
 {
-    return code ? std::strerror(code) : "the file ends too early";
+    return code ? SystemReason(code) : "the file ends too early";
 }
+
+const int CFileStatus::kNoSuchFile = ENOENT;
 
 CFileStatus FileStatus(const std::string& path)
 {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return {};
+    if (stat(path.c_str(), &info) != 0) {
+        CFileStatus status;
+        status.error = errno;
+        return status;
+    }
     return StatusOf(info);
+}
+
+std::string SystemReason(int code)
+{
+    return std::strerror(code);
 }
 
 CFile CFile::OpenRead(const std::string& path)
@@ -197,8 +208,20 @@ void ReplaceFile(const std::string& from, const std::string& to)
     if (std::rename(from.c_str(), to.c_str()) != 0) Fail("rename", from + " to " + to);
 }
 
+namespace {
+
+// A short name in the target's folder: the target's own name may already be as
+// long as the file system allows.
+std::string TemporaryPrefix(const std::string& target)
+{
+    const std::size_t slash = target.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".tamborillo-";
+}
+
+} // namespace
+
 CReplacingFile::CReplacingFile(const std::string& targetPath)
-    : target(targetPath), file(CFile::CreateUnique(targetPath + ".saving-"))
+    : target(targetPath), file(CFile::CreateUnique(TemporaryPrefix(targetPath)))
 {
 }
 

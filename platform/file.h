@@ -32,11 +32,21 @@ struct CFileStatus {
     bool exists = false;
     bool regular = false; // a plain file: not a folder, a pipe or a device
     std::uint64_t size = 0;
+    // Why it does not exist: 0 when it does, else the system's error number
+    // (no such file, a name too long, a folder on the way that is a file, ...).
+    int error = 0;
+    // Nothing is there, but a file of that name could be made.
+    bool Free() const { return !exists && error == kNoSuchFile; }
+
+    static const int kNoSuchFile;
 };
 
 // What is at path now (following links). Never throws: a path that cannot be
-// asked about reads as not existing.
+// asked about reads as not existing, with its error.
 CFileStatus FileStatus(const std::string& path);
+
+// The system's wording of an error number.
+std::string SystemReason(int code);
 
 // An open file. Moves, never copies; closing a file that is still open happens
 // in the destructor, whose result is ignored (Close reports it).

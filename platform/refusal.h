@@ -15,15 +15,23 @@ enum class RefusalKind {
 
 // A refusal the user is told about: model operations throw it, the commands
 // report it through the platform hooks (a box, a line on standard error).
+// The text is the fixed text of the refusal; the detail, when there is one,
+// says which file and the system's reason, for the programs that show it on a
+// line of its own.
 class CRefusal : public std::runtime_error {
 public:
-    explicit CRefusal(const std::string& text, RefusalKind refusalKind = RefusalKind::Plain)
-        : std::runtime_error(text), kind(refusalKind)
+    explicit CRefusal(const std::string& text, RefusalKind refusalKind = RefusalKind::Plain,
+                      std::string detailLine = {})
+        : std::runtime_error(text), kind(refusalKind), detail(std::move(detailLine))
     {
     }
 
     RefusalKind Kind() const { return kind; }
+    const std::string& Detail() const { return detail; }
+    // The text with its detail on the next line.
+    std::string FullText() const { return detail.empty() ? what() : what() + ("\n" + detail); }
 
 private:
     RefusalKind kind;
+    std::string detail;
 };

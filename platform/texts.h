@@ -59,9 +59,18 @@ inline constexpr const char* kNotStereoWavText =
     "File isn't 16-bit stereo. Sorry, but only 16-bit stereo files are "
     "supported. You can convert files using Sound Recorder.";
 
-// Grid marks that would make beats of no frames.
+// Grid marks: beats of no frames, and marks that cannot make a grid.
 inline constexpr const char* kMarksTooCloseText =
     "The marks are too close together for that many beats. Move the marks further apart, or set fewer beats.";
+inline constexpr const char* kNoBeatsText = "There must be at least one beat between the marks.";
+// Followed by the frame count and " frames long.".
+inline constexpr const char* kMarksOutsideText = "The marks must lie inside the recording, which is ";
+inline constexpr const char* kMarksOutOfOrderText = "The end mark must come after the start mark.";
+inline constexpr const char* kBeatTooLongText =
+    "A beat between these marks would be longer than a minute. Set more beats between the marks.";
+inline constexpr const char* kRetimedTooLongText =
+    "Re-timed to the project's beat length, this recording would be longer than a WAV file can hold (4 GB). "
+    "Check the number of beats between the marks.";
 
 // Sample data files. Fixed: the first ends with a blank, the read texts have
 // two blanks before the dash and differ in "a".

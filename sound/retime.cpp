@@ -28,6 +28,7 @@ void RetimeFrames(std::span<const std::int16_t> source, std::int32_t firstFrame,
         const std::int64_t a = std::min(std::int64_t(firstFrame) + k, lastFrame);
         const std::int64_t b = std::min(std::int64_t(firstFrame) + k + 1, lastFrame);
         out[std::size_t(2 * i)] = store(f * source[std::size_t(2 * b)] + g * source[std::size_t(2 * a)]);
-        out[std::size_t(2 * i + 1)] = store(f * source[std::size_t(2 * b + 1)] + g * source[std::size_t(2 * a + 1)]);
+        out[std::size_t(2 * i + 1)] =
+            store(f * source[std::size_t(2 * b + 1)] + g * source[std::size_t(2 * a + 1)]);
     }
 }

@@ -33,45 +33,45 @@ bool HasOwnWavLayout(const std::string& path)
 CWavFileWriter::CWavFileWriter(const std::string& filePath, const CWavFileTexts& fileTexts)
     : texts(fileTexts), path(filePath)
 {
+    const CFileStatus there = FileStatus(path);
+    replacing = there.exists;
+    // A folder (or a device) of that name cannot become a WAV file, nor can a
+    // name the file system refuses.
+    if (there.exists && !there.regular) Fail(texts.create, "it is not a file");
+    if (!there.exists && !there.Free()) Fail(texts.create, SystemReason(there.error));
     try {
-        file = CFile::Create(path);
-    } catch (const CFileError&) {
-        throw CRefusal(texts.create, RefusalKind::WriteFailed);
+        out = std::make_unique<CReplacingFile>(path);
+    } catch (const CFileError& error) {
+        Fail(texts.create, error.Reason());
     }
     const auto header = OwnWavHeader(0);
     const char* failure = texts.riff;
     try {
-        file.WriteAll(header.data(), kRiffHeaderSize);
+        out->File().WriteAll(header.data(), kRiffHeaderSize);
         failure = texts.write;
-        file.WriteAll(header.data() + kRiffHeaderSize, header.size() - kRiffHeaderSize);
-    } catch (const CFileError&) {
-        // No destructor runs for a writer that was never made.
-        file = CFile();
-        RemoveFile(path);
-        Fail(failure);
+        out->File().WriteAll(header.data() + kRiffHeaderSize, header.size() - kRiffHeaderSize);
+    } catch (const CFileError& error) {
+        Fail(failure, error.Reason());
     }
 }
 
-CWavFileWriter::~CWavFileWriter()
+void CWavFileWriter::Fail(const char* text, const std::string& reason)
 {
-    if (finished) return;
-    file = CFile();
-    RemoveFile(path);
-}
-
-void CWavFileWriter::Fail(const char* text)
-{
-    throw CRefusal(text, RefusalKind::WriteFailed);
+    // The unfinished file goes at once, so that the disk it filled has room again.
+    out.reset();
+    throw CRefusal(text, RefusalKind::WriteFailed,
+                   path + ": " + reason +
+                       (replacing ? "; the file there is unchanged." : "; nothing was written."));
 }
 
 void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount)
 {
     // A WAV file cannot count more bytes than its 32-bit RIFF size holds.
-    if (frameCount > kOwnWavMaxFrames - framesWritten) Fail(texts.write);
+    if (frameCount > kOwnWavMaxFrames - framesWritten) Fail(texts.write, "more than a WAV file can hold");
     framesWritten += frameCount;
     try {
         if constexpr (std::endian::native == std::endian::little) {
-            file.WriteAll(frames, std::size_t(frameCount) * 4);
+            out->File().WriteAll(frames, std::size_t(frameCount) * 4);
         } else {
             // Frames in the file are little-endian; swap through a small buffer so
             // that writing never allocates.
@@ -84,13 +84,13 @@ void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount
                     chunk[2 * i] = std::uint8_t(v);
                     chunk[2 * i + 1] = std::uint8_t(v >> 8);
                 }
-                file.WriteAll(chunk, n * 2);
+                out->File().WriteAll(chunk, n * 2);
                 frames += n;
                 samples -= n;
             }
         }
-    } catch (const CFileError&) {
-        Fail(texts.write);
+    } catch (const CFileError& error) {
+        Fail(texts.write, error.Reason());
     }
 }
 
@@ -98,15 +98,14 @@ void CWavFileWriter::Finish()
 {
     const auto header = OwnWavHeader(std::uint32_t(framesWritten));
     try {
-        file.WriteAt(kOwnWavDataSizeOffset, header.data() + kOwnWavDataSizeOffset, 4);
-        file.WriteAt(kOwnWavRiffSizeOffset, header.data() + kOwnWavRiffSizeOffset, 4);
-    } catch (const CFileError&) {
-        Fail(texts.write);
+        out->File().WriteAt(kOwnWavDataSizeOffset, header.data() + kOwnWavDataSizeOffset, 4);
+        out->File().WriteAt(kOwnWavRiffSizeOffset, header.data() + kOwnWavRiffSizeOffset, 4);
+    } catch (const CFileError& error) {
+        Fail(texts.write, error.Reason());
     }
     try {
-        file.Close();
-    } catch (const CFileError&) {
-        Fail(texts.close);
+        out->Commit();
+    } catch (const CFileError& error) {
+        Fail(texts.close, error.Reason());
     }
-    finished = true;
 }

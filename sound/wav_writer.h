@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/file.h"
@@ -63,28 +64,30 @@ struct CWavFileTexts {
 };
 
 // Writes a WAV file of our own layout: the header at construction (sizes 0),
-// frames after it, the two sizes at Finish. Unbuffered, so that each failure is
-// met where it happens; it throws a refusal of kind WriteFailed with the text
-// of its step, and the caller decides how to report it. A writer destroyed
-// before Finish removes its unfinished file.
+// frames after it, the two sizes at Finish. The file is written beside its
+// target under a name of its own and put in the target's place only by Finish,
+// so a failure (a full disk) never leaves a broken file where the target was,
+// nor touches the file that was there; a link at the target is replaced, never
+// followed. Each failure throws a refusal of kind WriteFailed with the text of
+// its step (and the file and reason as its detail), for the caller to report.
+// A writer destroyed before Finish removes its unfinished file.
 class CWavFileWriter {
 public:
     CWavFileWriter(const std::string& path, const CWavFileTexts& texts);
-    ~CWavFileWriter();
     CWavFileWriter(const CWavFileWriter&) = delete;
     CWavFileWriter& operator=(const CWavFileWriter&) = delete;
 
     // Appends frameCount interleaved stereo frames.
     void Append(const std::int16_t* frames, std::uint64_t frameCount);
-    // Writes the data size, then the RIFF size, and closes the file.
+    // Writes the data size, then the RIFF size, and puts the file in place.
     void Finish();
 
 private:
-    [[noreturn]] void Fail(const char* text);
+    [[noreturn]] void Fail(const char* text, const std::string& reason);
 
     const CWavFileTexts& texts;
     std::string path;
-    CFile file;
+    bool replacing = false; // a file was there before
+    std::unique_ptr<CReplacingFile> out;
     std::uint64_t framesWritten = 0;
-    bool finished = false;
 };

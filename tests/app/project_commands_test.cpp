@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -266,10 +267,12 @@ TEST_F(ProjectTest, AFailedSaveKeepsTheFileSavedBefore)
     EXPECT_EQ(rec->Warnings().at(0).substr(0, failed.size()), failed);
     EXPECT_FALSE(SaveProjectFile(project, dir.File("no-such-folder/x.Tamborillo")));
     EXPECT_EQ(ReadBytes(file), before);
-    int entries = 0;
+    std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path))
-        entries += e.path().string().find(".saving-") != std::string::npos;
-    EXPECT_EQ(entries, 0) << "no temporary file is left behind";
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{"keep.Tamborillo", "blocked.Tamborillo", "slot0.wav", "other.wav"}))
+        << "no temporary file is left behind";
     EXPECT_TRUE(SaveProjectFile(project, file));
     EXPECT_NE(ReadBytes(file), before);
 }

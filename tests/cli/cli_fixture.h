@@ -96,14 +96,20 @@ protected:
         WriteProject(Project(), SamplePath());
     }
 
-    // The fixture project, naming samplePath as the data file of slot 0.
-    void WriteProject(const std::string& path, const std::string& samplePath) const
+    // The fixture project, naming samplePath as the data file of slot 0, and
+    // originalPath, when given, as the recording it was re-timed from.
+    void WriteProject(const std::string& path, const std::string& samplePath,
+                      const std::string& originalPath = "") const
     {
         CProject p;
         p.slots.beatLength = kBeat;
         p.slots.slots[0] =
             std::make_unique<CSample>(CSampleDescriptor{samplePath, 46, 3 * kBeat, kSlotColours[0]});
         p.slots.slots[0]->SetGrid(kBeat, 0);
+        if (!originalPath.empty()) {
+            p.slots.slots[0]->previousPath = originalPath;
+            p.slots.slots[0]->ownsDataFile = 1;
+        }
         p.slots.slots[2] = std::make_unique<CSample>(CSampleDescriptor{GonePath(), 46, 8, kSlotColours[2]});
         for (int id = 1; id <= 3; ++id) {
             auto f = std::make_unique<CFragment>();

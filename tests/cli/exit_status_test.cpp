@@ -20,6 +20,8 @@ protected:
         WriteBytes(Foreign(), bytes);
         // Fragment 4 of this one must be read from a file that is not there.
         WriteProject(Gone(), dir.File("vanished.wav"));
+        WriteBytes(Original(), WavBytes(BeatsOf(9, 2)));
+        WriteProject(Retimed(), SamplePath(), Original());
     }
 
     std::string NoBeatProject() const { return dir.File("empty.Tamborillo"); }
@@ -27,6 +29,8 @@ protected:
     std::string Foreign() const { return dir.File("foreign.Tamborillo"); }
     std::string Gone() const { return dir.File("gone.Tamborillo"); }
     std::string Out() const { return dir.File("out.wav"); }
+    std::string Retimed() const { return dir.File("retimed.Tamborillo"); }
+    std::string Original() const { return dir.File("original.wav"); }
 
     // Replaces the placeholders of a table row by the fixture's paths.
     std::string Expand(const std::string& arg) const
@@ -41,6 +45,8 @@ protected:
             {"{missing}", dir.File("missing.Tamborillo")},
             {"{wav}", SamplePath()},
             {"{nodir}", dir.File("no/such/folder/out.wav")},
+            {"{retimed}", Retimed()},
+            {"{original}", Original()},
         };
         for (const auto& [name, path] : names)
             if (arg == name) return path;
@@ -95,6 +101,10 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
         {"sample data file gone, play", {"play", "{gone}"}, 1, "missing: "},
         {"render over the project", {"render", "{proj}", "{proj}"}, 1, "choose another file"},
         {"render over a sample data file", {"render", "{proj}", "{wav}"}, 1, "choose another file"},
+        {"render over the recording a sample was re-timed from",
+         {"render", "{retimed}", "{original}"},
+         1,
+         "choose another file"},
         {"output folder missing",
          {"render", "{proj}", "{nodir}"},
          1,
@@ -133,6 +143,7 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
         EXPECT_FALSE(std::filesystem::exists(Out()));
     }
     EXPECT_EQ(ReadBytes(SamplePath()), WavBytes(BeatsOf(9, 3)));
+    EXPECT_EQ(ReadBytes(Original()), WavBytes(BeatsOf(9, 2)));
     EXPECT_EQ(RunProgram({"info", "{proj}"}).status, 0);
 }
 

@@ -108,7 +108,7 @@ const RenderFailure kRenderFailures[] = {
     {"no room for the frames", "out.wav", 100, "Problem in writing rendered data file. Check disk space."},
 };
 
-TEST_F(RenderedDataFile, EveryFailureIsRefusedWithItsTextAndLeavesNoFile)
+TEST_F(RenderedDataFile, EveryFailureIsRefusedWithItsTextAndNamesTheFile)
 {
     for (const auto& c : kRenderFailures) {
         SCOPED_TRACE(c.name);
@@ -124,6 +124,7 @@ TEST_F(RenderedDataFile, EveryFailureIsRefusedWithItsTextAndLeavesNoFile)
         } catch (const CRefusal& refusal) {
             EXPECT_STREQ(refusal.what(), c.expected);
             EXPECT_EQ(refusal.Kind(), RefusalKind::WriteFailed);
+            EXPECT_NE(refusal.Detail().find(path), std::string::npos) << "the detail names the file";
         }
         if (!namesAFolder) {
             EXPECT_FALSE(std::filesystem::exists(path)) << "the unfinished file is removed";
@@ -131,7 +132,7 @@ TEST_F(RenderedDataFile, EveryFailureIsRefusedWithItsTextAndLeavesNoFile)
     }
 }
 
-TEST_F(RenderedDataFile, OneDestroyedUnfinishedIsRemoved)
+TEST_F(RenderedDataFile, OneDestroyedUnfinishedLeavesNothingBehind)
 {
     const std::string path = dir / "out.wav";
     {
@@ -139,7 +140,53 @@ TEST_F(RenderedDataFile, OneDestroyedUnfinishedIsRemoved)
         const auto buffer = Buffer(0, 3);
         sink.WriteFrames(3, buffer.data());
     }
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "neither the file nor its temporary one";
+}
+
+TEST_F(RenderedDataFile, AFailedRenderKeepsTheFileThatWasThere)
+{
+    const std::vector<std::uint8_t> old(5000, 0x7F);
+    const std::string path = dir.Write("take.wav", old);
+    try {
+        CFileSizeLimit fullDisk(100);
+        CRenderedDataFile sink(path);
+        const auto buffer = Buffer(0, 100);
+        sink.WriteFrames(100, buffer.data());
+        ADD_FAILURE() << "no refusal";
+    } catch (const CRefusal& refusal) {
+        EXPECT_STREQ(refusal.what(), "Problem in writing rendered data file. Check disk space.");
+        EXPECT_EQ(refusal.Detail(), path + ": File too large; the file there is unchanged.");
+    }
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()),
+        1);
+}
+
+TEST_F(RenderedDataFile, ALinkIsReplacedAndItsTargetNeverWritten)
+{
+    struct Case {
+        const char* name;
+        bool targetExists;
+    };
+    const Case cases[] = {{"a link to an empty file", true}, {"a dangling link", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = dir / (std::string(c.name) + ".target");
+        if (c.targetExists) WriteBytes(target, {});
+        const std::string link = dir / (std::string(c.name) + ".wav");
+        std::filesystem::create_symlink(target, link);
+        CRenderedDataFile sink(link);
+        const auto buffer = Buffer(0, 3);
+        sink.WriteFrames(3, buffer.data());
+        sink.Finish();
+        EXPECT_FALSE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(ReadBytes(link).size(), 46u + 12u);
+        EXPECT_EQ(std::filesystem::exists(target), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_TRUE(ReadBytes(target).empty());
+        }
+    }
 }
 
 } // namespace

@@ -36,23 +36,67 @@ TEST_F(SampleTest, GridMarksGiveBeatsThatReachBackBeforeTheStartMark)
     }
 }
 
-TEST_F(SampleTest, MarksTooCloseForTheBeatsAreRefusedAndChangeNothing)
+TEST_F(SampleTest, MarksThatCannotMakeAGridAreRefusedWithWhatIsWrongAndChangeNothing)
 {
     CSample& s = AddSample(0, CountingFrames(100));
     project.slots.ApplyGridMarks(0, 0, 100, 4);
-    for (auto [start, end, beats] : {std::array{10, 13, 4}, std::array{10, 10, 1}, std::array{20, 10, 1},
-                                     std::array{0, 100, 0}, std::array{-5, 10, 1}, std::array{0, 101, 1}}) {
-        SCOPED_TRACE(testing::Message() << start << ".." << end << " / " << beats);
+    struct Case {
+        std::int32_t start, end, beats;
+        std::string text;
+    };
+    const std::string tooClose =
+        "The marks are too close together for that many beats. Move the marks further "
+        "apart, or set fewer beats.";
+    const std::string outside = "The marks must lie inside the recording, which is 100 frames long.";
+    const std::string order = "The end mark must come after the start mark.";
+    const Case cases[] = {
+        {10, 13, 4, tooClose}, {10, 10, 1, order},
+        {20, 10, 1, order},    {0, 100, 0, "There must be at least one beat between the marks."},
+        {-5, 10, 1, outside},  {0, 101, 1, outside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " / " << c.beats);
         try {
-            project.slots.ApplyGridMarks(0, start, end, beats);
+            project.slots.ApplyGridMarks(0, c.start, c.end, c.beats);
             ADD_FAILURE() << "not refused";
         } catch (const CRefusal& refusal) {
-            EXPECT_NE(std::string(refusal.what()).find("Move the marks further apart"), std::string::npos);
+            EXPECT_EQ(refusal.what(), c.text);
         }
         EXPECT_EQ(s.framesPerBeat, 25);
         EXPECT_EQ(s.firstFrame, 0);
         EXPECT_EQ(project.slots.beatLength, 25);
     }
+}
+
+TEST_F(SampleTest, GridsWhoseBeatsTheProgramCannotHoldAreRefusedBeforeAnythingIsWritten)
+{
+    // A beat longer than a minute, in a recording of two minutes.
+    CSample& first = AddSample(0, std::vector<std::int16_t>(2 * 44100 * 120, 1));
+    try {
+        project.slots.ApplyGridMarks(0, 0, 44100 * 120, 1);
+        ADD_FAILURE() << "a two-minute beat was taken";
+    } catch (const CRefusal& refusal) {
+        EXPECT_STREQ(
+            refusal.what(),
+            "A beat between these marks would be longer than a minute. Set more beats between the marks.");
+    }
+    EXPECT_FALSE(first.HasGrid());
+    EXPECT_EQ(project.slots.beatLength, -1);
+
+    // A typo of tens of thousands of beats: at the project's beat length the side file
+    // would pass 4 GB.
+    project.slots.beatLength = 22050;
+    try {
+        project.slots.ApplyGridMarks(0, 0, 44100 * 120, 60000);
+        ADD_FAILURE() << "a side file of over 4 GB was begun";
+    } catch (const CRefusal& refusal) {
+        EXPECT_NE(std::string(refusal.what()).find("longer than a WAV file can hold"), std::string::npos);
+    }
+    EXPECT_FALSE(first.HasGrid());
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()),
+        1)
+        << "no side file";
 }
 
 TEST_F(SampleTest, MatchingBeatLengthIsNeverResampledWhateverItsFirstFrame)

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Re-timing long recordings: every beat stays on the grid and a tone keeps its
 // pitch, from the first minute to the last.
-#include "sound/retime.h"
-
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "sound/retime.h"
 
 namespace {
 
