@@ -4,9 +4,11 @@
 #include "model/project.h"
 #include "platform/app_services.h"
 #include "platform/refusal.h"
+#include "platform/texts.h"
 #include "sound/mixer.h"
 #include "sound/rendered_data_file.h"
 #include "sound/sound_output.h"
+#include "sound/wav_writer.h"
 
 namespace {
 
@@ -26,12 +28,29 @@ void RenderAsked(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
     if (!path) return;
     try {
         RenderPatterns(engine, patterns, *path);
-    } catch (const CRefusal& failure) {
-        ShowFatalError(failure.what());
+    } catch (const CRefusal& refusal) {
+        // A file that could not be written is in doubt; a render refused
+        // before it began is only a warning.
+        if (refusal.Kind() == RefusalKind::WriteFailed) ShowFatalError(refusal.what());
+        ShowWarning(refusal.what());
     }
 }
 
 } // namespace
+
+std::int64_t MaxRenderBeats(std::int32_t beatLength)
+{
+    return beatLength > 0 ? std::int64_t(kOwnWavMaxFrames / std::uint64_t(beatLength)) : 0;
+}
+
+std::int64_t CheckRenderLength(const std::vector<CPattern*>& patterns, std::int32_t beatLength)
+{
+    // Loops can make a few beats play for ever or nearly; running them without
+    // mixing is cheap, and tells before the first byte is written.
+    const std::int64_t beats = StreamBeats(patterns, MaxRenderBeats(beatLength) + 1);
+    if (beats > MaxRenderBeats(beatLength)) throw CRefusal(kRenderTooLongText);
+    return beats;
+}
 
 void PlayPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
 {
@@ -41,13 +60,10 @@ void PlayPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
     engine.PlayCollection();
 }
 
-void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, const std::string& path)
-{
-    RenderPatterns(engine, patterns, std::make_unique<CRenderedDataFile>(path));
-}
+namespace {
 
-void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns,
-                    std::unique_ptr<CSoundSink> sink)
+void RenderUnchecked(CSoundOutput& engine, const std::vector<CPattern*>& patterns,
+                     std::unique_ptr<CSoundSink> sink)
 {
     engine.BeginCollection();
     for (CPattern* pattern : patterns)
@@ -55,15 +71,8 @@ void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns
     engine.RenderCollection(std::move(sink));
 }
 
-void RenderPatterns(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
-                    const CAmplification& amplification, const std::string& path)
-{
-    CRenderedDataFile file(path);
-    RenderPatterns(patterns, beatLength, amplification, file);
-}
-
-void RenderPatterns(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
-                    const CAmplification& amplification, CSoundSink& sink)
+void RenderUnchecked(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
+                     const CAmplification& amplification, CSoundSink& sink)
 {
     CBusyCursor busy;
     CMixer mixer(amplification);
@@ -73,6 +82,41 @@ void RenderPatterns(const std::vector<CPattern*>& patterns, std::int32_t beatLen
         mixer.AddSource(beatLength, pattern);
     }
     mixer.RenderCollection(sink);
+}
+
+std::int32_t BeatLengthOf(const std::vector<CPattern*>& patterns)
+{
+    return patterns.empty() ? -1 : patterns.front()->Project().BeatLength();
+}
+
+} // namespace
+
+void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, const std::string& path)
+{
+    CheckRenderLength(patterns, BeatLengthOf(patterns));
+    RenderUnchecked(engine, patterns, std::make_unique<CRenderedDataFile>(path));
+}
+
+void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns,
+                    std::unique_ptr<CSoundSink> sink)
+{
+    CheckRenderLength(patterns, BeatLengthOf(patterns));
+    RenderUnchecked(engine, patterns, std::move(sink));
+}
+
+void RenderPatterns(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
+                    const CAmplification& amplification, const std::string& path)
+{
+    CheckRenderLength(patterns, beatLength);
+    CRenderedDataFile file(path);
+    RenderUnchecked(patterns, beatLength, amplification, file);
+}
+
+void RenderPatterns(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
+                    const CAmplification& amplification, CSoundSink& sink)
+{
+    CheckRenderLength(patterns, beatLength);
+    RenderUnchecked(patterns, beatLength, amplification, sink);
 }
 
 void PlayCurrentPattern(CProject& project, CSoundOutput& engine)

@@ -29,12 +29,20 @@ void RenderCurrentGroup(CProject& project, CSoundOutput& engine);
 // what every program's play of a group does.
 void PlayPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns);
 
+// The most beats a render at this beat length can hold: a WAV file counts its
+// bytes in 32 bits.
+std::int64_t MaxRenderBeats(std::int32_t beatLength);
+// How many beats a render of the patterns writes; throws a refusal when that
+// is more than a WAV file can hold.
+std::int64_t CheckRenderLength(const std::vector<CPattern*>& patterns, std::int32_t beatLength);
+
 // Renders the patterns together into a WAV file at path, or into any sink, the
 // one way every program writes a render, so that all of them write the same
 // bytes. Through the engine, a render while it plays is refused as a start is
 // (the file is left with no frames); without it, a mixer of its own needs no
-// device. A file that cannot be written throws a refusal of kind WriteFailed,
-// for the caller to report, and leaves no file behind.
+// device. A render longer than a WAV file can hold is refused before anything
+// is written; a file that cannot be written throws a refusal of kind
+// WriteFailed, for the caller to report, and leaves no file behind.
 void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, const std::string& path);
 void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns,
                     std::unique_ptr<CSoundSink> sink);

@@ -23,7 +23,7 @@ constexpr const char* kFilter = "Tamborillo files (*.Tamborillo)|*.Tamborillo||"
 
 } // namespace
 
-void ReadProjectFile(CProject& project, const std::string& path)
+void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound)
 {
     std::vector<std::uint8_t> bytes;
     try {
@@ -35,25 +35,45 @@ void ReadProjectFile(CProject& project, const std::string& path)
     if (bytes.size() < sizeof kProjectMagic ||
         std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
         throw CRefusal(kNotAProjectText, RefusalKind::NotAProject);
-    project.Load(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic));
+    project.Load(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic), sound);
 }
 
-bool OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts)
+COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts)
 {
-    const char* failure = nullptr;
+    std::string failure;
+    COpenResult result;
     try {
         ReadProjectFile(project, path);
-        return true;
+        result.opened = true;
+        return result;
     } catch (const CRefusal& refusal) {
-        failure = refusal.Kind() == RefusalKind::NotAProject ? texts.notAProject : texts.invalid;
+        result.failure = refusal.Kind();
+        switch (refusal.Kind()) {
+        case RefusalKind::NotAProject:
+            failure = texts.notAProject;
+            break;
+        case RefusalKind::TooBig:
+            failure = texts.noMemory;
+            break;
+        // The project is sound but for a recording that has moved or changed:
+        // the user must learn which one.
+        case RefusalKind::SampleData:
+            failure = refusal.FullText();
+            break;
+        default:
+            failure = texts.invalid;
+            break;
+        }
     } catch (const std::bad_alloc&) {
+        result.failure = RefusalKind::TooBig;
         failure = texts.noMemory;
     } catch (const std::exception&) {
+        result.failure = RefusalKind::DamagedFile;
         failure = texts.invalid;
     }
-    ShowWarning(failure);
+    ShowWarning(failure.c_str());
     project.Clear();
-    return false;
+    return result;
 }
 
 bool SaveProjectFile(CProject& project, const std::string& path)

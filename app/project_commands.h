@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "model/project.h"
+#include "platform/refusal.h"
+
 class CProject;
 class CSoundOutput;
 
@@ -17,16 +20,24 @@ struct CProjectOpenTexts {
 extern const CProjectOpenTexts kEditorOpenTexts;
 
 // Reads a whole project file (magic included) into the project, which is
-// replaced only when the file is sound. Throws a refusal of kind NotAProject or
-// DamagedFile, or bad_alloc; a sample data file that the fragments need and
-// that cannot be read goes to ShowFatalError, as reading one always does.
-void ReadProjectFile(CProject& project, const std::string& path);
+// replaced only when the file and the sample data files it needs are sound.
+// Throws a refusal of kind NotAProject, DamagedFile, TooBig or SampleData
+// (which names the sample data file), or bad_alloc.
+void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound = FragmentSound::Read);
+
+// How opening went. Converts to true when the project was opened.
+struct COpenResult {
+    bool opened = false;
+    RefusalKind failure = RefusalKind::Plain; // when not opened
+    operator bool() const { return opened; }
+};
 
 // The one opener of project files, for the editor, tamborillo-cli and the
 // player library: reads the file, and on failure shows the program's text for
-// it with ShowWarning and leaves an empty project. True on success.
-bool OpenProjectFile(CProject& project, const std::string& path,
-                     const CProjectOpenTexts& texts = kEditorOpenTexts);
+// it with ShowWarning (for a sample data file that cannot be read, the read
+// text naming the file) and leaves an empty project.
+COpenResult OpenProjectFile(CProject& project, const std::string& path,
+                            const CProjectOpenTexts& texts = kEditorOpenTexts);
 
 // Writes the project to path safely (a temporary file renamed into place). A
 // failure is shown with ShowWarning and leaves any earlier file as it was.

@@ -39,18 +39,13 @@ bool IsReadableFile(const std::string& path)
 
 LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context)
 {
-    try {
-        // Loading reads the fragments' beats from the sample data files only
-        // after the whole file has been checked, and replaces nothing before
-        // that, so a failure there can be caught and explained.
-        CFatalDeferral deferral(context.services);
-        if (OpenProjectFile(project, path)) return LoadOutcome::Loaded;
-    } catch (const CDeferredFatal& fatal) {
-        context.services.Report(fatal.text);
+    const COpenResult result = OpenProjectFile(project, path);
+    if (result) return LoadOutcome::Loaded;
+    if (result.failure == RefusalKind::SampleData) {
+        // The project itself is sound; say which recordings to put back.
         if (const auto head = ReadProjectHead(path))
             for (const auto& s : head->slots)
                 if (s && !IsReadableFile(s->dataPath)) context.services.Report("missing: " + s->dataPath);
-        project.Clear();
         return LoadOutcome::SampleDataUnreadable;
     }
     // The system's text says the file may be damaged; when it is simply not

@@ -27,9 +27,8 @@ enum class LoadOutcome {
 };
 
 // Reads the project file; every failure is reported. A sample data file that
-// loading needs and cannot read gets the system's fatal text and a list of the
-// missing files, but the process goes on, so that the caller can still say what
-// it knows; the project is then left empty.
+// loading needs and cannot read gets its read text (naming it) and a list of
+// the missing files; the project is then left empty.
 LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context);
 
 // The patterns to take, in list order. Empty (after a report) when there is

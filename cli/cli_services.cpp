@@ -3,14 +3,31 @@
 
 const CReportTexts kCliReportTexts = {"tamborillo-cli", "", "", "tamborillo-cli"};
 
+std::string Printable(const std::string& text, bool keepLineBreaks)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && !(keepLineBreaks && c == '\n')) || byte == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void CCliServices::Warning(const char* caption, const char* text)
 {
-    err << caption << ": " << text << '\n' << std::flush;
+    err << caption << ": " << Printable(text, true) << '\n' << std::flush;
 }
 
 void CCliServices::Fatal(const char* caption, const char* text)
 {
-    if (deferFatal > 0) throw CDeferredFatal{text};
     Warning(caption, text);
 }
 

@@ -10,11 +10,9 @@
 // here, so a report is the system's own text, prefixed with the tool's name.
 extern const CReportTexts kCliReportTexts;
 
-// A fatal report that a command asked to catch (see CFatalDeferral). Not a
-// std::exception, so that no handler of the model mistakes it for a refusal.
-struct CDeferredFatal {
-    std::string text;
-};
+// The text with its control characters (other than line breaks, when kept)
+// written as \xNN: a crafted path must not send commands to the terminal.
+std::string Printable(const std::string& text, bool keepLineBreaks = false);
 
 // Reports to the tool's error stream. Questions are never asked: the tool runs
 // no destructive step, and a script must never hang on one.
@@ -30,21 +28,5 @@ public:
     void Report(const std::string& text);
 
 private:
-    friend class CFatalDeferral;
     std::ostream& err;
-    int deferFatal = 0;
-};
-
-// While one exists, a fatal report throws CDeferredFatal instead of ending the
-// process. Only for calls that hold nothing a half-done step could leave broken
-// (reading a project: nothing is replaced before the sample files are read).
-class CFatalDeferral {
-public:
-    explicit CFatalDeferral(CCliServices& s) : services(s) { ++services.deferFatal; }
-    ~CFatalDeferral() { --services.deferFatal; }
-    CFatalDeferral(const CFatalDeferral&) = delete;
-    CFatalDeferral& operator=(const CFatalDeferral&) = delete;
-
-private:
-    CCliServices& services;
 };

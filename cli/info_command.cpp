@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "app/pattern_commands.h"
+#include "app/project_commands.h"
 #include "cli/cli_project.h"
+#include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "platform/refusal.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// What info knows of a slot without loading the project: its record and
-// whether its data file is there.
+// What info knows of a slot: its record and whether its data file is there.
 struct CSlotView {
     const CSample* sample = nullptr; // null: empty slot
     bool present = false;
@@ -19,14 +24,70 @@ struct CSlotView {
 
 using SlotViews = std::array<CSlotView, kSlotCount>;
 
-template <typename Slots> SlotViews ViewSlots(const Slots& slots)
+SlotViews ViewSlots(const CProject& project)
 {
     SlotViews views;
     for (std::size_t i = 0; i < views.size(); ++i) {
-        views[i].sample = slots[i].get();
+        views[i].sample = project.slots.slots[i].get();
         views[i].present = views[i].sample && IsReadableFile(views[i].sample->dataPath);
     }
     return views;
+}
+
+// How long patterns play together: beats and seconds, or nothing when that is
+// more than a WAV file can hold (or there is no beat length to play at).
+struct CPlayedLength {
+    std::optional<std::int64_t> beats;
+    double Seconds(std::int32_t beatLength) const { return double(*beats) * beatLength / 44100.0; }
+};
+
+// Each pattern's, in list order; a group plays as long as its longest pattern.
+std::vector<CPlayedLength> PlayedLengths(const CPatternList& list, std::int32_t beatLength)
+{
+    std::vector<CPlayedLength> lengths(std::size_t(list.Count()));
+    if (beatLength < 1) return lengths;
+    const std::int64_t limit = MaxRenderBeats(beatLength);
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        const std::int64_t beats = StreamBeats({list.patterns[i].get()}, limit + 1);
+        if (beats <= limit) lengths[i].beats = beats;
+    }
+    return lengths;
+}
+
+CPlayedLength GroupLength(const CPatternList& list, const std::vector<CPlayedLength>& lengths,
+                          std::int32_t group)
+{
+    CPlayedLength longest{0};
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        if (list.patterns[i]->groupNumber != group) continue;
+        if (!lengths[i].beats) return {};
+        longest.beats = std::max(*longest.beats, *lengths[i].beats);
+    }
+    return longest;
+}
+
+// "m:ss.ss"
+std::string Duration(double seconds)
+{
+    char text[32];
+    const auto minutes = static_cast<long long>(seconds / 60);
+    std::snprintf(text, sizeof text, "%lld:%05.2f", minutes, seconds - 60.0 * double(minutes));
+    return text;
+}
+
+// A fragment whose sound could not be read (its recording is missing).
+bool Readable(const CFragment& f, std::int32_t beatLength)
+{
+    return f.IsInline() || beatLength < 1 ||
+           f.frames.size() >= std::size_t(f.lengthBeats) * std::size_t(beatLength) * 2;
+}
+
+std::vector<std::int32_t> GroupNumbers(const CPatternList& list)
+{
+    std::vector<std::int32_t> numbers;
+    for (std::int32_t g = 1; g <= 9; ++g)
+        if (!list.Group(g).empty()) numbers.push_back(g);
+    return numbers;
 }
 
 Json SlotsJson(const SlotViews& slots)
@@ -52,37 +113,58 @@ Json SlotsJson(const SlotViews& slots)
     return array;
 }
 
-Json ProjectJson(const CProject& project, const SlotViews& slots)
+void AddLength(Json& object, const CPlayedLength& length, std::int32_t beatLength)
 {
+    object["playedBeats"] = length.beats ? Json(*length.beats) : Json(nullptr);
+    object["playedSeconds"] = length.beats ? Json(length.Seconds(beatLength)) : Json(nullptr);
+}
+
+Json ProjectJson(const std::string& path, const CProject& project)
+{
+    const std::int32_t beatLength = project.BeatLength();
     Json fragments = Json::array();
     for (int i = 0; i < project.fragments.Count(); ++i) {
         const CFragment& f = *project.fragments.At(i);
         fragments.push_back({{"id", f.id},
                              {"lengthBeats", f.lengthBeats},
                              {"firstBeat", f.firstBeat},
-                             {"sourcePath", f.sourcePath}});
+                             {"sourcePath", f.sourcePath},
+                             {"readable", Readable(f, beatLength)}});
     }
+    const std::vector<CPlayedLength> lengths = PlayedLengths(project.patterns, beatLength);
     Json patterns = Json::array();
-    for (const auto& p : project.patterns.patterns) {
+    for (std::size_t i = 0; i < project.patterns.patterns.size(); ++i) {
+        const CPattern* p = project.patterns.patterns[i].get();
         Json flags = Json::array(), loopCounts = Json::array();
         for (int t = 0; t < kTrackCount; ++t) {
             flags.push_back(p->flags[std::size_t(t)]);
             loopCounts.push_back(p->loopCounts[std::size_t(t)]);
         }
-        patterns.push_back({{"groupNumber", p->groupNumber},
-                            {"length", p->length},
-                            {"beats", p->beats},
-                            {"shownTrack", p->shownTrack},
-                            {"flags", flags},
-                            {"loopCounts", loopCounts}});
+        Json pattern = {{"groupNumber", p->groupNumber}, {"length", p->length}, {"beats", p->beats},
+                        {"shownTrack", p->shownTrack},   {"flags", flags},      {"loopCounts", loopCounts}};
+        AddLength(pattern, lengths[i], beatLength);
+        patterns.push_back(pattern);
     }
-    return {{"fragmentCounter", project.fragmentCounter},
-            {"beatLength", project.BeatLength()},
-            {"slots", SlotsJson(slots)},
+    Json groups = Json::array();
+    const CPatternList& list = project.patterns;
+    for (std::int32_t g : GroupNumbers(list)) {
+        Json indices = Json::array();
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.patterns[std::size_t(i)]->groupNumber == g) indices.push_back(i);
+        Json group = {{"groupNumber", g}, {"patterns", indices}};
+        AddLength(group, GroupLength(list, lengths, g), beatLength);
+        groups.push_back(group);
+    }
+    return {{"project", path},
+            {"fragmentCounter", project.fragmentCounter},
+            {"beatLength", beatLength},
+            {"tempo", beatLength > 0 ? Json(44100.0 * 60.0 / beatLength) : Json(nullptr)},
+            {"slots", SlotsJson(ViewSlots(project))},
             {"fragments", fragments},
-            {"barLength", project.patterns.barLength},
-            {"currentPattern", project.patterns.currentPattern},
-            {"patterns", patterns}};
+            {"barLength", list.barLength},
+            {"currentPattern", list.currentPattern},
+            {"patterns", patterns},
+            {"groups", groups}};
 }
 
 void PrintJson(std::ostream& out, const Json& json)
@@ -92,10 +174,17 @@ void PrintJson(std::ostream& out, const Json& json)
     out << json.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
-void PrintHead(std::ostream& out, const std::string& path, std::int32_t counter, std::int32_t beatLength,
-               const SlotViews& slots)
+std::string LengthText(const CPlayedLength& length, std::int32_t beatLength)
 {
-    out << "Project: " << path << '\n';
+    if (!length.beats) return "longer than a WAV file can hold";
+    return std::to_string(*length.beats) + (*length.beats == 1 ? " beat (" : " beats (") +
+           Duration(length.Seconds(beatLength)) + ")";
+}
+
+void PrintText(std::ostream& out, const std::string& path, const CProject& project)
+{
+    const std::int32_t beatLength = project.BeatLength();
+    out << "Project: " << Printable(path) << '\n';
     if (beatLength == -1) {
         out << "Beat length: not set (no sample has a beat grid yet)\n";
     } else {
@@ -103,8 +192,9 @@ void PrintHead(std::ostream& out, const std::string& path, std::int32_t counter,
         std::snprintf(tempo, sizeof tempo, "%.2f", 44100.0 * 60.0 / beatLength);
         out << "Beat length: " << beatLength << " frames (" << tempo << " beats per minute)\n";
     }
-    out << "Fragment counter: " << counter << '\n';
+    out << "Fragment counter: " << project.fragmentCounter << '\n';
     out << "Samples:\n";
+    const SlotViews slots = ViewSlots(project);
     for (std::size_t i = 0; i < slots.size(); ++i) {
         out << "  slot " << i << ": ";
         const CSample* s = slots[i].sample;
@@ -112,7 +202,7 @@ void PrintHead(std::ostream& out, const std::string& path, std::int32_t counter,
             out << "empty\n";
             continue;
         }
-        out << s->dataPath << (slots[i].present ? "" : "  [MISSING]") << '\n';
+        out << Printable(s->dataPath) << (slots[i].present ? "" : "  [MISSING]") << '\n';
         out << "    " << s->frameCount << " frames from byte " << s->dataOffset;
         if (s->HasGrid())
             out << "; " << s->beatCount << " beats of " << s->framesPerBeat << " frames from frame "
@@ -120,22 +210,21 @@ void PrintHead(std::ostream& out, const std::string& path, std::int32_t counter,
         else
             out << "; no beat grid";
         out << '\n';
-        if (s->ownsDataFile == 1) out << "    re-timed side file of " << s->previousPath << '\n';
+        if (s->ownsDataFile == 1) out << "    re-timed side file of " << Printable(s->previousPath) << '\n';
     }
-}
 
-void PrintBody(std::ostream& out, const CProject& project)
-{
     out << "Fragments: " << project.fragments.Count() << '\n';
     for (int i = 0; i < project.fragments.Count(); ++i) {
         const CFragment& f = *project.fragments.At(i);
         out << "  fragment " << f.id << ": " << f.lengthBeats << (f.lengthBeats == 1 ? " beat" : " beats");
         if (f.IsInline())
-            out << ", inline\n";
+            out << ", inline";
         else
-            out << ", from beat " << f.firstBeat << " of " << f.sourcePath << '\n';
+            out << ", from beat " << f.firstBeat << " of " << Printable(f.sourcePath);
+        out << (Readable(f, beatLength) ? "" : "  [SOUND UNREADABLE]") << '\n';
     }
     const CPatternList& list = project.patterns;
+    const std::vector<CPlayedLength> lengths = PlayedLengths(list, beatLength);
     out << "Patterns: " << list.Count() << ", bar length " << list.barLength << '\n';
     for (int i = 0; i < list.Count(); ++i) {
         const CPattern& p = *list.patterns[std::size_t(i)];
@@ -157,6 +246,20 @@ void PrintBody(std::ostream& out, const CProject& project)
             }
             if (!marks.empty()) out << "    track " << t + 1 << ":" << marks << '\n';
         }
+        if (beatLength > 0) out << "    plays " << LengthText(lengths[std::size_t(i)], beatLength) << '\n';
+    }
+    if (beatLength > 0) {
+        out << "Groups:\n";
+        for (std::int32_t g : GroupNumbers(list)) {
+            out << "  group " << g << ": patterns";
+            const char* separator = " ";
+            for (int i = 0; i < list.Count(); ++i)
+                if (list.patterns[std::size_t(i)]->groupNumber == g) {
+                    out << separator << i;
+                    separator = ", ";
+                }
+            out << "; plays " << LengthText(GroupLength(list, lengths, g), beatLength) << '\n';
+        }
     }
 }
 
@@ -167,33 +270,20 @@ int InfoCommand(const CInfoRequest& request, CCliContext& context)
     CProject project;
     const LoadOutcome outcome = LoadProject(project, request.projectPath, context);
     if (outcome == LoadOutcome::Refused) return 1;
-
     if (outcome == LoadOutcome::SampleDataUnreadable) {
         // A musician whose project no longer opens wants to know which
-        // recordings to put back: show everything the file says without its
-        // sound (beat length and samples, each marked present or missing),
-        // leave out fragments and patterns, which cannot be read without it,
-        // and fail, as opening it would, with the system's fatal text.
-        const auto head = ReadProjectHead(request.projectPath);
-        if (!head) return 1;
-        const SlotViews slots = ViewSlots(head->slots);
-        if (request.json)
-            PrintJson(context.out, {{"fragmentCounter", head->fragmentCounter},
-                                    {"beatLength", head->beatLength},
-                                    {"slots", SlotsJson(slots)}});
-        else {
-            PrintHead(context.out, request.projectPath, head->fragmentCounter, head->beatLength, slots);
-            context.out << "Fragments and patterns: not shown, they need the missing sample data files.\n";
+        // recordings to put back and what the project holds: everything the
+        // file says is shown, the fragments whose sound cannot be read marked
+        // so, and the command fails, as opening it would.
+        try {
+            ReadProjectFile(project, request.projectPath, FragmentSound::Skip);
+        } catch (const CRefusal&) {
+            return 1;
         }
-        return 1;
     }
-
-    const SlotViews slots = ViewSlots(project.slots.slots);
-    if (request.json) {
-        PrintJson(context.out, ProjectJson(project, slots));
-    } else {
-        PrintHead(context.out, request.projectPath, project.fragmentCounter, project.BeatLength(), slots);
-        PrintBody(context.out, project);
-    }
-    return 0;
+    if (request.json)
+        PrintJson(context.out, ProjectJson(request.projectPath, project));
+    else
+        PrintText(context.out, request.projectPath, project);
+    return outcome == LoadOutcome::Loaded ? 0 : 1;
 }

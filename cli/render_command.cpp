@@ -92,11 +92,8 @@ int RenderCommand(const CRenderRequest& request, CCliContext& context)
         return 1;
     }
 
-    // Counted only for the progress line; a file cannot hold more beats.
-    const std::int64_t total =
-        context.errIsTerminal
-            ? StreamBeats(patterns, std::int64_t(kOwnWavMaxFrames / std::uint64_t(project.BeatLength())) + 1)
-            : 0;
+    // Counted for the progress line (and refused when longer than a WAV file).
+    const std::int64_t total = CheckRenderLength(patterns, project.BeatLength());
 
     if (!context.errIsTerminal) {
         RenderPatterns(patterns, project.BeatLength(), request.amplification, request.outPath);

@@ -31,9 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static CProject project;
     try {
         project.Load(std::span<const std::uint8_t>(data, size));
-        // A loaded project writes back exactly what it read.
+        // A loaded project writes back what it read (the reader ignores bytes
+        // after the patterns and raises a low counter), and that reads back
+        // to the same bytes again.
         const auto saved = project.Save();
-        if (saved.size() != size || !std::equal(saved.begin(), saved.end(), data)) __builtin_trap();
+        if (saved.size() > size || !std::equal(saved.begin() + 4, saved.end(), data + 4)) __builtin_trap();
+        static CProject again;
+        again.Load(saved);
+        if (again.Save() != saved) __builtin_trap();
     } catch (const CRefusal&) {
     } catch (const CFatal&) {
     }

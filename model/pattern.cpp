@@ -188,10 +188,26 @@ void CPattern::StartPlayback(CSoundOutput& engine, std::int32_t fromBeat)
 
 int CPattern::NextBuffer(const std::int16_t*& frames)
 {
-    const std::int16_t* silent = project.SilentBeat();
-    frames = silent;
+    frames = project.SilentBeat();
     if (playBeat < 0 || playBeat >= length) return 0;
+    const std::int32_t e = beats[std::size_t(playBeat)];
+    if (e != 0) {
+        const std::int32_t start = e > 0 ? playBeat : FragmentStart(playBeat);
+        const CFragment* fragment = project.fragments.FindById(e > 0 ? e : -e);
+        const std::int32_t beatInFragment = playBeat - start;
+        // An id that no fragment has (only a damaged file could hold one), or a
+        // fragment read without its sound, plays as silence.
+        if (fragment && beatInFragment < fragment->lengthBeats &&
+            fragment->frames.size() >=
+                std::size_t(beatInFragment + 1) * std::size_t(project.BeatLength()) * 2)
+            frames = fragment->FramesOfBeat(beatInFragment, project.BeatLength());
+    }
+    return SkipBuffer();
+}
 
+int CPattern::SkipBuffer()
+{
+    if (playBeat < 0 || playBeat >= length) return 0;
     // A pattern that grew while it plays: its new loop marks count from their
     // own loop count.
     if (!loopCounters) loopCounters = loopCounts;
@@ -201,18 +217,6 @@ int CPattern::NextBuffer(const std::int16_t*& frames)
         for (std::size_t b = counters.size(); b < counts.size(); ++b)
             counters.push_back(counts[b]);
     }
-
-    const std::int32_t e = beats[std::size_t(playBeat)];
-    if (e != 0) {
-        const std::int32_t start = e > 0 ? playBeat : FragmentStart(playBeat);
-        const CFragment* fragment = project.fragments.FindById(e > 0 ? e : -e);
-        const std::int32_t beatInFragment = playBeat - start;
-        // An id that no fragment has (only a damaged file could hold one) plays
-        // as silence.
-        if (fragment && beatInFragment < fragment->lengthBeats)
-            frames = fragment->FramesOfBeat(beatInFragment, project.BeatLength());
-    }
-
     for (int t = 0; t < kTrackCount; ++t) {
         const std::int32_t k = loopCounts[std::size_t(t)][std::size_t(playBeat)];
         if (k == 0) continue;
@@ -302,9 +306,8 @@ std::int64_t StreamBeats(const std::vector<CPattern*>& patterns, std::int64_t li
     for (CPattern* p : patterns) {
         // A dry run through the loops; playing rewinds the pattern again.
         p->Rewind(0);
-        const std::int16_t* frames = nullptr;
         std::int64_t beats = 0;
-        while (beats < limit && p->NextBuffer(frames))
+        while (beats < limit && p->SkipBuffer())
             ++beats;
         p->Rewind(0);
         longest = std::max(longest, beats);

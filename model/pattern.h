@@ -22,6 +22,8 @@ public:
 
     explicit CPattern(CProject& owner) : project(owner) {}
 
+    CProject& Project() const { return project; }
+
     std::int32_t groupNumber = 1;              // 1..9
     std::int32_t length = 0;                   // beats covered by the arrays
     std::vector<std::int32_t> beats;           // 0 empty, +id starts, -id continues
@@ -64,6 +66,8 @@ public:
     void Rewind(std::int32_t fromBeat);
     void StartPlayback(CSoundOutput& engine, std::int32_t fromBeat);
     int NextBuffer(const std::int16_t*& frames) override;
+    // NextBuffer without the sound: moves on by one beat, following the loops.
+    int SkipBuffer();
 
 private:
     struct CSnapshot {

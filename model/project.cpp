@@ -104,20 +104,13 @@ std::unique_ptr<CPattern> ReadPattern(CByteReader& in, CProject& project)
     return p;
 }
 
-// Ends the program, as reading them would, when the beats are not in the
-// sample's data file.
+// Refuses, before a buffer is made for them, beats that the sample's data file
+// does not hold: the counts come from the project file.
 void CheckBeatsPresent(const CSample& sample, std::int32_t firstBeat, std::int32_t count)
 {
-    CFile file;
-    try {
-        file = CFile::OpenRead(sample.dataPath);
-    } catch (const CFileError&) {
-        ShowFatalError(kCannotOpenSampleDataText);
-    }
-    const CFileStatus status = file.Status();
     const std::int64_t end = std::int64_t(sample.dataOffset) +
                              4 * (std::int64_t(firstBeat + count) * sample.framesPerBeat + sample.firstFrame);
-    if (!status.exists || std::int64_t(status.size) < end) ShowFatalError(kReadBeatsFailedText);
+    OpenSampleData(sample, std::uint64_t(end), kReadBeatsFailedText);
 }
 
 } // namespace
@@ -208,6 +201,7 @@ namespace {
 // the project.
 struct CReadProject {
     CProjectHead head;
+    std::int32_t fragmentCounter = 0; // the file's, raised to its highest id
     std::vector<std::unique_ptr<CFragment>> fragments;
     std::int32_t barLength = 4;
     std::int32_t currentPattern = 0;
@@ -224,8 +218,11 @@ struct CReadProject {
 void ReadCheckedHead(CByteReader& in, CReadProject& file)
 {
     file.head = ReadProjectHead(in);
+    file.fragmentCounter = file.head.fragmentCounter;
     const std::int32_t beatLength = file.head.beatLength;
-    Check(file.head.fragmentCounter >= 0 && (beatLength == -1 || beatLength >= 1), in);
+    Check(file.head.fragmentCounter >= 0 &&
+              (beatLength == -1 || (beatLength >= 1 && beatLength <= kMaxBeatLength)),
+          in);
     for (auto& slot : file.head.slots)
         if (slot) CheckSample(slot.get(), beatLength, in);
 }
@@ -237,13 +234,21 @@ void ReadFragments(CByteReader& in, CReadProject& file)
     Check(fragmentCount >= 0 && std::uint64_t(fragmentCount) * kMinFragmentRecord <= in.Remaining(), in);
     Check(fragmentCount == 0 || beatLength >= 1, in);
     std::set<std::int32_t> ids;
+    std::uint64_t totalFrames = 0;
     for (std::int32_t i = 0; i < fragmentCount; ++i) {
         auto f = std::make_unique<CFragment>();
         f->id = in.ReadInt32();
         f->lengthBeats = in.ReadInt32();
         f->firstBeat = in.ReadInt32();
-        Check(f->id >= 1 && f->id <= file.head.fragmentCounter && ids.insert(f->id).second, in);
+        // An id above the counter is no damage (a script may leave the counter
+        // at 0): the counter is raised to it below, so no id is issued twice.
+        Check(f->id >= 1 && ids.insert(f->id).second, in);
         Check(f->lengthBeats >= 1 && f->firstBeat >= -1, in);
+        // Fragments tied to a sample cost memory that the file's size does not
+        // bound; a project that would take more than we hold is refused before
+        // any of it is allocated.
+        totalFrames += std::uint64_t(f->lengthBeats) * std::uint64_t(beatLength);
+        if (totalFrames > kMaxFragmentFrames) throw CRefusal(kOpenNoMemoryText, RefusalKind::TooBig);
         if (f->IsInline()) {
             const std::uint64_t frameBytes = std::uint64_t(f->lengthBeats) * std::uint64_t(beatLength) * 4;
             Check(frameBytes <= in.Remaining(), in);
@@ -256,6 +261,7 @@ void ReadFragments(CByteReader& in, CReadProject& file)
             Check(source && source->HasGrid(), in);
             Check(std::int64_t(f->firstBeat) + f->lengthBeats <= source->beatCount, in);
         }
+        file.fragmentCounter = std::max(file.fragmentCounter, f->id);
         file.fragments.push_back(std::move(f));
     }
 }
@@ -272,11 +278,11 @@ void ReadPatterns(CByteReader& in, CReadProject& file, CProject& owner)
         file.patterns.push_back(ReadPattern(in, owner));
         CheckBeats(*file.patterns.back(), file.fragments, in);
     }
-    Check(in.AtEnd(), in); // nothing follows the pattern section
+    // The format ends with the patterns; whatever follows is not ours to read.
 }
 
-// The frames of fragments tied to a sample, from its data file (a missing data
-// file ends the program, as the user's data is then in doubt).
+// The frames of fragments tied to a sample, from its data file; one that cannot
+// be read refuses the whole file.
 void ReadFragmentFrames(CReadProject& file)
 {
     for (auto& f : file.fragments) {
@@ -286,13 +292,13 @@ void ReadFragmentFrames(CReadProject& file)
         // beats before a buffer is made for them.
         CheckBeatsPresent(*source, f->firstBeat, f->lengthBeats);
         f->frames.resize(std::size_t(f->lengthBeats) * std::size_t(file.head.beatLength) * 2);
-        source->ReadBeats(f->firstBeat, f->lengthBeats, f->frames.data());
+        source->ReadBeatsOrRefuse(f->firstBeat, f->lengthBeats, f->frames.data());
     }
 }
 
 } // namespace
 
-void CProject::Load(std::span<const std::uint8_t> bytes)
+void CProject::Load(std::span<const std::uint8_t> bytes, FragmentSound sound)
 {
     CBusyCursor busy;
     CByteReader in(bytes, kInvalidProjectText);
@@ -303,9 +309,9 @@ void CProject::Load(std::span<const std::uint8_t> bytes)
     ReadCheckedHead(in, file);
     ReadFragments(in, file);
     ReadPatterns(in, file, *this);
-    ReadFragmentFrames(file);
+    if (sound == FragmentSound::Read) ReadFragmentFrames(file);
 
-    fragmentCounter = file.head.fragmentCounter;
+    fragmentCounter = file.fragmentCounter;
     for (int i = 0; i < kSlotCount; ++i) {
         const bool had = slots.slots[std::size_t(i)] != nullptr;
         slots.slots[std::size_t(i)] = std::move(file.head.slots[std::size_t(i)]);

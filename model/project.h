@@ -15,9 +15,18 @@
 
 class CByteReader;
 
+// The most frames the fragments of a project may hold together, about six and
+// a half hours of sound: more is refused as too much for memory.
+inline constexpr std::uint64_t kMaxFragmentFrames = std::uint64_t(1) << 30;
+
 // The 16 bytes every project file begins with.
 inline constexpr char kProjectMagic[16] = "Quorvantix 1.0-";
 inline constexpr const char* kProjectExtension = ".Tamborillo";
+
+// Whether loading reads the sound of fragments tied to a sample from its data
+// file. Without it (for showing what a project holds when a recording has
+// gone) those fragments have no frames and play as silence.
+enum class FragmentSound { Read, Skip };
 
 // A whole project: the fragment counter and the three containers. The windows
 // (or the command-line tool, or the player library) reach everything through it.
@@ -44,8 +53,11 @@ public:
     std::vector<std::uint8_t> Save();
     // Replaces the whole project from the bytes after the magic. Throws a
     // refusal of kind DamagedFile (with the invalid-file text) for anything the
-    // editor could not have written, and replaces nothing then.
-    void Load(std::span<const std::uint8_t> bytes);
+    // editor could not have written, TooBig for fragments of more sound than
+    // kMaxFragmentFrames, SampleData for a sample data file that cannot be
+    // read; and replaces nothing then. Bytes after the last pattern are not
+    // read.
+    void Load(std::span<const std::uint8_t> bytes, FragmentSound sound = FragmentSound::Read);
     void Clear();
 
 private:

@@ -48,17 +48,38 @@ void FromLittleEndian(std::int16_t* samples, std::size_t count)
     }
 }
 
-// Opens the data file for reading (others may read it too) or ends the program.
-CFile OpenDataFile(const std::string& path)
+[[noreturn]] void RefuseRead(const char* text, const std::string& path, const std::string& reason)
 {
-    try {
-        return CFile::OpenRead(path);
-    } catch (const CFileError&) {
-        ShowFatalError(kCannotOpenSampleDataText);
-    }
+    throw CRefusal(text, RefusalKind::SampleData, path + ": " + reason);
 }
 
 } // namespace
+
+CFile OpenSampleData(const CSample& sample, std::uint64_t endByte, const char* readText)
+{
+    CFile file;
+    try {
+        file = CFile::OpenRead(sample.dataPath);
+    } catch (const CFileError& error) {
+        throw CRefusal(kCannotOpenSampleDataText + sample.dataPath, RefusalKind::SampleData, error.Reason());
+    }
+    // Only a WAV file whose data chunk holds the frames where the sample says:
+    // a crafted project must not make us play any other file of the user's,
+    // nor wait on a pipe.
+    CWavFileSource source(std::move(file));
+    if (!source.IsOpen()) RefuseRead(readText, sample.dataPath, "not a file");
+    CWavHeader header;
+    try {
+        header = ReadWavHeader(source);
+    } catch (const CRefusal&) {
+        RefuseRead(readText, sample.dataPath, "not a WAV file");
+    }
+    const std::uint64_t chunkEnd =
+        std::min<std::uint64_t>(source.Size(), header.dataOffset + header.dataSize);
+    if (sample.dataOffset < 0 || header.dataOffset != std::uint64_t(sample.dataOffset) || endByte > chunkEnd)
+        RefuseRead(readText, sample.dataPath, "its sound ends before the frames the project needs");
+    return std::move(source.File());
+}
 
 CSample::CSample(const CSampleDescriptor& descriptor)
     : dataPath(descriptor.dataPath), dataOffset(descriptor.dataOffset), frameCount(descriptor.frameCount),
@@ -76,12 +97,22 @@ void CSample::SetGrid(std::int32_t newFramesPerBeat, std::int32_t newFirstFrame)
 
 void CSample::ReadBeats(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const
 {
+    try {
+        ReadBeatsOrRefuse(firstBeat, count, destination);
+    } catch (const CRefusal& failure) {
+        ShowFatalError(failure.FullText().c_str());
+    }
+}
+
+void CSample::ReadBeatsOrRefuse(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const
+{
     CBusyCursor busy;
-    CFile file = OpenDataFile(dataPath);
     const std::int64_t offset =
         std::int64_t(dataOffset) + 4 * (std::int64_t(firstBeat) * framesPerBeat + firstFrame);
     const std::size_t bytes = 4 * std::size_t(count) * std::size_t(framesPerBeat);
-    if (!ReadAt(file, offset, destination, bytes)) ShowFatalError(kReadBeatsFailedText);
+    CFile file = OpenSampleData(*this, std::uint64_t(offset) + bytes, kReadBeatsFailedText);
+    if (!ReadAt(file, offset, destination, bytes))
+        RefuseRead(kReadBeatsFailedText, dataPath, "a read failed");
     FromLittleEndian(destination, bytes / 2);
 }
 
@@ -94,9 +125,15 @@ void CSample::LoadFrames()
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }
-    CFile file = OpenDataFile(dataPath);
-    if (!ReadAt(file, dataOffset, cachedFrames.data(), std::size_t(frameCount) * 4))
-        ShowFatalError(kReadFramesFailedText);
+    const std::size_t bytes = std::size_t(frameCount) * 4;
+    try {
+        CFile file = OpenSampleData(*this, std::uint64_t(dataOffset) + bytes, kReadFramesFailedText);
+        if (!ReadAt(file, dataOffset, cachedFrames.data(), bytes))
+            RefuseRead(kReadFramesFailedText, dataPath, "a read failed");
+    } catch (const CRefusal& failure) {
+        std::vector<std::int16_t>().swap(cachedFrames);
+        ShowFatalError(failure.FullText().c_str());
+    }
     FromLittleEndian(cachedFrames.data(), cachedFrames.size());
 }
 

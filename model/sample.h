@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class CFile;
 class CProject;
 class CSoundOutput;
 
@@ -45,8 +46,12 @@ public:
     bool HasGrid() const { return firstFrame != -1; }
 
     void SetGrid(std::int32_t newFramesPerBeat, std::int32_t newFirstFrame);
-    // Copies count whole beats from the data file; destination has room for them.
+    // Copies count whole beats from the data file; destination has room for
+    // them. A data file that cannot be read ends the program (the sample's
+    // sound is in doubt); the second form throws a refusal of kind SampleData
+    // instead, naming the file, for a caller that can refuse the whole step.
     void ReadBeats(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const;
+    void ReadBeatsOrRefuse(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const;
     void LoadFrames();
     // Re-times the sample to n frames per beat into a new side file.
     void ResampleTo(std::int32_t n);
@@ -58,6 +63,12 @@ public:
     const std::string& DisplayPath() const { return ownsDataFile == 1 ? previousPath : dataPath; }
     void DeleteOwnedDataFile();
 };
+
+// Opens a sample's data file to read its frames up to endByte: only a regular
+// WAV file whose data chunk begins at the sample's data offset and holds those
+// bytes. Throws a refusal of kind SampleData (the open text with the path, or
+// readText with the path and what is wrong as its detail).
+CFile OpenSampleData(const CSample& sample, std::uint64_t endByte, const char* readText);
 
 // The four slot colours, as colour values (red in the low byte).
 constexpr std::array<std::int32_t, 4> kSlotColours = {

@@ -11,6 +11,8 @@ enum class RefusalKind {
     NotAProject, // the file does not begin as a project file
     DamagedFile, // a file holds something our writer could not have written
     WriteFailed, // a file being written could not be completed
+    TooBig,      // more than the program takes on: refused before any memory is asked for
+    SampleData,  // a sample data file that a project needs cannot be read
 };
 
 // A refusal the user is told about: model operations throw it, the commands

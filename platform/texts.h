@@ -85,6 +85,11 @@ inline constexpr const char* kSideFileCreateText = "Couldn't create a required s
 inline constexpr const char* kSideFileRiffText = "Problem in creating sample data file. Check disk space.";
 inline constexpr const char* kSideFileWriteText = "Problem in writing sample data file. Check disk space.";
 
+// A render whose loops make it longer than a WAV file can count.
+inline constexpr const char* kRenderTooLongText = "This render would be longer than a WAV file can hold "
+                                                  "(about 6 hours 45 minutes). Check the loop counts of "
+                                                  "its patterns.";
+
 // Writing a rendered file.
 inline constexpr const char* kRenderCreateText = "Couldn't create the rendered data file.";
 inline constexpr const char* kRenderRiffText = "Problem in creating rendered data file. Check disk space.";

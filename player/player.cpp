@@ -129,12 +129,12 @@ int CPlayer::Load(const char* path)
     Run([&] {
         if (disabled || !engine) return;
         engine->Stop();
-        try {
-            // A failure is reported and leaves the host with an empty project.
-            result = OpenProjectFile(*project, path ? path : "", kPlayerOpenTexts) ? 1 : 0;
-        } catch (const CFatalStop&) {
-            project->Clear(); // a sample data file could not be read: disabled
-        }
+        // Read into a project of its own: a failed load (reported as a warning)
+        // leaves the host the music it had, and the library usable.
+        auto loaded = std::make_unique<CProject>();
+        if (!OpenProjectFile(*loaded, path ? path : "", kPlayerOpenTexts)) return;
+        project = std::move(loaded);
+        result = 1;
     });
     return result;
 }

@@ -60,16 +60,20 @@ std::optional<CChunk> FindChunk(CByteSource& file, std::uint64_t from, const CCh
 CWavFileSource::CWavFileSource(const std::string& path)
 {
     try {
-        file = CFile::OpenRead(path);
-        const CFileStatus status = file.Status();
-        if (!status.regular) {
-            file = CFile();
-            return;
-        }
-        size = status.size;
+        *this = CWavFileSource(CFile::OpenRead(path));
     } catch (const CFileError&) {
         file = CFile();
     }
+}
+
+CWavFileSource::CWavFileSource(CFile opened) : file(std::move(opened))
+{
+    const CFileStatus status = file.Status();
+    if (!status.regular) {
+        file = CFile();
+        return;
+    }
+    size = status.size;
 }
 
 std::size_t CWavFileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into)

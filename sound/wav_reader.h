@@ -45,8 +45,12 @@ public:
 class CWavFileSource : public CByteSource {
 public:
     explicit CWavFileSource(const std::string& path);
+    // Takes a file already open (a file that is not regular is closed).
+    explicit CWavFileSource(CFile opened);
 
     bool IsOpen() const { return file.IsOpen(); }
+    // The file itself, to read frames from once the header has been read.
+    CFile& File() { return file; }
     std::uint64_t Size() const override { return size; }
     std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 

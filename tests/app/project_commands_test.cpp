@@ -149,9 +149,23 @@ TEST_F(ProjectTest, EveryTruncationOfAValidFileIsRefused)
         SCOPED_TRACE(n);
         ExpectRefused(std::vector<std::uint8_t>(body.begin(), body.begin() + std::ptrdiff_t(n)));
     }
-    std::vector<std::uint8_t> longer = body;
-    longer.push_back(0);
-    ExpectRefused(longer);
+}
+
+TEST_F(ProjectTest, BytesAfterThePatternsAndALowCounterAreNoDamage)
+{
+    BuildFullProject();
+    std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + 16);
+    const std::vector<std::uint8_t> body = project.Save();
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    bytes[16] = 0; // the counter, as a script may leave it
+    bytes.insert(bytes.end(), {'m', 'o', 'r', 'e'});
+    const std::string file = dir.File("scripted.Tamborillo");
+    WriteBytes(file, bytes);
+    CProject loaded;
+    ASSERT_TRUE(OpenProjectFile(loaded, file));
+    EXPECT_EQ(loaded.fragmentCounter, 3) << "raised to the highest id";
+    EXPECT_EQ(loaded.NewFragmentId(), 4) << "no id is issued twice";
+    EXPECT_EQ(loaded.patterns.Count(), 2);
 }
 
 TEST_F(ProjectTest, CountsThatTheFileCannotHoldAreRefusedWithoutAllocating)
@@ -205,7 +219,6 @@ TEST_F(ProjectTest, ContentsTheEditorNeverWritesAreRefused)
         {"shown track 4", [&](CProject& p) { pattern(p).shownTrack[0] = 4; }},
         {"fragment of no beats", [](CProject& p) { p.fragments.At(0)->lengthBeats = 0; }},
         {"duplicate fragment id", [](CProject& p) { p.fragments.At(1)->id = p.fragments.At(0)->id; }},
-        {"fragment id beyond the counter", [](CProject& p) { p.fragmentCounter = 2; }},
         {"source in no slot", [](CProject& p) { p.fragments.At(1)->sourcePath = "/nowhere.wav"; }},
         {"beats beyond the sample's", [](CProject& p) { p.fragments.At(1)->firstBeat = 4; }},
         {"grid of another beat length", [](CProject& p) { p.slots.Sample(0)->framesPerBeat = 399; }},
@@ -244,14 +257,56 @@ TEST_F(ProjectTest, AnyOtherMagicIsRefusedWithItsOwnText)
     EXPECT_EQ(rec->Warnings().at(0).substr(0, kInvalid.size()), kInvalid);
 }
 
-TEST_F(ProjectTest, AMissingSampleDataFileEndsTheProgramOnOpening)
+TEST_F(ProjectTest, AMissingSampleDataFileIsNamedAndTheProjectLeftEmpty)
 {
     BuildFullProject();
     const std::string file = SaveTo("moved.Tamborillo");
-    std::filesystem::remove(project.slots.Sample(0)->dataPath);
+    const std::string moved = project.slots.Sample(0)->dataPath;
+    std::filesystem::remove(moved);
     CProject loaded;
-    EXPECT_EXIT(OpenProjectFile(loaded, file), testing::ExitedWithCode(1),
-                "Couldn't open a required sample data file: ");
+    loaded.fragmentCounter = 5; // something to lose
+    const COpenResult result = OpenProjectFile(loaded, file);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.failure, RefusalKind::SampleData);
+    ASSERT_EQ(rec->Warnings().size(), 1u);
+    const std::string expected =
+        "Couldn't open a required sample data file: " + moved + "\nNo such file or directory";
+    EXPECT_EQ(rec->Warnings()[0].substr(0, expected.size()), expected);
+    EXPECT_TRUE(IsEmpty(loaded));
+}
+
+TEST_F(ProjectTest, WhatNoEditorCouldHoldIsRefusedBeforeAnythingIsAllocated)
+{
+    // A beat of more than a minute.
+    CEmptyFile longBeat;
+    longBeat.beatLength = 44100 * 60 + 1;
+    ExpectRefused(longBeat.Bytes());
+    CEmptyFile minuteBeat;
+    minuteBeat.beatLength = 44100 * 60;
+    std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + 16);
+    const auto body = minuteBeat.Bytes();
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    CProject target;
+    EXPECT_TRUE(OpenProjectFile(target, dir.Write("minute.Tamborillo", bytes))) << "a minute is still a beat";
+
+    // Fragments that would hold more than 2^30 frames between them: each is
+    // small in the file, but would be read whole from a (sparse) recording.
+    CProject huge;
+    huge.slots.beatLength = 44100 * 60;
+    huge.slots.slots[0] =
+        std::make_unique<CSample>(CSampleDescriptor{dir.File("huge.wav"), 46, 2000000000, 0});
+    huge.slots.Sample(0)->SetGrid(44100 * 60, 0);
+    for (int i = 0; i < 2; ++i) {
+        auto f = std::make_unique<CFragment>();
+        f->id = huge.NewFragmentId();
+        f->lengthBeats = 300; // 793 800 000 frames each
+        f->firstBeat = 0;
+        f->sourcePath = dir.File("huge.wav");
+        huge.fragments.Append(std::move(f));
+    }
+    ExpectRefused(huge.Save(),
+                  "The file could not be opened due to lack of memory. Free up some memory and then "
+                  "try again.");
 }
 
 TEST_F(ProjectTest, AFailedSaveKeepsTheFileSavedBefore)

@@ -23,6 +23,11 @@ protected:
     {
         return text.find(part) != std::string::npos;
     }
+
+    // The same keys whether or not every sample data file is there.
+    const std::set<std::string> kProjectKeys = {"project",  "fragmentCounter", "beatLength", "tempo",
+                                                "slots",    "fragments",       "barLength",  "currentPattern",
+                                                "patterns", "groups"};
 };
 
 TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
@@ -31,8 +36,9 @@ TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
     ASSERT_EQ(result.status, 0) << result.err;
     const Json j = Json::parse(result.out);
 
-    EXPECT_EQ(Keys(j), (std::set<std::string>{"fragmentCounter", "beatLength", "slots", "fragments",
-                                              "barLength", "currentPattern", "patterns"}));
+    EXPECT_EQ(Keys(j), kProjectKeys);
+    EXPECT_EQ(j["project"], Project());
+    EXPECT_DOUBLE_EQ(j["tempo"].get<double>(), 661500.0);
     EXPECT_EQ(j["fragmentCounter"], 4);
     EXPECT_EQ(j["beatLength"], kBeat);
     EXPECT_EQ(j["barLength"], 3);
@@ -61,16 +67,22 @@ TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
 
     ASSERT_EQ(j["fragments"].size(), 4u);
     EXPECT_EQ(Keys(j["fragments"][0]),
-              (std::set<std::string>{"id", "lengthBeats", "firstBeat", "sourcePath"}));
-    EXPECT_EQ(j["fragments"][1],
-              (Json{{"id", 2}, {"lengthBeats", 2}, {"firstBeat", -1}, {"sourcePath", ""}}));
-    EXPECT_EQ(j["fragments"][3],
-              (Json{{"id", 4}, {"lengthBeats", 2}, {"firstBeat", 1}, {"sourcePath", SamplePath()}}));
+              (std::set<std::string>{"id", "lengthBeats", "firstBeat", "sourcePath", "readable"}));
+    EXPECT_EQ(
+        j["fragments"][1],
+        (Json{{"id", 2}, {"lengthBeats", 2}, {"firstBeat", -1}, {"sourcePath", ""}, {"readable", true}}));
+    EXPECT_EQ(j["fragments"][3], (Json{{"id", 4},
+                                       {"lengthBeats", 2},
+                                       {"firstBeat", 1},
+                                       {"sourcePath", SamplePath()},
+                                       {"readable", true}}));
 
     ASSERT_EQ(j["patterns"].size(), 4u);
     const Json& p = j["patterns"][0];
-    EXPECT_EQ(Keys(p),
-              (std::set<std::string>{"groupNumber", "length", "beats", "shownTrack", "flags", "loopCounts"}));
+    EXPECT_EQ(Keys(p), (std::set<std::string>{"groupNumber", "length", "beats", "shownTrack", "flags",
+                                              "loopCounts", "playedBeats", "playedSeconds"}));
+    EXPECT_EQ(p["playedBeats"], 4) << "the loop plays its first beat twice";
+    EXPECT_DOUBLE_EQ(p["playedSeconds"].get<double>(), 16 / 44100.0);
     EXPECT_EQ(p["groupNumber"], 1);
     EXPECT_EQ(p["length"], 3);
     EXPECT_EQ(p["beats"], (Json{1, 2, -2}));
@@ -99,25 +111,91 @@ TEST_F(CliInfoTest, TextNamesTempoSamplesFragmentsAndPatterns)
         EXPECT_TRUE(Has(result.out, line)) << "missing \"" << line << "\" in\n" << result.out;
 }
 
-// Fragment 4 is read from break.wav when the project loads: without it only
-// what the file itself says can be shown, and the command fails.
+TEST_F(CliInfoTest, GroupsAndPatternsSayHowLongTheyPlay)
+{
+    const CResult json = Run({"info", Project(), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json j = Json::parse(json.out);
+    EXPECT_EQ(
+        j["groups"],
+        (Json{{{"groupNumber", 1},
+               {"patterns", {0, 2, 3}},
+               {"playedBeats", 4},
+               {"playedSeconds", 16 / 44100.0}},
+              {{"groupNumber", 2}, {"patterns", {1}}, {"playedBeats", 3}, {"playedSeconds", 12 / 44100.0}}}));
+    const CResult text = Run({"info", Project()});
+    EXPECT_TRUE(Has(text.out, "    plays 4 beats (0:00.00)\n")) << text.out;
+    EXPECT_TRUE(Has(text.out, "  group 1: patterns 0, 2, 3; plays 4 beats (0:00.00)\n")) << text.out;
+    EXPECT_TRUE(Has(text.out, "  group 2: patterns 1; plays 3 beats (0:00.00)\n")) << text.out;
+}
+
+TEST_F(CliInfoTest, ALoopThatOutgrowsAWavFileIsSaidSo)
+{
+    // Every beat ends a nine-fold loop back to the start: about 9^24 beats, at
+    // 120 beats per minute.
+    CProject p;
+    p.slots.beatLength = 22050;
+    auto f = std::make_unique<CFragment>();
+    f->id = p.NewFragmentId();
+    f->lengthBeats = 1;
+    f->frames.assign(2 * 22050, 100);
+    p.fragments.Append(std::move(f));
+    CPattern& bomb = p.patterns.Current();
+    for (int b = 0; b < 24; ++b) {
+        bomb.PlaceFragment(b, 1);
+        bomb.SetLoop(b, 0, 9);
+    }
+    bomb.SetFlag(0, 0);
+    ASSERT_TRUE(SaveProjectFile(p, dir.File("bomb.Tamborillo")));
+    const CResult text = Run({"info", dir.File("bomb.Tamborillo")});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_TRUE(Has(text.out, "    plays longer than a WAV file can hold\n")) << text.out;
+    const Json j = Json::parse(Run({"info", dir.File("bomb.Tamborillo"), "--json"}).out);
+    EXPECT_TRUE(j["patterns"][0]["playedBeats"].is_null());
+    const CResult render = Run({"render", dir.File("bomb.Tamborillo"), dir.File("bomb.wav")});
+    EXPECT_EQ(render.status, 1);
+    EXPECT_TRUE(Has(render.err, "longer than a WAV file can hold")) << render.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("bomb.wav")));
+}
+
+TEST_F(CliInfoTest, ControlCharactersInPathsNeverReachTheTerminal)
+{
+    const std::string crafted = dir.File("evil\x1b]0;owned\x07.wav");
+    WriteBytes(crafted, WavBytes(BeatsOf(9, 3)));
+    WriteProject(dir.File("evil.Tamborillo"), crafted);
+    const CResult text = Run({"info", dir.File("evil.Tamborillo")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_FALSE(Has(text.out, "\x1b")) << "no escape character is printed";
+    EXPECT_TRUE(Has(text.out, "evil\\x1b]0;owned\\x07.wav")) << text.out;
+}
+
+// Fragment 4 is read from break.wav when the project loads: without it the
+// project cannot be opened, so the command fails, but everything the file
+// says is shown, the fragment that needs the recording marked unreadable.
 TEST_F(CliInfoTest, NamesMissingSampleFilesThatLoadingNeeds)
 {
     std::remove(SamplePath().c_str());
     const CResult json = Run({"info", Project(), "--json"});
     EXPECT_EQ(json.status, 1);
     const Json j = Json::parse(json.out);
-    EXPECT_EQ(Keys(j), (std::set<std::string>{"fragmentCounter", "beatLength", "slots"}));
+    EXPECT_EQ(Keys(j), kProjectKeys);
     EXPECT_EQ(j["slots"][0]["dataPath"], SamplePath());
     EXPECT_EQ(j["slots"][0]["present"], false);
     EXPECT_EQ(j["slots"][2]["present"], false);
+    EXPECT_EQ(j["fragments"][0]["readable"], true);
+    EXPECT_EQ(j["fragments"][3]["readable"], false);
+    EXPECT_EQ(j["patterns"].size(), 4u);
 
     const CResult text = Run({"info", Project()});
     EXPECT_EQ(text.status, 1);
     EXPECT_TRUE(Has(text.out, "slot 0: " + SamplePath() + "  [MISSING]")) << text.out;
-    EXPECT_FALSE(Has(text.out, "pattern 0"));
+    EXPECT_TRUE(Has(text.out, "fragment 4: 2 beats, from beat 1 of " + SamplePath() + "  [SOUND UNREADABLE]"))
+        << text.out;
+    EXPECT_TRUE(Has(text.out, "pattern 0 (current): group 1, 3 beats: 1 2 -2"));
     for (const CResult* r : {&json, &text}) {
-        EXPECT_TRUE(Has(r->err, "tamborillo-cli: Couldn't open a required sample data file: \n")) << r->err;
+        EXPECT_TRUE(Has(r->err, "tamborillo-cli: Couldn't open a required sample data file: " + SamplePath() +
+                                    "\nNo such file or directory\n"))
+            << r->err;
         EXPECT_TRUE(Has(r->err, "missing: " + SamplePath())) << r->err;
     }
 }

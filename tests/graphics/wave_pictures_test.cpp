@@ -157,11 +157,10 @@ protected:
 
     CSample SampleOfBeats(int beats)
     {
-        const auto frames = Loud(std::size_t(beats) * 40);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(frames.data()), std::streamsize(frames.size() * 2));
+        WriteBytes(path.string(), WavBytes(Loud(std::size_t(beats) * 40)));
         CSample sample;
         sample.dataPath = path.string();
+        sample.dataOffset = 46;
         sample.frameCount = beats * 40;
         sample.colour = std::int32_t(MakeColour(156, 44, 0));
         sample.SetGrid(40, 0);

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -139,7 +142,55 @@ TEST_F(SampleTest, ReadBeatsReadsExactlyTheBeatsFromTheDataFile)
     EXPECT_TRUE(s.cachedFrames.empty()) << "a new grid releases the cache";
 }
 
-TEST_F(SampleTest, UnreadableDataFilesEndTheProgramWithTheirTexts)
+TEST_F(SampleTest, OnlyAWavFileHoldingTheFramesIsReadAsSampleData)
+{
+    const std::string readText =
+        "Problem reading a sample data file  - perhaps the file has become corrupted?";
+    struct Case {
+        const char* name;
+        std::function<void(CSample&)> spoil;
+        std::string text;   // the refusal's text; "{path}" stands for the data path
+        std::string detail; // its detail line
+    };
+    const Case cases[] = {
+        {"missing", [](CSample& s) { std::filesystem::remove(s.dataPath); },
+         "Couldn't open a required sample data file: {path}", "No such file or directory"},
+        {"cut short", [](CSample& s) { std::filesystem::resize_file(s.dataPath, 46 + 4 * 30); }, readText,
+         "{path}: its sound ends before the frames the project needs"},
+        {"any other file of the user's",
+         [](CSample& s) { WriteBytes(s.dataPath, std::vector<std::uint8_t>(400, 'x')); }, readText,
+         "{path}: not a WAV file"},
+        {"its frames elsewhere in the file", [](CSample& s) { s.dataOffset = 50; }, readText,
+         "{path}: its sound ends before the frames the project needs"},
+        {"a pipe",
+         [](CSample& s) {
+             std::filesystem::remove(s.dataPath);
+             mkfifo(s.dataPath.c_str(), 0600);
+         },
+         readText, "{path}: not a file"},
+    };
+    const auto expand = [](std::string text, const std::string& path) {
+        if (const auto at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, path);
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSample& s = AddSample(0, CountingFrames(40));
+        s.SetGrid(10, 0);
+        c.spoil(s);
+        std::vector<std::int16_t> out(2 * 40);
+        try {
+            s.ReadBeatsOrRefuse(2, 2, out.data());
+            ADD_FAILURE() << "read";
+        } catch (const CRefusal& refusal) {
+            EXPECT_EQ(refusal.Kind(), RefusalKind::SampleData);
+            EXPECT_EQ(refusal.what(), expand(c.text, s.dataPath));
+            EXPECT_EQ(refusal.Detail(), expand(c.detail, s.dataPath));
+        }
+    }
+}
+
+TEST_F(SampleTest, UnreadableDataFilesEndTheProgramWithTheirTextsAndTheFile)
 {
     struct Case {
         const char* name;
@@ -148,12 +199,13 @@ TEST_F(SampleTest, UnreadableDataFilesEndTheProgramWithTheirTexts)
         const char* text;
     };
     const Case cases[] = {
-        {"missing, beats", true, true, "Couldn't open a required sample data file: \n"},
-        {"missing, whole block", true, false, "Couldn't open a required sample data file: \n"},
+        {"missing, beats", true, true,
+         "Couldn't open a required sample data file: .*slot0\\.wav\nNo such file"},
+        {"missing, whole block", true, false, "Couldn't open a required sample data file: .*slot0\\.wav\n"},
         {"short, beats", false, true,
-         "Problem reading a sample data file  - perhaps the file has become corrupted\\?"},
+         "Problem reading a sample data file  - perhaps the file has become corrupted\\?\n.*slot0\\.wav: "},
         {"short, whole block", false, false,
-         "Problem reading sample data file  - perhaps the file has become corrupted\\?"},
+         "Problem reading sample data file  - perhaps the file has become corrupted\\?\n.*slot0\\.wav: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "app/project_commands.h"
@@ -115,7 +117,13 @@ TEST_F(PlayerTest, LoadFailuresShowTheLibraryWarningAndReturnZero)
         {dir.File("missing.Tamborillo"), "The file could not be opened. It may be corrupted in some way."},
         {dir.File("cut.Tamborillo"), "The file could not be opened. It may be corrupted in some way."},
         {dir.path.string(), "The file could not be opened. It may be corrupted in some way."},
+        {"/dev/zero", "The file could not be opened. It may be corrupted in some way."},
+        {dir.File("pipe.Tamborillo"), "The file could not be opened. It may be corrupted in some way."},
     };
+    ASSERT_EQ(mkfifo(dir.File("pipe.Tamborillo").c_str(), 0600),
+              0); // never written: a read would wait for ever
+    std::string good = dir.File("good.Tamborillo");
+    ASSERT_EQ(player->Load(good.data()), 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         shown.clear();
@@ -124,7 +132,8 @@ TEST_F(PlayerTest, LoadFailuresShowTheLibraryWarningAndReturnZero)
         ASSERT_EQ(Shown().size(), 1u);
         EXPECT_EQ(Shown()[0], "Quorvantix/Player error|" + c.text + kSuffixWarning);
     }
-    std::string good = dir.File("good.Tamborillo");
+    player->Play(1);
+    EXPECT_EQ(Heard(), (std::vector<int>{500, 1000, 1500})) << "every failed load kept the project before it";
     EXPECT_EQ(player->Load(good.data()), 1);
 }
 
@@ -194,7 +203,7 @@ TEST_F(PlayerTest, AFatalReportDisablesTheLibraryForGood)
     EXPECT_EQ(Shown().size(), 1u) << "nothing more is shown";
 }
 
-TEST_F(PlayerTest, AMissingSampleDataFileDisablesInsteadOfEndingTheHost)
+TEST_F(PlayerTest, AMissingSampleDataFileIsAnOrdinaryFailureThatKeepsTheMusic)
 {
     CProject p;
     CSampleDescriptor d{dir.File("beat.wav"), 46, 40, 0};
@@ -206,13 +215,17 @@ TEST_F(PlayerTest, AMissingSampleDataFileDisablesInsteadOfEndingTheHost)
     ASSERT_TRUE(SaveProjectFile(p, file));
     std::filesystem::remove(d.dataPath);
 
+    std::string good = WriteProject("good.Tamborillo");
+    ASSERT_EQ(player->Load(good.data()), 1);
     EXPECT_EQ(player->Load(file.data()), 0);
-    EXPECT_TRUE(player->Disabled());
+    EXPECT_FALSE(player->Disabled());
     ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0],
-              "Quorvantix/Player error|Couldn't open a required sample data file: " + kSuffixFatal);
-    EXPECT_EQ(player->Load(file.data()), 0);
-    EXPECT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0], "Quorvantix/Player error|Couldn't open a required sample data file: " + d.dataPath +
+                              "\nNo such file or directory" + kSuffixWarning);
+    player->Play(1);
+    EXPECT_EQ(Heard(), (std::vector<int>{(1000 + 0) / 2, (2000 + 0) / 2, (0 + 3000) / 2}))
+        << "the project loaded before still plays";
+    EXPECT_EQ(player->Load(good.data()), 1) << "and the library takes the next good file";
 }
 
 } // namespace
