@@ -1,17 +1,39 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cli_app.h"
 
+#include <charconv>
 #include <new>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "model/sample.h"
 #include "platform/refusal.h"
+
+#ifndef TAMBORILLO_VERSION
+#define TAMBORILLO_VERSION "unknown"
+#endif
 
 namespace {
 
 constexpr const char* kProgramName = "tamborillo-cli";
+constexpr const char* kCommands[] = {"render", "info", "retime", "play"};
+
+// A whole number from low to high; otherwise the rule, which CLI11 shows after
+// the option's name ("--beats: must be at least 1, not 0").
+CLI::Validator WholeNumber(std::int64_t low, std::int64_t high, std::string rule)
+{
+    return CLI::Validator(
+        [=](std::string& value) -> std::string {
+            std::int64_t number = 0;
+            const char* end = value.data() + value.size();
+            const auto [ptr, error] = std::from_chars(value.data(), end, number);
+            if (error == std::errc() && ptr == end && number >= low && number <= high) return {};
+            return rule + ", not " + value;
+        },
+        "", "whole number");
+}
 
 // Reinstates the default report backend however the call ends.
 class CServicesInstallation {
@@ -26,11 +48,11 @@ void AddPatternChoice(CLI::App& command, CPatternChoice& choice)
 {
     auto* pattern = command.add_option("--pattern", choice.pattern, "Only the pattern at this 0-based index")
                         ->type_name("INDEX")
-                        ->check(CLI::NonNegativeNumber);
+                        ->check(WholeNumber(0, INT32_MAX, "must be a pattern's index, 0 or more"));
     auto* group =
         command.add_option("--group", choice.group, "Every pattern of group N, mixed together in list order")
             ->type_name("N")
-            ->check(CLI::Range(1, 9));
+            ->check(WholeNumber(1, 9, "must be a group from 1 to 9"));
     pattern->excludes(group);
     group->excludes(pattern);
 }
@@ -42,7 +64,13 @@ void AddAmplification(CLI::App& command, std::string& amp)
                     "auto: scale down by the number of patterns mixed (default); "
                     "0 to 4: shift every sample right by that many bits")
         ->type_name("LEVEL")
-        ->check(CLI::IsMember({"auto", "0", "1", "2", "3", "4"}));
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                for (const char* level : {"auto", "0", "1", "2", "3", "4"})
+                    if (value == level) return {};
+                return "must be auto or a level from 0 to 4, not " + value;
+            },
+            "", "level"));
 }
 
 CAmplification Amplification(const std::string& amp)
@@ -100,15 +128,16 @@ void AddRetimeCommand(CLI::App& app, CCommandLine& line)
         ->type_name("START END")
         ->expected(2)
         ->required()
-        ->check(CLI::NonNegativeNumber);
+        ->check(WholeNumber(0, INT32_MAX, "must be frame numbers, 0 or more"));
     command->add_option("--beats", line.retime.beats, "Number of beats between the marks")
         ->type_name("N")
         ->required()
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, INT32_MAX, "must be at least 1"));
     command->add_option("--beat-length", line.retime.beatLength, "Beat length to re-time to, in frames")
         ->type_name("B")
         ->required()
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, kMaxBeatLength,
+                            "must be from 1 to " + std::to_string(kMaxBeatLength) + " frames (one minute)"));
     line.retimeCommand = command;
 }
 
@@ -151,6 +180,35 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
     return 1;
 }
 
+// The subcommand the arguments name, or null: the first word that is one.
+const char* NamedCommand(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* command : kCommands)
+            if (std::string(argv[i]) == command) return command;
+    return nullptr;
+}
+
+std::string CommandList()
+{
+    std::string list;
+    for (const char* command : kCommands)
+        list += (list.empty() ? "" : ", ") + std::string(command);
+    return list;
+}
+
+// Before CLI11 sees them: a first word that is no command (a typo) is named
+// as such, rather than as a missing subcommand. Returns the complaint.
+std::string CheckCommandWord(int argc, const char* const* argv)
+{
+    if (argc < 2) return "no command given; the commands are " + CommandList() + ".";
+    const std::string first = argv[1];
+    if (first.empty() || first[0] == '-') return {}; // --help, --version, or an option CLI11 refuses
+    for (const char* command : kCommands)
+        if (first == command) return {};
+    return "unknown command '" + first + "'; the commands are " + CommandList() + ".";
+}
+
 } // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal)
@@ -162,6 +220,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CLI::App app{"Renders, checks and plays Tamborillo projects, and re-times WAV files to a beat length.",
                  kProgramName};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string(kProgramName) + " " + TAMBORILLO_VERSION);
     app.footer(
         "Exit status: 0 done, 1 the command failed (the reason is on standard error), 2 wrong arguments.");
     CCommandLine line;
@@ -170,15 +229,24 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddRetimeCommand(app, line);
     AddPlayCommand(app, line);
 
+    // One short line for what is wrong and one that points to the help: the
+    // whole help after every typo buries the line that matters.
+    const auto wrong = [&](const std::string& complaint, const char* command) {
+        err << kProgramName << ": " << complaint << "\nRun '" << kProgramName << (command ? " " : "")
+            << (command ? command : "") << " --help' for what it takes.\n"
+            << std::flush;
+        return 2;
+    };
+    if (const std::string complaint = CheckCommandWord(argc, argv); !complaint.empty())
+        return wrong(complaint, nullptr);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            app.exit(e, out, err); // --help
+            app.exit(e, out, err); // --help or --version
             return 0;
         }
-        err << kProgramName << ": " << e.what() << "\n\n" << app.help() << std::flush;
-        return 2;
+        return wrong(e.what(), NamedCommand(argc, argv));
     }
     return RunChosenCommand(line, context);
 }

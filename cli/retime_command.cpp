@@ -16,7 +16,7 @@ int RetimeCommand(const CRetimeRequest& request, CCliContext& context)
         project.slots.beatLength = request.beatLength;
         project.slots.ApplyGridMarks(kSlot, request.startMark, request.endMark, request.beats);
     } catch (const CRefusal& refusal) {
-        context.services.Report(refusal.what());
+        context.services.Report(refusal.FullText());
         return 1;
     }
     context.out << project.slots.Sample(kSlot)->dataPath << '\n';

@@ -236,19 +236,30 @@ void CSampleSlots::Clear()
 void CSampleSlots::ImportWav(int slot, const std::string& path)
 {
     const std::size_t index = std::size_t(slot);
-    if (FindSlotByPath(path) != -1) throw CRefusal(kSameFileText);
+    if (FindSlotByPath(path) != -1) throw CRefusal(kSameFileText, RefusalKind::Plain, path);
     CWavHeader header;
     std::uint64_t fileSize = 0;
-    {
-        // Others may go on reading the file; POSIX has no share modes to deny
-        // them writing, and import reads only the header anyway. The file is
-        // closed before any check of the format is reported.
-        CWavFileSource file(path);
-        if (!file.IsOpen()) throw CRefusal(kCannotOpenWavText);
-        header = ReadWavHeader(file);
-        fileSize = file.Size();
+    CWavFrames frames;
+    try {
+        {
+            // Others may go on reading the file; POSIX has no share modes to
+            // deny them writing, and import reads only the header anyway. The
+            // file is closed before any check of the format is reported.
+            CWavFileSource file(path);
+            if (!file.IsOpen()) {
+                const CFileStatus status = FileStatus(path);
+                throw CRefusal(kCannotOpenWavText, RefusalKind::Plain,
+                               path + ": " + (status.exists ? "not a file" : SystemReason(status.error)));
+            }
+            header = ReadWavHeader(file);
+            fileSize = file.Size();
+        }
+        frames = CheckWavFormat(header, fileSize);
+    } catch (const CRefusal& refusal) {
+        // The text is the import's own; which file it was about goes with it.
+        if (!refusal.Detail().empty()) throw;
+        throw CRefusal(refusal.what(), refusal.Kind(), path);
     }
-    const CWavFrames frames = CheckWavFormat(header, fileSize);
     const CSampleDescriptor descriptor{path, frames.dataOffset, frames.frameCount, kSlotColours.at(index)};
     slots.at(index) = std::make_unique<CSample>(descriptor);
     project.view->SlotChanged(slot);

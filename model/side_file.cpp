@@ -7,9 +7,26 @@
 #include "platform/file.h"
 #include "sound/wav_writer.h"
 
+namespace {
+
+bool EqualsIgnoringCase(const std::string& a, const char* b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (b[i] == '\0') return false;
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return b[a.size()] == '\0';
+}
+
+} // namespace
+
 std::string SideFileName(const std::string& dataPath)
 {
-    const std::string base = dataPath.substr(0, dataPath.size() >= 4 ? dataPath.size() - 4 : 0);
+    // Only a real ".wav" (in any letter case) gives way to the new ending: the
+    // last four characters of any other name are part of it.
+    const bool wav = dataPath.size() >= 4 && EqualsIgnoringCase(dataPath.substr(dataPath.size() - 4), ".wav");
+    const std::string base = wav ? dataPath.substr(0, dataPath.size() - 4) : dataPath;
     for (int i = 0; i < std::numeric_limits<int>::max(); ++i) {
         std::string name = base + ".resampled" + std::to_string(i) + ".wav";
         const CFileStatus status = FileStatus(name);

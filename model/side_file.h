@@ -7,8 +7,9 @@
 // it and names after it.
 
 // The first free side-file name for a sample whose data file is dataPath: the
-// path less its last 4 characters, then ".resampled", an index and ".wav". A name
-// is free when nothing is there or only an empty file (or its status cannot be had).
+// path less its ".wav" (in any letter case; any other path whole), then
+// ".resampled", an index and ".wav". A name is free when nothing is there or
+// only an empty file (or its status cannot be had).
 std::string SideFileName(const std::string& dataPath);
 
 // True only for a file we could have written as a side file: its name follows

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The built program, run as a script would run it: exit status, and what goes
 // to standard output and standard error.
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/cli/cli_fixture.h"
@@ -109,18 +110,30 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
          {"render", "{proj}", "{nodir}"},
          1,
          "Couldn't create the rendered data file."},
-        {"no command", {}, 2, "Usage: "},
-        {"unknown command", {"mix", "{proj}"}, 2, "Usage: "},
-        {"render without output", {"render", "{proj}"}, 2, "OUT is required"},
+        {"no command", {}, 2, "no command given; the commands are render, info, retime, play.\n"},
+        {"unknown command", {"rendr", "{proj}"}, 2, "unknown command 'rendr'; the commands are render, info"},
+        {"render without output",
+         {"render", "{proj}"},
+         2,
+         "OUT is required\nRun 'tamborillo-cli render --help'"},
         {"pattern and group", {"render", "{proj}", "{out}", "--pattern", "0", "--group", "1"}, 2, "excludes"},
-        {"amplification 5", {"render", "{proj}", "{out}", "--amp", "5"}, 2, "Usage: tamborillo-cli render"},
-        {"amplification word", {"play", "{proj}", "--amp", "loud"}, 2, "Usage: tamborillo-cli play"},
-        {"group 0", {"render", "{proj}", "{out}", "--group", "0"}, 2, "Usage: "},
-        {"group 10", {"play", "{proj}", "--group", "10"}, 2, "Usage: "},
-        {"negative pattern", {"render", "{proj}", "{out}", "--pattern", "-1"}, 2, "Usage: "},
-        {"pattern not a number", {"render", "{proj}", "{out}", "--pattern", "two"}, 2, "Usage: "},
-        {"unknown option", {"info", "{proj}", "--yaml"}, 2, "Usage: tamborillo-cli info"},
-        {"one mark", {"retime", "{wav}", "--marks", "4", "--beats", "1", "--beat-length", "4"}, 2, "Usage: "},
+        {"amplification 5", {"render", "{proj}", "{out}", "--amp", "5"}, 2, "--amp: must be auto or a level"},
+        {"amplification word",
+         {"play", "{proj}", "--amp", "loud"},
+         2,
+         "from 0 to 4, not loud\nRun 'tamborillo-cli play"},
+        {"group 0",
+         {"render", "{proj}", "{out}", "--group", "0"},
+         2,
+         "--group: must be a group from 1 to 9, not 0"},
+        {"group 10", {"play", "{proj}", "--group", "10"}, 2, "--group: must be a group from 1 to 9, not 10"},
+        {"negative pattern",
+         {"render", "{proj}", "{out}", "--pattern", "-1"},
+         2,
+         "--pattern: must be a pattern's"},
+        {"pattern not a number", {"render", "{proj}", "{out}", "--pattern", "two"}, 2, "0 or more, not two"},
+        {"unknown option", {"info", "{proj}", "--yaml"}, 2, "--yaml\nRun 'tamborillo-cli info --help'"},
+        {"one mark", {"retime", "{wav}", "--marks", "4", "--beats", "1", "--beat-length", "4"}, 2, "--marks"},
         {"no beat length",
          {"retime", "{wav}", "--marks", "0", "4", "--beats", "1"},
          2,
@@ -128,11 +141,23 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
         {"zero beats",
          {"retime", "{wav}", "--marks", "0", "4", "--beats", "0", "--beat-length", "4"},
          2,
-         "Usage: "},
+         "--beats: must be at least 1, not 0"},
         {"beat length too large",
          {"retime", "{wav}", "--marks", "0", "4", "--beats", "1", "--beat-length", "4294967296"},
          2,
-         "Usage: "},
+         "--beat-length: must be from 1 to 2646000 frames"},
+        {"end mark past the recording",
+         {"retime", "{wav}", "--marks", "0", "400", "--beats", "1", "--beat-length", "4"},
+         1,
+         "The marks must lie inside the recording, which is 12 frames long."},
+        {"start after end",
+         {"retime", "{wav}", "--marks", "8", "4", "--beats", "1", "--beat-length", "4"},
+         1,
+         "The end mark must come after the start mark."},
+        {"a WAV file that is not there",
+         {"retime", "{missing}", "--marks", "0", "4", "--beats", "1", "--beat-length", "4"},
+         1,
+         "Couldn't open the requested file.\n/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +166,10 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
         EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_FALSE(std::filesystem::exists(Out()));
+        if (c.status == 2) {
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2)
+                << "two short lines: " << result.err;
+        }
     }
     EXPECT_EQ(ReadBytes(SamplePath()), WavBytes(BeatsOf(9, 3)));
     EXPECT_EQ(ReadBytes(Original()), WavBytes(BeatsOf(9, 2)));
@@ -161,6 +190,14 @@ TEST_F(CliExitStatusTest, EveryCommandHasHelp)
             << result.out;
         EXPECT_EQ(result.err, "");
     }
+}
+
+TEST_F(CliExitStatusTest, VersionIsOneLine)
+{
+    const CResult result = RunProgram({"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("tamborillo-cli ", 0), 0u) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
 }
 
 TEST_F(CliExitStatusTest, RenderSucceedsQuietlyWhenNotOnATerminal)

@@ -371,7 +371,11 @@ const SideNameCase kSideNameCases[] = {
      {{"loop.resampled0.wav", 5}, {"loop.resampled1.wav", 9}, {"loop.resampled2.wav", 0}},
      "loop.resampled2.wav"},
     {"folder skipped", "loop.wav", {{"loop.resampled0.wav", -1}}, "loop.resampled1.wav"},
-    {"last four characters dropped", "beat.WAV", {}, "beat.resampled0.wav"},
+    {"upper-case extension dropped", "beat.WAV", {}, "beat.resampled0.wav"},
+    {"mixed-case extension dropped", "beat.Wav", {}, "beat.resampled0.wav"},
+    {"no extension: the whole name kept", "drumloop", {}, "drumloop.resampled0.wav"},
+    {"another extension kept", "loop.wave", {}, "loop.wave.resampled0.wav"},
+    {"a short name kept", "wav", {}, "wav.resampled0.wav"},
 };
 
 TEST_F(Retiming, NamesTheSideFileByTheFirstFreeIndex)

@@ -875,8 +875,21 @@ void Run(const CWriter& out)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s <resources folder> [<previews folder>]\n", argv[0]);
+    const auto usage = [&](std::FILE* to) {
+        std::fprintf(
+            to,
+            "usage: %s RESOURCES [PREVIEWS]\n"
+            "Draws every picture of the programs anew: BMP files into the folder RESOURCES and, when\n"
+            "PREVIEWS is given, PNG previews of them into that folder.\n",
+            argv[0]);
+    };
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        usage(stdout);
+        return 0;
+    }
+    // A folder name never begins with a dash here: it is an option we do not know.
+    if (argc < 2 || argc > 3 || argv[1][0] == '-' || (argc == 3 && argv[2][0] == '-')) {
+        usage(stderr);
         return 2;
     }
     try {
