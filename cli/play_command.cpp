@@ -56,12 +56,16 @@ class CNoticeCountingDevice : public CSoundDevice {
 public:
     explicit CNoticeCountingDevice(CSoundDevice& real) : device(real) {}
 
-    [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target) override
+    [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target,
+                                    DeviceLostTarget lost = {}) override
     {
-        return device.Open(format, [this, target = std::move(target)](CWaveHeader* header) {
-            returned.fetch_add(1, std::memory_order_relaxed);
-            target(header);
-        });
+        return device.Open(
+            format,
+            [this, target = std::move(target)](CWaveHeader* header) {
+                returned.fetch_add(1, std::memory_order_relaxed);
+                target(header);
+            },
+            std::move(lost));
     }
     [[nodiscard]] DeviceResult Close() override { return device.Close(); }
     bool IsOpen() const override { return device.IsOpen(); }
@@ -125,6 +129,9 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
         queue.RunFor(20ms);
     if (stopped) show("Stopped at", true);
     if (context.errIsTerminal && shownBeat >= 0) context.err << '\n' << std::flush;
+    // The engine has said that the sound output went away; the music did not
+    // play to its end, so the command failed.
+    if (engine.DeviceLost()) return 1;
     // Stopping with Ctrl-C is what the user asked for, not a failure: exit 0.
     return 0;
 }

@@ -25,11 +25,17 @@ constexpr std::size_t kMaxInFlight = 64;
 // standard error; none of that is the user's business.
 void SilentAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
 
-// Runs f with standard error pointed at /dev/null. PortAudio's host probes print
-// from several libraries that offer no hook; the window is a few milliseconds at
-// open time.
-template <typename F> auto WithQuietStderr(F&& f)
+// A stream whose callbacks stop for this long while buffers are in flight has
+// lost its device (the sound server went away): the callback runs every few
+// milliseconds, silence or not.
+constexpr auto kSilenceBeforeLost = std::chrono::milliseconds(500);
+
+// Runs f with standard error pointed at /dev/null, in a process of our own.
+// PortAudio's host probes print from several libraries that offer no hook; the
+// window is a few milliseconds at open time.
+template <typename F> auto WithQuietStderr(bool quiet, F&& f)
 {
+    if (!quiet) return f();
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -51,6 +57,12 @@ struct CPortAudioDevice::CShared {
     std::atomic<std::uint64_t> generation{0};        // bumped by each reset
     std::atomic<int> inFlight{0};                    // written, not yet announced
     std::atomic<bool> quit{false};
+    std::atomic<bool> closing{false};        // Close has begun: the stream stops on purpose
+    std::atomic<bool> finished{false};       // the stream stopped by itself
+    std::atomic<std::uint64_t> callbacks{0}; // audio callbacks run so far
+    // The last reset stopped sound that was still queued: nothing written since
+    // is worth waiting for when the device closes.
+    std::atomic<bool> abandoned{false};
     // Stream time at which the last queued frame written so far reaches the
     // speaker; Close waits for it so that the end of a piece is heard.
     std::atomic<double> soundEndTime{0};
@@ -76,6 +88,7 @@ int OnAudio(const void*, void* output, unsigned long frameCount, const PaStreamC
             PaStreamCallbackFlags, void* user)
 {
     auto& s = *static_cast<CPortAudioDevice::CShared*>(user);
+    s.callbacks.fetch_add(1, std::memory_order_relaxed);
     auto* out = static_cast<std::int16_t*>(output);
     const std::uint64_t generation = s.generation.load(std::memory_order_acquire);
     unsigned long done = 0;
@@ -111,13 +124,23 @@ int OnAudio(const void*, void* output, unsigned long frameCount, const PaStreamC
     return paContinue;
 }
 
+// Runs on PortAudio's thread when the stream has stopped: only a flag and a
+// semaphore post.
+void OnStreamFinished(void* user)
+{
+    auto& s = *static_cast<CPortAudioDevice::CShared*>(user);
+    if (s.closing.load(std::memory_order_acquire)) return;
+    s.finished.store(true, std::memory_order_release);
+    sem_post(&s.noticeReady);
+}
+
 } // namespace
 
-CPortAudioDevice::CPortAudioDevice()
+CPortAudioDevice::CPortAudioDevice(Process owner) : process(owner)
 {
     snd_lib_error_set_handler(SilentAlsaHandler);
     // Never start a JACK server just to look for devices.
-    setenv("JACK_NO_START_SERVER", "1", 0);
+    if (process == Process::Own) setenv("JACK_NO_START_SERVER", "1", 0);
 }
 
 CPortAudioDevice::~CPortAudioDevice()
@@ -148,13 +171,14 @@ DeviceResult DeviceResultOfPortAudioError(int error)
     }
 }
 
-DeviceResult CPortAudioDevice::Open(const CWaveFormat& format, BufferDoneTarget newTarget)
+DeviceResult CPortAudioDevice::Open(const CWaveFormat& format, BufferDoneTarget newTarget,
+                                    DeviceLostTarget lost)
 {
     if (IsOpen()) return DeviceResult::DeviceBusy;
     if (format.formatTag != 1 || format.bitsPerSample != 16 || format.channels != 2)
         return DeviceResult::BadFormat;
 
-    const PaError error = WithQuietStderr([] { return Pa_Initialize(); });
+    const PaError error = WithQuietStderr(process == Process::Own, [] { return Pa_Initialize(); });
     // Without a working host layer there is no driver to speak of.
     if (error != paNoError)
         return error == paInsufficientMemory ? DeviceResult::NoMemory : DeviceResult::NoDevice;
@@ -165,6 +189,7 @@ DeviceResult CPortAudioDevice::Open(const CWaveFormat& format, BufferDoneTarget 
         return result;
     }
     target = std::move(newTarget);
+    lostTarget = std::move(lost);
     noticeThread = std::thread([this] { NoticeLoop(); });
     return DeviceResult::Ok;
 }
@@ -186,13 +211,14 @@ DeviceResult CPortAudioDevice::OpenStream(const CWaveFormat& format)
 
     shared = std::make_unique<CShared>();
     PaStream* opened = nullptr;
-    const PaError error = WithQuietStderr([&] {
+    const PaError error = WithQuietStderr(process == Process::Own, [&] {
         const PaError e =
             Pa_OpenStream(&opened, nullptr, &parameters, format.samplesPerSec, paFramesPerBufferUnspecified,
                           paClipOff | paDitherOff, OnAudio, shared.get());
         if (e != paNoError) return e;
         if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(opened))
             shared->latency = streamInfo->outputLatency;
+        Pa_SetStreamFinishedCallback(opened, OnStreamFinished);
         return Pa_StartStream(opened);
     });
     if (error != paNoError) {
@@ -209,11 +235,17 @@ DeviceResult CPortAudioDevice::Close()
     if (!IsOpen()) return DeviceResult::NotOpen;
     // Let the frames already handed to the host reach the speaker, so that the
     // end of a piece is not cut off (bounded, in case the clock stands still).
-    for (int i = 0; i < 100 && Pa_GetStreamTime(stream) < shared->soundEndTime.load(); ++i)
+    // After a reset that cut the sound short there is nothing worth hearing,
+    // and a lost device plays nothing more: both close at once.
+    const bool lost = shared->finished.load() || lostReported;
+    const bool drain = !lost && !shared->abandoned.load();
+    for (int i = 0; drain && i < 100 && Pa_GetStreamTime(stream) < shared->soundEndTime.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // Stopping joins PortAudio's callback thread, so from here on this thread is
     // the only producer of the return ring.
-    PaError error = Pa_StopStream(stream);
+    shared->closing.store(true, std::memory_order_release);
+    PaError error = drain ? Pa_StopStream(stream) : Pa_AbortStream(stream);
+    if (lost) error = paNoError; // the device is gone: nothing more to report
     const PaError closeError = Pa_CloseStream(stream);
     if (error == paNoError) error = closeError;
     stream = nullptr;
@@ -228,6 +260,8 @@ DeviceResult CPortAudioDevice::Close()
     noticeThread.join();
     shared.reset();
     target = nullptr;
+    lostTarget = nullptr;
+    lostReported = false;
     Pa_Terminate();
     return error == paNoError ? DeviceResult::Ok : DeviceResult::Error;
 }
@@ -241,6 +275,7 @@ DeviceResult CPortAudioDevice::Write(CWaveHeader& header)
     header.position = 0;
     header.loopsLeft = header.looping ? std::max<std::uint32_t>(header.loops, 1) : 1;
     header.generation = shared->generation.load(std::memory_order_relaxed);
+    shared->abandoned.store(false, std::memory_order_relaxed);
     header.queued = true;
     shared->inFlight.fetch_add(1, std::memory_order_acq_rel);
     shared->submitted.TryPush(&header);
@@ -252,19 +287,39 @@ DeviceResult CPortAudioDevice::Reset()
     if (!IsOpen()) return DeviceResult::NotOpen;
     // The callback hands back every buffer of an older generation at its next
     // period, unplayed; the stream itself keeps running.
+    if (shared->inFlight.load(std::memory_order_acquire) > 0) shared->abandoned.store(true);
     shared->generation.fetch_add(1, std::memory_order_acq_rel);
     return DeviceResult::Ok;
 }
 
 void CPortAudioDevice::NoticeLoop()
 {
+    std::uint64_t seenCallbacks = shared->callbacks.load();
+    auto lastProgress = std::chrono::steady_clock::now();
     for (;;) {
-        while (sem_wait(&shared->noticeReady) != 0) {
-        }
+        // Woken by each returned buffer, and every 100 ms to see whether the
+        // stream still runs.
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += 100'000'000;
+        if (until.tv_nsec >= 1'000'000'000) until.tv_nsec -= 1'000'000'000, ++until.tv_sec;
+        sem_timedwait(&shared->noticeReady, &until);
         for (CWaveHeader* header = nullptr; shared->returned.TryPop(header);) {
             shared->inFlight.fetch_sub(1, std::memory_order_acq_rel);
             target(header);
         }
         if (shared->quit.load(std::memory_order_acquire)) return;
+
+        const auto now = std::chrono::steady_clock::now();
+        const std::uint64_t callbacks = shared->callbacks.load(std::memory_order_relaxed);
+        if (callbacks != seenCallbacks || shared->inFlight.load() == 0) {
+            seenCallbacks = callbacks;
+            lastProgress = now;
+        }
+        const bool stalled = now - lastProgress >= kSilenceBeforeLost;
+        if ((shared->finished.load(std::memory_order_acquire) || stalled) && !lostReported) {
+            lostReported = true;
+            if (lostTarget) lostTarget();
+        }
     }
 }

@@ -16,10 +16,18 @@
 // returned buffer to the notice target.
 class CPortAudioDevice : public CSoundDevice {
 public:
-    CPortAudioDevice();
+    // A program of our own owns its process and may quiet it: while the device
+    // opens, standard error is silenced (the sound libraries' probes print there
+    // with no hook) and JACK is told not to start a server. A library loaded
+    // by another program must not touch the host's descriptors or environment:
+    // it only quiets ALSA through ALSA's own error handler.
+    enum class Process { Own, Host };
+
+    explicit CPortAudioDevice(Process process = Process::Own);
     ~CPortAudioDevice() override;
 
-    [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target) override;
+    [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target,
+                                    DeviceLostTarget lost = {}) override;
     [[nodiscard]] DeviceResult Close() override;
     bool IsOpen() const override { return stream != nullptr; }
     [[nodiscard]] DeviceResult Write(CWaveHeader& header) override;
@@ -31,10 +39,15 @@ private:
     DeviceResult OpenStream(const CWaveFormat& format);
     void NoticeLoop();
 
+    Process process;
     void* stream = nullptr; // PaStream
     BufferDoneTarget target;
+    DeviceLostTarget lostTarget;
     std::unique_ptr<CShared> shared;
     std::thread noticeThread;
+    // Set by the notice thread once it has reported the device lost; read by
+    // Close after that thread has been joined or while it cannot write it.
+    std::atomic<bool> lostReported{false};
 };
 
 // The engine's result for a PortAudio error code (a PaError), so that each

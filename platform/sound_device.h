@@ -59,11 +59,17 @@ struct CWaveHeader {
 // itself.
 using BufferDoneTarget = std::function<void(CWaveHeader*)>;
 
+// Posts the notice that the device stopped working while it was open (its
+// sound server went away, say): the buffers in flight will never come back
+// by themselves. Called at most once per open, on any thread but the audio one.
+using DeviceLostTarget = std::function<void()>;
+
 class CSoundDevice {
 public:
     virtual ~CSoundDevice() = default;
 
-    [[nodiscard]] virtual DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target) = 0;
+    [[nodiscard]] virtual DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target,
+                                            DeviceLostTarget lost = {}) = 0;
     [[nodiscard]] virtual DeviceResult Close() = 0;
     virtual bool IsOpen() const = 0;
 

@@ -32,6 +32,10 @@ inline constexpr const char* kSoundHardwareOtherText =
     "possible in the programming documentation.\n\nTry to fix anything that might cause difficulties with "
     "your "
     "sound output devices, then run this program again.";
+// A sound server can go away under a running program.
+inline constexpr const char* kDeviceLostText =
+    "The sound output stopped working (the sound server may have gone away), so the music has stopped. The "
+    "next play tries to reach the sound output again.";
 inline constexpr const char* kReleaseDeviceFailedText =
     "There was a problem as Tamborillo tried to release its hold on the sound device.";
 

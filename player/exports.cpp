@@ -12,7 +12,7 @@ namespace {
 
 // Created when the library is loaded, destroyed when it is unloaded.
 struct CLibrary {
-    CPlayer player{[] { return std::make_unique<CPortAudioDevice>(); }};
+    CPlayer player{[] { return std::make_unique<CPortAudioDevice>(CPortAudioDevice::Process::Host); }};
 };
 
 CLibrary library;

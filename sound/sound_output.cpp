@@ -48,12 +48,20 @@ DeviceResult CSoundOutput::OpenDevice()
 {
     std::weak_ptr<CSoundOutput*> weak = self;
     OwnerPost poster = post;
-    const DeviceResult result = device.Open(CWaveFormat{}, [weak, poster](CWaveHeader* header) {
-        poster([weak, header] {
-            if (const auto engine = weak.lock(); engine && *engine) (*engine)->OnBufferDone(header);
+    const DeviceResult result = device.Open(
+        CWaveFormat{},
+        [weak, poster](CWaveHeader* header) {
+            poster([weak, header] {
+                if (const auto engine = weak.lock(); engine && *engine) (*engine)->OnBufferDone(header);
+            });
+        },
+        [weak, poster] {
+            poster([weak] {
+                if (const auto engine = weak.lock(); engine && *engine) (*engine)->OnDeviceLost();
+            });
         });
-    });
     deviceOpen = result == DeviceResult::Ok;
+    if (deviceOpen) deviceLost = false;
     return result;
 }
 
@@ -69,7 +77,8 @@ void CSoundOutput::PlayBuffer(int frameCount, const std::int16_t* frames)
     Stop();
     // While the device is given up (the window is minimised) there is nothing to
     // hear; an audition is simply not started.
-    if (!deviceOpen || frameCount < 0) return;
+    if (!deviceOpen && !ReopenLostDevice()) return;
+    if (frameCount < 0) return;
 
     auto item = std::make_unique<CAudition>();
     const std::size_t samples = std::size_t(frameCount) * 2;
@@ -186,7 +195,7 @@ void CSoundOutput::StartStream(int frames, int count, CSoundSource** streamSourc
     }
     // Without the device (minimised) a stream cannot be heard, but a render can
     // still be written.
-    if (!sink && !deviceOpen) return;
+    if (!sink && !deviceOpen && !ReopenLostDevice()) return;
 
     mixer.Start(frames, count, streamSources);
     if (sink) {
@@ -211,6 +220,25 @@ void CSoundOutput::StartStream(int frames, int count, CSoundSource** streamSourc
 void CSoundOutput::MixNext()
 {
     mixer.MixNext(ringData[std::size_t(ringIndex)].get());
+}
+
+void CSoundOutput::OnDeviceLost()
+{
+    if (!deviceOpen) return;
+    // The buffers in flight will never come back by themselves: closing hands
+    // them all back, so the ring is free for the next start, which opens the
+    // device anew.
+    mixer.Stop();
+    deviceOpen = false;
+    deviceLost = true;
+    (void)device.Close();
+    ShowWarning(kDeviceLostText);
+}
+
+bool CSoundOutput::ReopenLostDevice()
+{
+    if (!deviceLost) return false;
+    return OpenDevice() == DeviceResult::Ok;
 }
 
 void CSoundOutput::ReleaseDevice()

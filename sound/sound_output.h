@@ -53,6 +53,9 @@ public:
     void WriteNext();
 
     void OnBufferDone(CWaveHeader* header);
+    // The device stopped working: the sound stops, the user is told once, and
+    // the next audition or stream opens the device again.
+    void OnDeviceLost();
 
     // Minimise and restore: give the card to other programs and take it back.
     void ReleaseDevice();
@@ -61,6 +64,7 @@ public:
     // Read-only views for the owner and for tests.
     bool IsPlaying() const { return mixer.IsPlaying(); }
     bool HasDevice() const { return deviceOpen; }
+    bool DeviceLost() const { return deviceLost; }
     int BufferFrames() const { return mixer.BufferFrames(); }
     int CollectedCount() const { return mixer.CollectedCount(); }
     bool RingPrepared() const;
@@ -72,12 +76,14 @@ private:
     };
 
     DeviceResult OpenDevice();
+    bool ReopenLostDevice();
     void ReleaseAudition(CWaveHeader* header);
 
     CSoundDevice& device;
     OwnerPost post;
     const CAmplification& amplification;
     bool deviceOpen = false;
+    bool deviceLost = false; // closed because it stopped working, not given up
     // Lets notices that arrive after destruction find no engine.
     std::shared_ptr<CSoundOutput*> self;
 

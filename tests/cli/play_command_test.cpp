@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The built program playing into the sound server that ./test provides.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/monitor_recorder.h"
+#include "tests/support/private_sound_server.h"
 
 namespace {
 
@@ -77,6 +79,36 @@ TEST_F(CliPlayTest, InterruptStopsTheMusicAndEndsCleanly)
     }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(CliPlayTest, ASoundServerThatGoesAwayEndsThePlayWithAMessage)
+{
+    CPrivateSoundServer server;
+    setenv("PULSE_SERVER", server.Address().c_str(), 1); // for the program started below
+    const pid_t pid = StartProgram({"play", WriteLongProject()});
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 200 && !server.StreamOpen(); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(server.StreamOpen());
+    server.Kill();
+    // A program that never noticed would play silence for five minutes.
+    int status = 0;
+    int waited = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0 && waited < 100) {
+        std::this_thread::sleep_for(100ms);
+        ++waited;
+    }
+    if (waited == 100) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "still playing after its sound server went away";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const auto bytes = ReadBytes(ErrFile());
+    const std::string err(bytes.begin(), bytes.end());
+    EXPECT_EQ(err.rfind("tamborillo-cli: The sound output stopped working", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "only the tool's own line: " << err;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "model/project.h"
 #include "tests/support/model_fixture.h"
 #include "tests/support/monitor_recorder.h"
+#include "tests/support/private_sound_server.h"
 
 namespace {
 
@@ -147,6 +148,87 @@ TEST(PlayerLibrary, AHostHearsExactlyWhatARenderOfTheGroupWrites)
         ASSERT_EQ(heard[i], expected[i]) << "first difference at sample " << i;
     for (std::size_t i = expected.size(); i < heard.size(); ++i)
         ASSERT_EQ(heard[i], 0) << "sound after the end at sample " << i;
+}
+
+// Standard error into a file for the life of the object, to read what the
+// library reported.
+class CCapturedStandardError {
+public:
+    explicit CCapturedStandardError(const std::string& file) : path(file)
+    {
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    ~CCapturedStandardError()
+    {
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    std::string Text() const
+    {
+        std::fflush(stderr);
+        const auto bytes = ReadBytes(path);
+        return {bytes.begin(), bytes.end()};
+    }
+
+private:
+    std::string path;
+    int saved = -1;
+};
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(PlayerLibrary, ASoundServerThatGoesAwayIsReportedOnceAndTheNextPlayReachesItAgain)
+{
+    CTempDir dir;
+    CProject p;
+    p.slots.beatLength = 4410;
+    auto f = std::make_unique<CFragment>();
+    f->id = p.NewFragmentId();
+    f->lengthBeats = 1;
+    f->frames.assign(4410 * 2, 300);
+    p.fragments.Append(std::move(f));
+    for (int b = 0; b < 300; ++b) // thirty seconds
+        p.patterns.Current().PlaceFragment(b, 1);
+    std::string project = dir.File("long.Tamborillo");
+    ASSERT_TRUE(SaveProjectFile(p, project));
+
+    CPrivateSoundServer server;
+    setenv("PULSE_SERVER", server.Address().c_str(), 1);
+    CCapturedStandardError err(dir.File("stderr.txt"));
+    const std::string lost = "Quorvantix/Player error: The sound output stopped working";
+    {
+        CBoundPlayer host;
+        ASSERT_TRUE(host.handle) << dlerror();
+        ASSERT_EQ(host.load(project.data()), 1);
+        host.play(1);
+        for (int i = 0; i < 100 && !server.StreamOpen(); ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(server.StreamOpen());
+
+        server.Kill();
+        for (int i = 0; i < 60 && Count(err.Text(), lost) == 0; ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(Count(err.Text(), lost), 1) << err.Text();
+
+        ASSERT_TRUE(server.Start());
+        host.play(1);
+        for (int i = 0; i < 100 && !server.StreamOpen(); ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(server.StreamOpen()) << "the next play opened the device again";
+        EXPECT_EQ(Count(err.Text(), lost), 1) << "reported once: " << err.Text();
+    }
+    unsetenv("PULSE_SERVER");
 }
 
 } // namespace

@@ -219,6 +219,40 @@ TEST_F(EngineTest, FirstSourceOfACollectionSetsTheBufferSize)
     EXPECT_EQ(engine->BufferFrames(), 0);
 }
 
+TEST_F(EngineTest, ALostDeviceStopsTheMusicOnceAndTheNextPlayOpensItAgain)
+{
+    CBeatSource source(20, kBeat, 10);
+    engine->AddSource(kBeat, &source);
+    ASSERT_EQ(device.QueuedCount(), 5u);
+    device.Lose(); // the sound server went away: nothing queued comes back by itself
+    EXPECT_FALSE(engine->IsPlaying());
+    EXPECT_TRUE(engine->DeviceLost());
+    EXPECT_EQ(device.closeCount, 1) << "closing hands every queued buffer back";
+    device.DeliverNotices();
+    EXPECT_FALSE(engine->RingPrepared());
+    ASSERT_EQ(rec->Warnings().size(), 1u);
+    EXPECT_EQ(rec->Warnings()[0].substr(0, 39), "The sound output stopped working (the s");
+    device.Lose(); // a second notice of the same loss says nothing more
+    EXPECT_EQ(rec->Warnings().size(), 1u);
+
+    device.writes.clear();
+    CBeatSource again(3, kBeat, 100);
+    engine->AddSource(kBeat, &again);
+    EXPECT_EQ(device.openCount, 2);
+    EXPECT_FALSE(engine->DeviceLost());
+    device.PlayAll();
+    EXPECT_EQ(FirstLeftSamples(), (std::vector<int>{100, 200, 300}));
+}
+
+TEST_F(EngineTest, AMinimisedEngineIsNotReopenedByAPlay)
+{
+    engine->ReleaseDevice();
+    CBeatSource source(3, kBeat, 10);
+    engine->AddSource(kBeat, &source);
+    EXPECT_EQ(device.openCount, 1);
+    EXPECT_TRUE(device.writes.empty());
+}
+
 TEST_F(EngineTest, ReleaseStopsAndClosesAndRegainPlaysNothingByItself)
 {
     CBeatSource pattern(20, kBeat, 10);

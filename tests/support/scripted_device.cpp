@@ -14,11 +14,13 @@ std::optional<DeviceResult> CScriptedDevice::Take(std::optional<DeviceResult>& f
     return result;
 }
 
-DeviceResult CScriptedDevice::Open(const CWaveFormat& format, BufferDoneTarget newTarget)
+DeviceResult CScriptedDevice::Open(const CWaveFormat& format, BufferDoneTarget newTarget,
+                                   DeviceLostTarget lost)
 {
     if (auto f = Take(failOpen)) return *f;
     openedFormat = format;
     target = std::move(newTarget);
+    lostTarget = std::move(lost);
     open = true;
     ++openCount;
     return DeviceResult::Ok;
@@ -101,6 +103,11 @@ int CScriptedDevice::PlayAll(int limit)
         DeliverNotices();
     }
     return played;
+}
+
+void CScriptedDevice::Lose()
+{
+    if (lostTarget) lostTarget();
 }
 
 CWaveHeader* CScriptedDevice::TakeNotice()

@@ -19,7 +19,8 @@ public:
         bool looping;
     };
 
-    [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target) override;
+    [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target,
+                                    DeviceLostTarget lost = {}) override;
     [[nodiscard]] DeviceResult Close() override;
     bool IsOpen() const override { return open; }
     [[nodiscard]] DeviceResult Prepare(CWaveHeader& header) override;
@@ -34,6 +35,10 @@ public:
     int DeliverNotices();
     // Plays and delivers until nothing is queued or limit buffers have played.
     int PlayAll(int limit = 1000);
+    // The device stops working, as when its sound server goes away: nothing
+    // queued comes back by itself, and the lost notice is given.
+    void Lose();
+
     // Removes the oldest waiting notice and returns its buffer (null if none),
     // for a test that hands it to the engine itself.
     CWaveHeader* TakeNotice();
@@ -60,6 +65,7 @@ private:
 
     bool open = false;
     BufferDoneTarget target;
+    DeviceLostTarget lostTarget;
     // Vectors with room reserved, so that queueing never allocates.
     std::vector<CWaveHeader*> queue;
     std::vector<CWaveHeader*> notices;
