@@ -57,6 +57,23 @@ seeds = {
                  + i32(46, 0, 400, 2, 800, 0x2c9c, 1), None, None, None],
         [i32(1, 1, 1) + string("/nonexistent/beat.wav")], 4, 0, [pattern(1, [1])]),
 }
+# The fuzz targets write /tmp/tamborillo-fuzz/sample.wav (8 beats of 400
+# frames, 46-byte header), so these reach the sample data reads and the mixing
+# of fragments cut from it.
+SAMPLE = "/tmp/tamborillo-fuzz/sample.wav"
+sample = string(SAMPLE) + string("") + i32(46, 0, 400, 8, 3200, 0x9c7000, 0)
+seeds["real-sample-cuts-and-loops"] = project(
+    5, 400, [sample, None, None, None],
+    [i32(1, 2, 0) + string(SAMPLE), i32(2, 1, 5) + string(SAMPLE), inline(5, 1, 400, 300)],
+    4, 0,
+    [pattern(1, [1, -1, 2, 5], flags=[[1, 0, 0, 0], [0] * 4, [0, 0, 1, 0], [0] * 4],
+             loops=[[0, 0, 0, 2], [0] * 4, [0, 0, 0, 3], [0] * 4], shown=[0, 0, 0, 2]),
+     pattern(1, [5, 2]), pattern(3, [0, 0, 1, -1])])
+seeds["real-sample-retimed"] = project(
+    1, 400, [string(SAMPLE) + string("original.wav") + i32(46, 0, 400, 8, 3200, 0x2c9c, 1), None,
+             None, None],
+    [i32(1, 8, 0) + string(SAMPLE)], 2, 0, [pattern(9, [1, -1, -1, -1, -1, -1, -1, -1])])
+
 for name, body in seeds.items():
     with open(os.path.join(out, name), "wb") as f:
         f.write(body)
