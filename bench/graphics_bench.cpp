@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -13,6 +14,7 @@
 #if TAMBORILLO_BENCH_MODEL
 #include "graphics/wave_pictures.h"
 #include "model/sample.h"
+#include "sound/wav_writer.h"
 #endif
 
 namespace {
@@ -43,6 +45,21 @@ void WavePixels(benchmark::State& state, std::int64_t frameCount)
         benchmark::Counter(double(frameCount), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// What the waveform pass is measured against: one copy of the same frames.
+void CopyOfTheFrames(benchmark::State& state)
+{
+    const auto frames = MakeFrames(kFourMinutes);
+    std::vector<std::int16_t> copy(frames.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), frames.data(), frames.size() * 2);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(double(kFourMinutes), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(CopyOfTheFrames)->Unit(benchmark::kMillisecond);
+
 // The whole-sample and beat views of the cutting window without the model.
 BENCHMARK_CAPTURE(WavePixels, four_minutes_481x49, kFourMinutes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WavePixels, fifteen_beats_481x49, 15LL * kFramesPerBeat)->Unit(benchmark::kMillisecond);
@@ -63,12 +80,17 @@ BENCHMARK(WholePictureOfFourMinutes)->Unit(benchmark::kMillisecond);
 // Reads its beats from the data file each time, as the cutting window does.
 void BeatPictureOfFifteenBeats(benchmark::State& state)
 {
-    const auto path = std::filesystem::temp_directory_path() / "tamborillo_bench_beats.raw";
+    const auto path = std::filesystem::temp_directory_path() / "tamborillo_bench_beats.wav";
     const auto frames = MakeFrames(20LL * kFramesPerBeat);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(frames.data()), std::streamsize(frames.size() * 2));
+    {
+        std::ofstream file(path, std::ios::binary);
+        const auto header = OwnWavHeader(std::uint32_t(frames.size() / 2));
+        file.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+        file.write(reinterpret_cast<const char*>(frames.data()), std::streamsize(frames.size() * 2));
+    }
     CSample sample;
     sample.dataPath = path.string();
+    sample.dataOffset = std::int32_t(kOwnWavHeaderSize);
     sample.frameCount = 20 * kFramesPerBeat;
     sample.SetGrid(kFramesPerBeat, 0);
     for (auto _ : state)

@@ -17,6 +17,38 @@ struct CColumnBar {
     std::uint8_t below = 0; // the partial pixel at end
 };
 
+// Eight 16-bit samples: four frames, left in the even lanes, right in the odd.
+// GCC and Clang make this one SSE2 register on x86-64 and one NEON register on
+// ARM64, the baseline of both, so no run-time choice is needed.
+using CSampleLanes = std::int16_t __attribute__((vector_size(16)));
+
+// The largest magnitude of each channel over count interleaved frames, 0 to
+// 32768: running minima and maxima of eight lanes at a time, then of the lanes.
+void ColumnPeaks(const std::int16_t* f, std::int64_t count, std::int32_t& left, std::int32_t& right)
+{
+    constexpr std::int64_t kLanes = 8;
+    CSampleLanes low = {}, high = {};
+    const std::int64_t samples = count * 2;
+    std::int64_t k = 0;
+    for (; k + kLanes <= samples; k += kLanes) {
+        CSampleLanes v;
+        std::memcpy(&v, f + k, sizeof v); // frames need not be aligned to the register
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    int lowL = 0, highL = 0, lowR = 0, highR = 0;
+    for (int j = 0; j < kLanes; j += 2) {
+        lowL = std::min<int>(lowL, low[j]), highL = std::max<int>(highL, high[j]);
+        lowR = std::min<int>(lowR, low[j + 1]), highR = std::max<int>(highR, high[j + 1]);
+    }
+    for (; k < samples; k += 2) {
+        lowL = std::min<int>(lowL, f[k]), highL = std::max<int>(highL, f[k]);
+        lowR = std::min<int>(lowR, f[k + 1]), highR = std::max<int>(highR, f[k + 1]);
+    }
+    left = std::max(-lowL, highL);
+    right = std::max(-lowR, highR);
+}
+
 } // namespace
 
 void MakeWavePixels(std::span<const std::int16_t> frames, std::span<std::uint8_t> out, int columns, int rows,
@@ -35,14 +67,7 @@ void MakeWavePixels(std::span<const std::int16_t> frames, std::span<std::uint8_t
     for (int i = 0; i < columns; ++i) {
         const std::int64_t from = std::int64_t(i) * frameCount / columns;
         const std::int64_t to = std::int64_t(i + 1) * frameCount / columns;
-        int lowL = 0, highL = 0, lowR = 0, highR = 0;
-        for (std::int64_t k = from; k < to; ++k) {
-            const int l = f[2 * k], r = f[2 * k + 1];
-            lowL = std::min(lowL, l), highL = std::max(highL, l);
-            lowR = std::min(lowR, r), highR = std::max(highR, r);
-        }
-        peakLeft[std::size_t(i)] = std::max(-lowL, highL);
-        peakRight[std::size_t(i)] = std::max(-lowR, highR);
+        ColumnPeaks(f + 2 * from, to - from, peakLeft[std::size_t(i)], peakRight[std::size_t(i)]);
     }
 
     const std::int64_t half = rows / 2;

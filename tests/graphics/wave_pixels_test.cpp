@@ -106,3 +106,33 @@ TEST(MakeWavePixels, ColumnsOfALongSampleWithoutOverflow)
 }
 
 } // namespace
+
+namespace {
+
+// The peak of each channel counts wherever it lies in a column's frames,
+// whatever the column's length: every position gives the same column, and one
+// unlike the quiet column's.
+TEST(MakeWavePixels, APeakCountsWhereverItLiesInItsColumn)
+{
+    const int rows = 49;
+    for (int frames : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 100, 1001}) {
+        for (int channel : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << frames << " frames, channel " << channel);
+            const Frames quiet(std::size_t(frames) * 2, 100);
+            std::vector<std::uint8_t> first;
+            for (int at = 0; at < frames; ++at) {
+                Frames loud = quiet;
+                loud[std::size_t(2 * at + channel)] = std::int16_t(at % 2 ? 30000 : -30000);
+                const auto column = Column(loud, rows);
+                if (at == 0) {
+                    first = column;
+                    EXPECT_NE(column, Column(quiet, rows));
+                } else {
+                    ASSERT_EQ(column, first) << "peak at frame " << at;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
