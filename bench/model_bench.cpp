@@ -51,35 +51,56 @@ std::string TempFile(const char* name)
         .string();
 }
 
-void RenderTenMinuteGroup(benchmark::State& state)
+// Three tracks of a rhythm in one group: every beat, every other beat, every
+// fourth, for the given number of beats.
+void MakeGroup(CProject& project, std::int32_t beatCount)
 {
-    CProject project;
     project.slots.beatLength = kBeat;
     for (std::uint32_t i = 0; i < 3; ++i)
         AddFragment(project, 1, i);
     project.patterns.patterns.clear();
-    // Three tracks of a rhythm: every beat, every other beat, every fourth.
     for (std::int32_t track = 0; track < 3; ++track) {
-        std::vector<std::int32_t> beats(kTenMinutes, 0);
-        for (std::int32_t b = 0; b < kTenMinutes; b += 1 << track)
+        std::vector<std::int32_t> beats(std::size_t(beatCount), 0);
+        for (std::int32_t b = 0; b < beatCount; b += 1 << track)
             beats[std::size_t(b)] = track + 1;
         AddPattern(project, 1, std::move(beats));
     }
+}
 
+void RenderGroup(benchmark::State& state)
+{
+    const auto beatCount = std::int32_t(state.range(0) * 120); // minutes at 120 beats per minute
+    CProject project;
+    MakeGroup(project, beatCount);
     const CAmplification amplification;
     const std::string file = TempFile("render.wav");
     const std::vector<CPattern*> group = project.patterns.Group(1);
     for (auto _ : state)
         RenderPatterns(group, kBeat, amplification, file);
 
-    const double frames = double(kTenMinutes) * kBeat;
+    const double frames = double(beatCount) * kBeat;
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);
     // Seconds of music per second: the multiple of real time.
     state.counters["music s"] =
         benchmark::Counter(frames / 44100, benchmark::Counter::kIsIterationInvariantRate);
     std::filesystem::remove(file);
 }
-BENCHMARK(RenderTenMinuteGroup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RenderGroup)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a render is measured against: copying its output file, as cp does.
+void CopyOfARender(benchmark::State& state)
+{
+    const auto beatCount = std::int32_t(state.range(0) * 120);
+    CProject project;
+    MakeGroup(project, beatCount);
+    const std::string file = TempFile("render.wav"), copy = TempFile("copy.wav");
+    RenderPatterns(project.patterns.Group(1), kBeat, CAmplification{}, file);
+    for (auto _ : state)
+        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(file);
+    std::filesystem::remove(copy);
+}
+BENCHMARK(CopyOfARender)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LoadProjectOf200Fragments(benchmark::State& state)
 {

@@ -37,6 +37,9 @@ public:
         if (now - shown >= std::chrono::milliseconds(100)) Show();
     }
 
+    // The file's own room, so that the progress line costs no copy.
+    std::int16_t* Space(int frameCount) override { return file.Space(frameCount); }
+
     void Finish() override
     {
         file.Finish(); // the file is complete before the line says so

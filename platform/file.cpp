@@ -233,10 +233,10 @@ CReplacingFile::~CReplacingFile()
     RemoveFile(temporary);
 }
 
-void CReplacingFile::Commit()
+void CReplacingFile::Commit(Durability durability)
 {
     file.SetModeLike(target);
-    file.Sync();
+    if (durability == Durability::Synced) file.Sync();
     file.Close();
     ReplaceFile(file.Path(), target);
     committed = true;

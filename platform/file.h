@@ -116,8 +116,11 @@ public:
     CReplacingFile& operator=(const CReplacingFile&) = delete;
 
     CFile& File() { return file; }
-    // Syncs, closes and renames into place.
-    void Commit();
+    // Closes and renames into place; with sync, waits first until the bytes
+    // are on the disk, so that a crash just after cannot leave the target
+    // empty (what the user cannot make again: projects, sample data).
+    enum class Durability { Synced, Cached };
+    void Commit(Durability durability = Durability::Synced);
 
 private:
     std::string target;

@@ -16,6 +16,51 @@ int ClampShift(int shift)
     return std::clamp(shift, 0, 31);
 }
 
+// Where the processor has them, the wider registers of AVX2 (chosen once, at
+// load time); the baseline instructions everywhere else.
+#if defined(__x86_64__) && defined(__linux__)
+#define TAMBORILLO_WIDER_WHERE_THERE __attribute__((target_clones("avx2", "default")))
+#else
+#define TAMBORILLO_WIDER_WHERE_THERE
+#endif
+
+// Samples base .. base + n of the buffer: the sum of every source's (null:
+// nothing to add), shifted, low 16 bits. The first source sets the sums and
+// the last one is added on the way out, so the sums are gone through once per
+// source and no more.
+TAMBORILLO_WIDER_WHERE_THERE
+void MixStretch(const std::int16_t* const* frames, int count, std::size_t base, std::size_t n, int shift,
+                std::int32_t* sums, std::int16_t* target)
+{
+    int first = 0;
+    while (first < count && !frames[first])
+        ++first;
+    int last = count - 1;
+    while (last > first && !frames[last])
+        --last;
+    if (first == count) {
+        std::fill(target + base, target + base + n, std::int16_t(0));
+        return;
+    }
+    const std::int16_t* a = frames[first] + base;
+    if (first == last) {
+        for (std::size_t i = 0; i < n; ++i)
+            target[base + i] = std::int16_t(std::int32_t(a[i]) >> shift);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        sums[i] = a[i];
+    for (int s = first + 1; s < last; ++s) {
+        if (!frames[s]) continue;
+        const std::int16_t* f = frames[s] + base;
+        for (std::size_t i = 0; i < n; ++i)
+            sums[i] += f[i];
+    }
+    const std::int16_t* z = frames[last] + base;
+    for (std::size_t i = 0; i < n; ++i)
+        target[base + i] = std::int16_t((sums[i] + z[i]) >> shift);
+}
+
 } // namespace
 
 CMixer::CMixer(const CAmplification& amp) : amplification(amp) {}
@@ -52,40 +97,42 @@ void CMixer::Start(int frames, int count, CSoundSource** streamSources)
 
 void CMixer::MixNext(std::int16_t* target)
 {
-    playing = true;
     const std::size_t samples = std::size_t(bufferFrames) * 2;
-    if (accumulator.size() != samples) {
+    // Every source's beat first; the sums then go through a small block that
+    // stays in the processor's nearest cache, one stretch of the buffer at a
+    // time, instead of through a whole beat of sums once per source.
+    if (sourceFrames.size() < std::size_t(sourceCount)) {
         try {
-            std::vector<std::int32_t>().swap(accumulator);
-            accumulator.resize(samples);
+            sourceFrames.resize(std::size_t(sourceCount));
         } catch (const std::bad_alloc&) {
             ShowFatalError(kOutOfMemoryText);
         }
     }
-    std::int32_t* acc = accumulator.data();
-    std::fill(acc, acc + samples, 0);
     playing = false;
     for (int s = 0; s < sourceCount; ++s) {
         const std::int16_t* frames = nullptr;
         if (sources[s]->NextBuffer(frames)) playing = true;
-        // Finished sources hand back silence; adding it changes nothing.
-        if (!frames) continue;
-        for (std::size_t i = 0; i < samples; ++i)
-            acc[i] += frames[i];
+        sourceFrames[std::size_t(s)] = frames; // finished sources hand back silence, or nothing
     }
     const int shift = AmplificationShift(amplification, sourceCount);
-    for (std::size_t i = 0; i < samples; ++i)
-        target[i] = std::int16_t(acc[i] >> shift);
+    for (std::size_t base = 0; base < samples; base += sums.size())
+        MixStretch(sourceFrames.data(), sourceCount, base, std::min(sums.size(), samples - base), shift,
+                   sums.data(), target);
 }
 
 void CMixer::Render(CSoundSink& sink)
 {
-    std::vector<std::int16_t> buffer(std::size_t(bufferFrames) * 2);
+    std::vector<std::int16_t> buffer;
     try {
         for (;;) {
-            MixNext(buffer.data());
+            std::int16_t* target = sink.Space(bufferFrames);
+            if (!target) {
+                buffer.resize(std::size_t(bufferFrames) * 2);
+                target = buffer.data();
+            }
+            MixNext(target);
             if (!playing) break;
-            sink.WriteFrames(bufferFrames, buffer.data());
+            sink.WriteFrames(bufferFrames, target);
         }
     } catch (...) {
         playing = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -51,7 +52,9 @@ private:
     bool playing = false;
     std::vector<CSoundSource*> collected;
 
-    // Two 32-bit sums (left, right) per frame; resized only when the buffer size
-    // changes, so steady play allocates nothing.
-    std::vector<std::int32_t> accumulator;
+    // The beat each source handed out for the buffer being mixed; grown only
+    // when a stream of more sources starts, so steady play allocates nothing.
+    std::vector<const std::int16_t*> sourceFrames;
+    // The 32-bit sums of one stretch of a buffer (left, right alternating).
+    std::array<std::int32_t, 2048> sums{};
 };

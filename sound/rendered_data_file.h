@@ -15,6 +15,7 @@ class CRenderedDataFile : public CSoundSink {
 public:
     explicit CRenderedDataFile(const std::string& path);
     void WriteFrames(int frameCount, const std::int16_t* frames) override;
+    std::int16_t* Space(int frameCount) override;
     void Finish() override;
 
 private:

@@ -10,7 +10,8 @@ public:
     // Points frames at at least one buffer of PCM frames. Nonzero: the buffer is
     // part of the piece and the source will be asked again. Zero: the source has
     // finished; the frames are silence, and every further call says the same.
-    // The frames need stay valid only until the next call on any source.
+    // The frames must stay valid until the next call on the same source: the
+    // mixer asks every source for its beat before it adds them up.
     virtual int NextBuffer(const std::int16_t*& frames) = 0;
 };
 
@@ -19,6 +20,10 @@ class CSoundSink {
 public:
     virtual ~CSoundSink() = default;
     virtual void WriteFrames(int frameCount, const std::int16_t* frames) = 0;
+    // Room of the sink's own for the next frameCount frames, or null: the mixer
+    // mixes into it and passes that same pointer to WriteFrames, which then
+    // copies nothing.
+    virtual std::int16_t* Space(int) { return nullptr; }
     // Completes the output once the last frames are in. It may throw; a sink
     // destroyed without it leaves no half-made output behind.
     virtual void Finish() = 0;

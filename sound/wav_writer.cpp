@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "platform/refusal.h"
 
@@ -11,6 +12,8 @@ namespace {
 // The RIFF form header is the first 12 bytes; the rest of the 46 is `fmt ` and
 // the `data` chunk header.
 constexpr std::size_t kRiffHeaderSize = 12;
+
+constexpr std::size_t kWriteBlock = 1 << 20;
 
 } // namespace
 
@@ -30,8 +33,9 @@ bool HasOwnWavLayout(const std::string& path)
     }
 }
 
-CWavFileWriter::CWavFileWriter(const std::string& filePath, const CWavFileTexts& fileTexts)
-    : texts(fileTexts), path(filePath)
+CWavFileWriter::CWavFileWriter(const std::string& filePath, const CWavFileTexts& fileTexts,
+                               CReplacingFile::Durability whenFinished)
+    : texts(fileTexts), path(filePath), durability(whenFinished)
 {
     const CFileStatus there = FileStatus(path);
     replacing = there.exists;
@@ -40,6 +44,7 @@ CWavFileWriter::CWavFileWriter(const std::string& filePath, const CWavFileTexts&
     if (there.exists && !there.regular) Fail(texts.create, "it is not a file");
     if (!there.exists && !there.Free()) Fail(texts.create, SystemReason(there.error));
     try {
+        block = std::make_unique_for_overwrite<std::int16_t[]>(kWriteBlock / 2);
         out = std::make_unique<CReplacingFile>(path);
     } catch (const CFileError& error) {
         Fail(texts.create, error.Reason());
@@ -64,17 +69,61 @@ void CWavFileWriter::Fail(const char* text, const std::string& reason)
                        (replacing ? "; the file there is unchanged." : "; nothing was written."));
 }
 
+void CWavFileWriter::Write(const void* bytes, std::size_t count)
+{
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    if (pendingBytes == 0 && count >= kWriteBlock) {
+        out->File().WriteAll(p, count); // already a large block
+        return;
+    }
+    auto* pending = reinterpret_cast<std::uint8_t*>(block.get());
+    while (count > 0) {
+        const std::size_t n = std::min(count, kWriteBlock - pendingBytes);
+        std::memcpy(pending + pendingBytes, p, n);
+        pendingBytes += n;
+        p += n;
+        count -= n;
+        if (pendingBytes == kWriteBlock) Flush();
+    }
+}
+
+void CWavFileWriter::Flush()
+{
+    if (pendingBytes == 0) return;
+    out->File().WriteAll(block.get(), pendingBytes);
+    pendingBytes = 0;
+}
+
+std::int16_t* CWavFileWriter::Space(std::uint64_t frameCount)
+{
+    if constexpr (std::endian::native != std::endian::little) return nullptr;
+    if (!out || frameCount * 4 > kWriteBlock) return nullptr;
+    if (pendingBytes + frameCount * 4 > kWriteBlock) {
+        try {
+            Flush();
+        } catch (const CFileError& error) {
+            Fail(texts.write, error.Reason());
+        }
+    }
+    return block.get() + pendingBytes / 2;
+}
+
 void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount)
 {
     // A WAV file cannot count more bytes than its 32-bit RIFF size holds.
     if (frameCount > kOwnWavMaxFrames - framesWritten) Fail(texts.write, "more than a WAV file can hold");
     framesWritten += frameCount;
     try {
+        if (frames == block.get() + pendingBytes / 2) {
+            // Filled in place, in the space handed out.
+            pendingBytes += std::size_t(frameCount) * 4;
+            if (pendingBytes == kWriteBlock) Flush();
+            return;
+        }
         if constexpr (std::endian::native == std::endian::little) {
-            out->File().WriteAll(frames, std::size_t(frameCount) * 4);
+            Write(frames, std::size_t(frameCount) * 4);
         } else {
-            // Frames in the file are little-endian; swap through a small buffer so
-            // that writing never allocates.
+            // Frames in the file are little-endian; swap through a small buffer.
             std::uint8_t chunk[4096];
             std::size_t samples = std::size_t(frameCount) * 2;
             while (samples > 0) {
@@ -84,7 +133,7 @@ void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount
                     chunk[2 * i] = std::uint8_t(v);
                     chunk[2 * i + 1] = std::uint8_t(v >> 8);
                 }
-                out->File().WriteAll(chunk, n * 2);
+                Write(chunk, n * 2);
                 frames += n;
                 samples -= n;
             }
@@ -98,13 +147,14 @@ void CWavFileWriter::Finish()
 {
     const auto header = OwnWavHeader(std::uint32_t(framesWritten));
     try {
+        Flush();
         out->File().WriteAt(kOwnWavDataSizeOffset, header.data() + kOwnWavDataSizeOffset, 4);
         out->File().WriteAt(kOwnWavRiffSizeOffset, header.data() + kOwnWavRiffSizeOffset, 4);
     } catch (const CFileError& error) {
         Fail(texts.write, error.Reason());
     }
     try {
-        out->Commit();
+        out->Commit(durability);
     } catch (const CFileError& error) {
         Fail(texts.close, error.Reason());
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -73,21 +74,35 @@ struct CWavFileTexts {
 // A writer destroyed before Finish removes its unfinished file.
 class CWavFileWriter {
 public:
-    CWavFileWriter(const std::string& path, const CWavFileTexts& texts);
+    // A file the user can make again (a render) need not wait for the disk
+    // when it is finished; sample data does.
+    CWavFileWriter(const std::string& path, const CWavFileTexts& texts,
+                   CReplacingFile::Durability durability = CReplacingFile::Durability::Synced);
     CWavFileWriter(const CWavFileWriter&) = delete;
     CWavFileWriter& operator=(const CWavFileWriter&) = delete;
 
     // Appends frameCount interleaved stereo frames.
     void Append(const std::int16_t* frames, std::uint64_t frameCount);
+    // Room for the next frameCount frames, to be filled and then appended from
+    // that same place without a copy; null when they would not fit one block
+    // (or the frames must be swapped to little-endian on the way).
+    std::int16_t* Space(std::uint64_t frameCount);
     // Writes the data size, then the RIFF size, and puts the file in place.
     void Finish();
 
 private:
     [[noreturn]] void Fail(const char* text, const std::string& reason);
+    void Write(const void* bytes, std::size_t count);
+    void Flush();
 
     const CWavFileTexts& texts;
     std::string path;
     bool replacing = false; // a file was there before
+    CReplacingFile::Durability durability;
     std::unique_ptr<CReplacingFile> out;
     std::uint64_t framesWritten = 0;
+    // Frames gather here and go to the file a mebibyte at a time: one write
+    // per beat would be thousands of small system calls for a long render.
+    std::unique_ptr<std::int16_t[]> block;
+    std::size_t pendingBytes = 0;
 };

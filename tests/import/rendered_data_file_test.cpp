@@ -152,6 +152,7 @@ TEST_F(RenderedDataFile, AFailedRenderKeepsTheFileThatWasThere)
         CRenderedDataFile sink(path);
         const auto buffer = Buffer(0, 100);
         sink.WriteFrames(100, buffer.data());
+        sink.Finish();
         ADD_FAILURE() << "no refusal";
     } catch (const CRefusal& refusal) {
         EXPECT_STREQ(refusal.what(), "Problem in writing rendered data file. Check disk space.");
