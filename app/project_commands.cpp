@@ -10,6 +10,7 @@
 
 #include "model/project.h"
 #include "platform/app_services.h"
+#include "platform/byte_stream.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
@@ -25,17 +26,21 @@ constexpr const char* kFilter = "Tamborillo files (*.Tamborillo)|*.Tamborillo||"
 
 void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound)
 {
-    std::vector<std::uint8_t> bytes;
+    CFile file;
     try {
-        CFile file = CFile::OpenRead(path);
-        bytes = file.ReadAll();
+        file = CFile::OpenRead(path);
     } catch (const CFileError&) {
         throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile);
     }
-    if (bytes.size() < sizeof kProjectMagic ||
-        std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
+    // Only a regular file: a pipe or a device could feed the reader for ever.
+    if (!file.IsRegular()) throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile);
+    CFileStream in(file, kInvalidProjectText);
+    char magic[sizeof kProjectMagic] = {};
+    if (in.Remaining() < sizeof magic) throw CRefusal(kNotAProjectText, RefusalKind::NotAProject);
+    in.Read(magic, sizeof magic);
+    if (std::memcmp(magic, kProjectMagic, sizeof kProjectMagic) != 0)
         throw CRefusal(kNotAProjectText, RefusalKind::NotAProject);
-    project.Load(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic), sound);
+    project.Load(in, sound);
 }
 
 COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts)

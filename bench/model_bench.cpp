@@ -12,7 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include "app/pattern_commands.h"
+#include "app/project_commands.h"
 #include "model/project.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -102,7 +104,8 @@ void CopyOfARender(benchmark::State& state)
 }
 BENCHMARK(CopyOfARender)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void LoadProjectOf200Fragments(benchmark::State& state)
+// A project of 200 inline fragments of one beat (17.6 MB), written once.
+std::string Write200FragmentProject()
 {
     CProject source;
     source.slots.beatLength = kBeat;
@@ -113,16 +116,42 @@ void LoadProjectOf200Fragments(benchmark::State& state)
         beats.push_back(id);
     source.patterns.patterns.clear();
     AddPattern(source, 1, beats);
-    const std::vector<std::uint8_t> bytes = source.Save();
+    const std::string file = TempFile("200.Tamborillo");
+    SaveProjectFile(source, file);
+    return file;
+}
 
-    CProject project;
-    for (auto _ : state)
-        project.Load(bytes);
-
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
-    state.counters["loads/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+// Opening the file as the programs do, into a project of its own each time,
+// with the file in the page cache.
+void LoadProjectOf200Fragments(benchmark::State& state)
+{
+    const std::string file = Write200FragmentProject();
+    for (auto _ : state) {
+        auto project = std::make_unique<CProject>();
+        ReadProjectFile(*project, file);
+        benchmark::DoNotOptimize(project->fragments.Count());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) *
+                            std::int64_t(std::filesystem::file_size(file)));
+    std::filesystem::remove(file);
 }
 BENCHMARK(LoadProjectOf200Fragments)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What loading is measured against: reading the same file, as cat does, into
+// a fresh buffer of its size.
+void ReadOfTheSameFile(benchmark::State& state)
+{
+    const std::string file = Write200FragmentProject();
+    for (auto _ : state) {
+        CFile in = CFile::OpenRead(file);
+        auto bytes = in.ReadAll();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) *
+                            std::int64_t(std::filesystem::file_size(file)));
+    std::filesystem::remove(file);
+}
+BENCHMARK(ReadOfTheSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -10,9 +10,10 @@
 #include "app/project_commands.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
-#include "platform/byte_reader.h"
+#include "platform/byte_stream.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
+#include "platform/texts.h"
 
 std::optional<CProjectHead> ReadProjectHead(const std::string& path)
 {
@@ -22,7 +23,8 @@ std::optional<CProjectHead> ReadProjectHead(const std::string& path)
         if (bytes.size() < sizeof kProjectMagic ||
             std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
             return std::nullopt;
-        CByteReader in(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic));
+        CSpanStream in(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic),
+                       kInvalidProjectText);
         return ReadProjectHead(in);
     } catch (const CFileError&) {
         return std::nullopt;

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <new>
 #include <set>
 
 #include "platform/app_services.h"
 #include "platform/byte_reader.h"
+#include "platform/byte_stream.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
@@ -20,12 +22,26 @@ namespace {
 constexpr std::size_t kMinFragmentRecord = 3 * 4;
 constexpr std::size_t kMinPatternRecord = 2 * 4;
 
-void Check(bool condition, const CByteReader& in)
+// Frames in the file are little-endian; on such hosts they are already as
+// they are in memory.
+void FromLittleEndian(std::vector<std::int16_t>& samples)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        for (auto& v : samples) {
+            const auto u = static_cast<std::uint16_t>(v);
+            v = static_cast<std::int16_t>(std::uint16_t(u >> 8 | u << 8));
+        }
+    } else {
+        (void)samples;
+    }
+}
+
+void Check(bool condition, const CByteStream& in)
 {
     if (!condition) in.Refuse();
 }
 
-void CheckSample(CSample* s, std::int32_t beatLength, const CByteReader& in)
+void CheckSample(CSample* s, std::int32_t beatLength, const CByteStream& in)
 {
     s->namedByProjectFile = true;
     Check(!s->dataPath.empty() && s->dataOffset >= 0 && s->frameCount >= 2, in);
@@ -40,7 +56,7 @@ void CheckSample(CSample* s, std::int32_t beatLength, const CByteReader& in)
     }
 }
 
-std::unique_ptr<CSample> ReadSampleRecord(CByteReader& in)
+std::unique_ptr<CSample> ReadSampleRecord(CByteStream& in)
 {
     auto s = std::make_unique<CSample>();
     s->dataPath = in.ReadString();
@@ -58,7 +74,7 @@ std::unique_ptr<CSample> ReadSampleRecord(CByteReader& in)
 // The placement invariants of a pattern's beats: every fragment starts with its
 // +id, continues with exactly lengthBeats - 1 entries of -id, and lies inside.
 void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>& fragments,
-                const CByteReader& in)
+                const CByteStream& in)
 {
     const auto find = [&](std::int32_t id) -> const CFragment* {
         for (const auto& f : fragments)
@@ -80,7 +96,7 @@ void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>
     }
 }
 
-std::unique_ptr<CPattern> ReadPattern(CByteReader& in, CProject& project)
+std::unique_ptr<CPattern> ReadPattern(CByteStream& in, CProject& project)
 {
     auto p = std::make_unique<CPattern>(project);
     p->groupNumber = in.ReadInt32();
@@ -115,7 +131,7 @@ void CheckBeatsPresent(const CSample& sample, std::int32_t firstBeat, std::int32
 
 } // namespace
 
-CProjectHead ReadProjectHead(CByteReader& in)
+CProjectHead ReadProjectHead(CByteStream& in)
 {
     CProjectHead head;
     head.fragmentCounter = in.ReadInt32();
@@ -215,7 +231,7 @@ struct CReadProject {
     }
 };
 
-void ReadCheckedHead(CByteReader& in, CReadProject& file)
+void ReadCheckedHead(CByteStream& in, CReadProject& file)
 {
     file.head = ReadProjectHead(in);
     file.fragmentCounter = file.head.fragmentCounter;
@@ -227,7 +243,7 @@ void ReadCheckedHead(CByteReader& in, CReadProject& file)
         if (slot) CheckSample(slot.get(), beatLength, in);
 }
 
-void ReadFragments(CByteReader& in, CReadProject& file)
+void ReadFragments(CByteStream& in, CReadProject& file)
 {
     const std::int32_t beatLength = file.head.beatLength;
     const std::int32_t fragmentCount = in.ReadInt32();
@@ -253,8 +269,9 @@ void ReadFragments(CByteReader& in, CReadProject& file)
             const std::uint64_t frameBytes = std::uint64_t(f->lengthBeats) * std::uint64_t(beatLength) * 4;
             Check(frameBytes <= in.Remaining(), in);
             f->frames.resize(std::size_t(frameBytes / 2));
-            for (auto& v : f->frames)
-                v = static_cast<std::int16_t>(in.ReadUInt16());
+            // Straight into the fragment's own block: no copy of the file in between.
+            in.Read(f->frames.data(), std::size_t(frameBytes));
+            FromLittleEndian(f->frames);
         } else {
             f->sourcePath = in.ReadString();
             const CSample* source = file.FindSample(f->sourcePath);
@@ -266,7 +283,7 @@ void ReadFragments(CByteReader& in, CReadProject& file)
     }
 }
 
-void ReadPatterns(CByteReader& in, CReadProject& file, CProject& owner)
+void ReadPatterns(CByteStream& in, CReadProject& file, CProject& owner)
 {
     file.barLength = in.ReadInt32();
     file.currentPattern = in.ReadInt32();
@@ -300,8 +317,13 @@ void ReadFragmentFrames(CReadProject& file)
 
 void CProject::Load(std::span<const std::uint8_t> bytes, FragmentSound sound)
 {
+    CSpanStream in(bytes, kInvalidProjectText);
+    Load(in, sound);
+}
+
+void CProject::Load(CByteStream& in, FragmentSound sound)
+{
     CBusyCursor busy;
-    CByteReader in(bytes, kInvalidProjectText);
 
     // Everything is read and checked before anything is replaced, so a refused
     // file leaves no half-loaded project behind.

@@ -13,7 +13,7 @@
 #include "model/pattern.h"
 #include "model/sample.h"
 
-class CByteReader;
+class CByteStream;
 
 // The most frames the fragments of a project may hold together, about six and
 // a half hours of sound: more is refused as too much for memory.
@@ -58,6 +58,9 @@ public:
     // read; and replaces nothing then. Bytes after the last pattern are not
     // read.
     void Load(std::span<const std::uint8_t> bytes, FragmentSound sound = FragmentSound::Read);
+    // The same from a stream (a project file read as it goes, so that memory
+    // holds the project and no copy of the file).
+    void Load(CByteStream& in, FragmentSound sound = FragmentSound::Read);
     void Clear();
 
 private:
@@ -76,4 +79,4 @@ struct CProjectHead {
 // Reads the head from the bytes after the magic without checking its values
 // (Load checks them against the rest of the file). Throws the reader's refusal
 // when the bytes end early or a slot is marked neither empty nor filled.
-CProjectHead ReadProjectHead(CByteReader& in);
+CProjectHead ReadProjectHead(CByteStream& in);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/byte_stream.h"
 #include "platform/file.h"
 #include "tests/support/temp_dir.h"
 
@@ -99,6 +101,44 @@ TEST(ReplacingFile, ReplacesALinkNeverItsTarget)
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(ReadBytes(link), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
     EXPECT_EQ(ReadBytes(elsewhere), (std::vector<std::uint8_t>{9, 9}));
+}
+
+} // namespace
+
+namespace {
+
+// A file of fields around and across the stream's buffer, and a block larger
+// than the buffer read straight into its place.
+TEST(FileStream, ReadsFieldsAndBlocksWhereverTheyLie)
+{
+    CTempDir dir;
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t i = 0; i < 70000; ++i) // 280 000 bytes: counting int32s
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(std::uint8_t(i >> (8 * b)));
+    CFile file = CFile::OpenRead(dir.Write("fields.bin", bytes));
+    CFileStream in(file, "damaged");
+    const auto int32At = [&](std::size_t at) {
+        return std::int32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                            std::uint32_t(bytes[at + 3]) << 24);
+    };
+    EXPECT_EQ(in.ReadInt32(), 0);
+    std::vector<std::uint8_t> small(65530);
+    in.Read(small.data(), small.size());
+    EXPECT_EQ(in.ReadInt32(), int32At(65534)) << "a field across the buffer's end";
+    std::vector<std::uint8_t> block(100000);
+    in.Read(block.data(), block.size()); // larger than the buffer
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), bytes.begin() + 65538));
+    EXPECT_EQ(in.ReadInt32(), int32At(65538 + 100000));
+    EXPECT_EQ(in.Remaining(), bytes.size() - 65538 - 100000 - 4);
+    try {
+        std::vector<std::uint8_t> tooMuch(std::size_t(in.Remaining()) + 1);
+        in.Read(tooMuch.data(), tooMuch.size());
+        ADD_FAILURE() << "read past the end";
+    } catch (const CRefusal& refusal) {
+        EXPECT_STREQ(refusal.what(), "damaged");
+        EXPECT_EQ(refusal.Kind(), RefusalKind::DamagedFile);
+    }
 }
 
 } // namespace
