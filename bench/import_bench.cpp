@@ -3,6 +3,7 @@
 // to beats of 15 876 frames, three quarters of its own. Counters: source frames
 // re-timed per second, and that rate as a multiple of real time (44 100 frames
 // per second), so "x_realtime 1000" means 4 minutes of sound in 0.24 s.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,36 @@ void SetCounters(benchmark::State& state)
     state.counters["x_realtime"] =
         benchmark::Counter(double(kFrames) / 44100.0, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// What re-timing is measured against: the plain linear interpolation one would
+// write in C, a single-precision position stepping along, without our exact
+// positions and rounding.
+void PlainInterpolation(const std::vector<std::int16_t>& source, std::vector<std::int16_t>& out, float step)
+{
+    const std::size_t last = source.size() / 2 - 1;
+    const std::size_t frames = out.size() / 2;
+    float p = 0;
+    for (std::size_t i = 0; i < frames; ++i, p += step) {
+        const std::size_t a = std::min(std::size_t(p), last), b = std::min(a + 1, last);
+        const float f = p - float(a);
+        out[2 * i] = std::int16_t(float(source[2 * a]) + f * float(source[2 * b] - source[2 * a]));
+        out[2 * i + 1] =
+            std::int16_t(float(source[2 * a + 1]) + f * float(source[2 * b + 1] - source[2 * a + 1]));
+    }
+}
+
+void BM_PlainCInterpolation(benchmark::State& state)
+{
+    const std::vector<std::int16_t> source = SourceFrames();
+    std::vector<std::int16_t> out(std::size_t(kBeats) * kNewFramesPerBeat * 2);
+    for (auto _ : state) {
+        PlainInterpolation(source, out, float(kFramesPerBeat) / float(kNewFramesPerBeat));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state);
+}
+BENCHMARK(BM_PlainCInterpolation)->Unit(benchmark::kMillisecond);
 
 void BM_RetimeFrames(benchmark::State& state)
 {

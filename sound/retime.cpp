@@ -17,18 +17,22 @@ void RetimeFrames(std::span<const std::int16_t> source, std::int32_t firstFrame,
     };
     const std::int64_t outFrames = std::int64_t(out.size() / 2);
     const double beat = double(n);
+    // The source position i * framesPerBeat / n exactly, from integers: no error
+    // builds up along the block, so output frame j * n is source beat j to the
+    // frame however long the sample is. Its whole part k and remainder r move
+    // on by the quotient and remainder of framesPerBeat / n, with a carry.
+    const std::int64_t stepWhole = framesPerBeat / n, stepRest = framesPerBeat % n;
+    std::int64_t k = 0, r = 0;
     for (std::int64_t i = 0; i < outFrames; ++i) {
-        // The source position i * framesPerBeat / n exactly, from integers: no
-        // error builds up along the block, so output frame j * n is source
-        // beat j to the frame however long the sample is.
-        const std::int64_t position = i * std::int64_t(framesPerBeat);
-        const std::int64_t k = position / n;
-        const double f = double(position % n) / beat;
+        const double f = double(r) / beat;
         const double g = 1.0 - f;
         const std::int64_t a = std::min(std::int64_t(firstFrame) + k, lastFrame);
         const std::int64_t b = std::min(std::int64_t(firstFrame) + k + 1, lastFrame);
         out[std::size_t(2 * i)] = store(f * source[std::size_t(2 * b)] + g * source[std::size_t(2 * a)]);
         out[std::size_t(2 * i + 1)] =
             store(f * source[std::size_t(2 * b + 1)] + g * source[std::size_t(2 * a + 1)]);
+        k += stepWhole;
+        r += stepRest;
+        if (r >= n) r -= n, ++k;
     }
 }
