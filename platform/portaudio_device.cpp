@@ -30,6 +30,11 @@ void SilentAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
 // milliseconds, silence or not.
 constexpr auto kSilenceBeforeLost = std::chrono::milliseconds(500);
 
+// Frames per callback: 10 ms. Left to itself the host layer takes about 5 ms
+// periods for the same 20 ms of latency, which wakes the audio thread (and the
+// sound server) twice as often for nothing.
+constexpr unsigned long kFramesPerPeriod = 441;
+
 // Runs f with standard error pointed at /dev/null, in a process of our own.
 // PortAudio's host probes print from several libraries that offer no hook; the
 // window is a few milliseconds at open time.
@@ -212,9 +217,8 @@ DeviceResult CPortAudioDevice::OpenStream(const CWaveFormat& format)
     shared = std::make_unique<CShared>();
     PaStream* opened = nullptr;
     const PaError error = WithQuietStderr(process == Process::Own, [&] {
-        const PaError e =
-            Pa_OpenStream(&opened, nullptr, &parameters, format.samplesPerSec, paFramesPerBufferUnspecified,
-                          paClipOff | paDitherOff, OnAudio, shared.get());
+        const PaError e = Pa_OpenStream(&opened, nullptr, &parameters, format.samplesPerSec, kFramesPerPeriod,
+                                        paClipOff | paDitherOff, OnAudio, shared.get());
         if (e != paNoError) return e;
         if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(opened))
             shared->latency = streamInfo->outputLatency;
@@ -277,8 +281,11 @@ DeviceResult CPortAudioDevice::Write(CWaveHeader& header)
     header.generation = shared->generation.load(std::memory_order_relaxed);
     shared->abandoned.store(false, std::memory_order_relaxed);
     header.queued = true;
-    shared->inFlight.fetch_add(1, std::memory_order_acq_rel);
+    // The first buffer in flight wakes the notice thread from its untimed wait,
+    // so that it watches the stream from now on.
+    const bool first = shared->inFlight.fetch_add(1, std::memory_order_acq_rel) == 0;
     shared->submitted.TryPush(&header);
+    if (first) sem_post(&shared->noticeReady);
     return DeviceResult::Ok;
 }
 
@@ -297,13 +304,18 @@ void CPortAudioDevice::NoticeLoop()
     std::uint64_t seenCallbacks = shared->callbacks.load();
     auto lastProgress = std::chrono::steady_clock::now();
     for (;;) {
-        // Woken by each returned buffer, and every 100 ms to see whether the
-        // stream still runs.
-        timespec until{};
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += 100'000'000;
-        if (until.tv_nsec >= 1'000'000'000) until.tv_nsec -= 1'000'000'000, ++until.tv_sec;
-        sem_timedwait(&shared->noticeReady, &until);
+        // Woken by each returned buffer (and a stream that stops by itself);
+        // while buffers are in flight also every 100 ms, to see whether the
+        // stream still runs. An idle device costs no wake-ups.
+        if (shared->inFlight.load(std::memory_order_acquire) > 0) {
+            timespec until{};
+            clock_gettime(CLOCK_REALTIME, &until);
+            until.tv_nsec += 100'000'000;
+            if (until.tv_nsec >= 1'000'000'000) until.tv_nsec -= 1'000'000'000, ++until.tv_sec;
+            sem_timedwait(&shared->noticeReady, &until);
+        } else {
+            sem_wait(&shared->noticeReady);
+        }
         for (CWaveHeader* header = nullptr; shared->returned.TryPop(header);) {
             shared->inFlight.fetch_sub(1, std::memory_order_acq_rel);
             target(header);
