@@ -2,7 +2,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <thread>
 
+#include <pthread.h>
 #include <signal.h>
 
 #include "app/pattern_commands.h"
@@ -16,37 +18,49 @@ namespace {
 
 using namespace std::chrono_literals;
 
-volatile std::sig_atomic_t stopRequested = 0;
-
-// Only sets the flag: the owner loop polls it.
-extern "C" void OnStopSignal(int)
-{
-    stopRequested = 1;
-}
-
 // Ctrl-C (and a polite kill) stop the music for the lifetime of this object.
+// The signals go to a thread of their own, which takes them with sigwait and
+// wakes the owner's loop at once; a handler could only set a flag for the loop
+// to find on its next turn. Made before the device's threads, which inherit
+// the blocked signals.
 class CStopSignals {
 public:
-    CStopSignals()
+    explicit CStopSignals(CTaskQueue& ownerQueue) : queue(ownerQueue)
     {
-        stopRequested = 0;
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &oldInterrupt);
-        sigaction(SIGTERM, &action, &oldTerminate);
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, SIGUSR1); // only ends the waiting thread
+        pthread_sigmask(SIG_BLOCK, &signals, &oldMask);
+        waiter = std::thread([this] {
+            for (int taken = 0; sigwait(&signals, &taken) == 0 && taken != SIGUSR1;) {
+                requested.store(true);
+                queue.Wake();
+            }
+        });
     }
     ~CStopSignals()
     {
-        sigaction(SIGINT, &oldInterrupt, nullptr);
-        sigaction(SIGTERM, &oldTerminate, nullptr);
+        pthread_kill(waiter.native_handle(), SIGUSR1);
+        waiter.join();
+        // Whatever came in after the waiter had gone is a stop as well, not a
+        // signal left to end the process once unblocked.
+        const timespec now{};
+        while (sigtimedwait(&signals, nullptr, &now) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     }
     CStopSignals(const CStopSignals&) = delete;
     CStopSignals& operator=(const CStopSignals&) = delete;
 
+    bool Requested() const { return requested.load(); }
+
 private:
-    struct sigaction oldInterrupt {};
-    struct sigaction oldTerminate {};
+    CTaskQueue& queue;
+    sigset_t signals{};
+    sigset_t oldMask{};
+    std::atomic<bool> requested{false};
+    std::thread waiter;
 };
 
 // Forwards to the real device and counts the buffers it hands back: each one is
@@ -97,7 +111,7 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
     CTaskQueue queue;
     CPortAudioDevice portAudio;
     CNoticeCountingDevice device(portAudio);
-    CStopSignals signals;
+    CStopSignals signals(queue);
     CSoundOutput engine(device, queue.Poster(), amplification);
     PlayPatterns(engine, patterns);
 
@@ -114,7 +128,7 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
     // queued buffers have come back.
     bool stopped = false;
     while (engine.IsPlaying() || engine.RingPrepared()) {
-        if (stopRequested) {
+        if (signals.Requested()) {
             stopped = true;
             engine.Stop();
             break;
