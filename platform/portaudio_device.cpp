@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pa_linux_alsa.h>
 #include <semaphore.h>
 #include <unistd.h>
 
@@ -223,6 +224,16 @@ DeviceResult CPortAudioDevice::OpenStream(const CWaveFormat& format)
         if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(opened))
             shared->latency = streamInfo->outputLatency;
         Pa_SetStreamFinishedCallback(opened, OnStreamFinished);
+        // A callback that runs ahead of other programs' work keeps the music
+        // whole on a busy machine. The ALSA layer asks for real-time scheduling
+        // of its thread; where the system does not grant it, the thread cannot
+        // start, and the stream starts again the ordinary way.
+        const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+        if (api && api->type == paALSA) {
+            PaAlsa_EnableRealtimeScheduling(opened, 1);
+            if (Pa_StartStream(opened) == paNoError) return PaError(paNoError);
+            PaAlsa_EnableRealtimeScheduling(opened, 0);
+        }
         return Pa_StartStream(opened);
     });
     if (error != paNoError) {
