@@ -408,8 +408,8 @@ std::unique_ptr<CFragment> CBuilder::Inline(const Json& value, const CPlace& pla
                                   {path, Number(sample.frameCount), Number(beatLength)}));
     const std::int32_t beats = sample.frameCount / beatLength;
     if (lengthValue && givenLength != beats)
-        Refuse(place.Field("lengthBeats"),
-               FillText(kDescriptionInlineLengthText, {Number(beats), Number(givenLength)}));
+        RefuseValue(place.Field("lengthBeats"), FillText(kDescriptionInlineLengthRule, {Number(beats)}),
+                    *lengthValue);
     CountSound(beats, place);
     auto fragment = std::make_unique<CFragment>();
     fragment->lengthBeats = beats;

@@ -127,7 +127,7 @@ inline constexpr const char* kDescriptionPastSampleText =
     "beats {0} to {1} reach past the end of the sample in slot {2}, whose grid has {3} beats.";
 inline constexpr const char* kDescriptionNotWholeBeatsText =
     "{0} holds {1} frames, not a whole number of beats of {2} frames.";
-inline constexpr const char* kDescriptionInlineLengthText = "the WAV file holds {0} beats, not {1}.";
+inline constexpr const char* kDescriptionInlineLengthRule = "{0}, the beats the WAV file holds";
 inline constexpr const char* kDescriptionTooMuchSoundText =
     "the fragments would hold more sound than a project can open (about six and a half hours).";
 inline constexpr const char* kDescriptionNoSuchFragmentText = "no fragment has the id {0}.";
