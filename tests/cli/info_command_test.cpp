@@ -104,6 +104,27 @@ TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
     EXPECT_EQ(j["patterns"][1]["beats"], (Json{0, 4, -4}));
 }
 
+TEST_F(CliInfoTest, InlineFramesReplaceOnlyWhatInfoWroteBefore)
+{
+    const std::vector<std::string> args = {"info", Project(), "--json", "--frames", dir.path.string()};
+    const std::string frames = dir.File("song.fragment1.wav");
+    const std::vector<std::uint8_t> notes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+    WriteBytes(frames, notes);
+    const CResult refused = Run(args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "tamborillo-cli: A file of that name is there already and holds something else; "
+                           "give --frames another folder.\n" +
+                               frames + "\n");
+    EXPECT_EQ(ReadBytes(frames), notes);
+
+    std::filesystem::remove(frames);
+    ASSERT_EQ(Run(args).status, 0);
+    WriteBytes(frames, WavBytes(BeatsOf(5, 3)));
+    ASSERT_EQ(Run(args).status, 0);
+    EXPECT_TRUE(SameBytes(ReadBytes(frames), WavBytes(BeatsOf(1, 1))));
+}
+
 TEST_F(CliInfoTest, TextNamesTempoSamplesFragmentsAndPatterns)
 {
     const CResult result = Run({"info", Project()});
