@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 
 #include "tests/cli/cli_fixture.h"
 
@@ -452,6 +454,51 @@ TEST_F(CliBuildTest, NeverWritesOverWhatItIsBuiltFrom)
     EXPECT_EQ(nowhere.status, 1);
     EXPECT_EQ(nowhere.err,
               "tamborillo-cli: There is no folder " + dir.File("no/such") + " to write the project into.\n");
+}
+
+// The worked example of the README, as a reader would run it: in an empty
+// folder, with the built programs on the PATH.
+TEST_F(CliBuildTest, TheReadmeExampleRunsAsWritten)
+{
+    std::ifstream readme(std::string(TAMBORILLO_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << readme.rdbuf();
+    const std::string all = text.str();
+    const auto section = all.find("#### A project from a description");
+    ASSERT_NE(section, std::string::npos);
+    const auto begin = all.find("```sh\n", section);
+    ASSERT_NE(begin, std::string::npos);
+    const auto end = all.find("\n```\n", begin);
+    ASSERT_NE(end, std::string::npos);
+    const std::string folder = dir.File("example");
+    std::filesystem::create_directory(folder);
+    dir.Write("example.sh", Bytes(all.substr(begin + 6, end + 1 - (begin + 6))));
+
+    const std::string bin = std::filesystem::path(TAMBORILLO_CLI_PATH).parent_path().string();
+    std::vector<std::string> words = {
+        "/bin/sh", "-c",   "cd \"$1\" && PATH=\"$2:$PATH\" exec bash -e -o pipefail ../example.sh",
+        "sh",      folder, bin};
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, OutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, ErrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    const CResult result = FinishProgram(pid);
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    for (const std::string& line : {"    re-timed side file of " + folder + "/hats.wav\n",
+                                    std::string("  group 1: patterns 0, 1; plays 8 beats (0:04.00)\n"),
+                                    std::string("again.wav is song.wav\n")})
+        EXPECT_NE(result.out.find(line), std::string::npos) << "no \"" << line << "\" in\n" << result.out;
+    EXPECT_EQ(std::filesystem::file_size(folder + "/song.wav"), 46u + 8 * 22050 * 4) << "8 beats";
 }
 
 } // namespace
