@@ -118,7 +118,7 @@ inline constexpr const char* kDescriptionTooLongText = "a pattern may be at most
 inline constexpr const char* kDescriptionNoBeatLengthText =
     "the project has no beat length for fragments; give beatLength, or a slot a grid.";
 inline constexpr const char* kDescriptionSourceText =
-    "give either slot (with firstBeat and lengthBeats) or wav, not both.";
+    "needs either slot (with firstBeat and lengthBeats) or wav, and not both.";
 inline constexpr const char* kDescriptionIdTakenText = "fragments[{0}] has the id {1} already.";
 inline constexpr const char* kDescriptionSlotEmptyText = "there is no sample in slot {0}.";
 inline constexpr const char* kDescriptionSlotNoGridText =
