@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* kProgramName = "tamborillo-cli";
-constexpr const char* kCommands[] = {"render", "info", "retime", "play"};
+constexpr const char* kCommands[] = {"render", "info", "retime", "play", "build"};
 
 // A whole number from low to high; otherwise the rule, which CLI11 shows after
 // the option's name ("--beats: must be at least 1, not 0").
@@ -88,11 +88,13 @@ struct CCommandLine {
     std::vector<std::int32_t> marks;
     CPlayRequest play;
     std::string playAmp = "auto";
+    CBuildRequest build;
 
     CLI::App* renderCommand = nullptr;
     CLI::App* infoCommand = nullptr;
     CLI::App* retimeCommand = nullptr;
     CLI::App* playCommand = nullptr;
+    CLI::App* buildCommand = nullptr;
 };
 
 void AddRenderCommand(CLI::App& app, CCommandLine& line)
@@ -114,7 +116,16 @@ void AddInfoCommand(CLI::App& app, CCommandLine& line)
         app.add_subcommand("info", "Show what a project holds: beat length and tempo, samples and their data "
                                    "files, fragments, patterns.");
     command->add_option("PROJECT", line.info.projectPath, "Project file")->required();
-    command->add_flag("--json", line.info.json, "Print one JSON object with the project file's field names");
+    CLI::Option* json = command->add_flag(
+        "--json", line.info.json,
+        "Print one JSON object with the project file's field names: a description that build takes");
+    command
+        ->add_option(
+            "--frames", line.info.framesFolder,
+            "With --json: the folder into which inline fragments' frames are written as WAV files "
+            "(PROJECT-NAME.fragmentID.wav), for the description to name (default: the current folder)")
+        ->type_name("DIR")
+        ->needs(json);
     line.infoCommand = command;
 }
 
@@ -152,6 +163,18 @@ void AddPlayCommand(CLI::App& app, CCommandLine& line)
     line.playCommand = command;
 }
 
+void AddBuildCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "build", "Make a project file from a JSON description (as info --json prints it) through the "
+                 "editor's own steps; a refused description writes nothing.");
+    command->add_option("DESCRIPTION", line.build.descriptionPath, "JSON description of the project")
+        ->required();
+    command->add_option("OUT", line.build.outPath, "Project file to write (replaced if it exists)")
+        ->required();
+    line.buildCommand = command;
+}
+
 // Runs the subcommand that was parsed; every failure is reported and gives 1.
 int RunChosenCommand(CCommandLine& line, CCliContext& context)
 {
@@ -170,6 +193,7 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
             line.play.amplification = Amplification(line.playAmp);
             return PlayCommand(line.play, context);
         }
+        if (*line.buildCommand) return BuildCommand(line.build, context);
     } catch (const CRefusal& refusal) {
         context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
@@ -217,7 +241,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CServicesInstallation installation(services);
     CCliContext context{out, err, errIsTerminal, services};
 
-    CLI::App app{"Renders, checks and plays Tamborillo projects, and re-times WAV files to a beat length.",
+    CLI::App app{"Renders, checks and plays Tamborillo projects, re-times WAV files to a beat length, and "
+                 "builds projects from descriptions.",
                  kProgramName};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(kProgramName) + " " + TAMBORILLO_VERSION);
@@ -228,6 +253,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddInfoCommand(app, line);
     AddRetimeCommand(app, line);
     AddPlayCommand(app, line);
+    AddBuildCommand(app, line);
 
     // One short line for what is wrong and one that points to the help: the
     // whole help after every typo buries the line that matters.

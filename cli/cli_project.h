@@ -20,6 +20,9 @@ std::optional<CProjectHead> ReadProjectHead(const std::string& path);
 // A sample data file that reading the project could open.
 bool IsReadableFile(const std::string& path);
 
+// True when both paths name one file that is there.
+bool SameFile(const std::string& a, const std::string& b);
+
 enum class LoadOutcome {
     Loaded,
     Refused,              // the file is missing, damaged or not a project

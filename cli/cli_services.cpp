@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cli_services.h"
 
+#include "platform/refusal.h"
+
 const CReportTexts kCliReportTexts = {"tamborillo-cli", "", "", "tamborillo-cli"};
 
 std::string Printable(const std::string& text, bool keepLineBreaks)
@@ -21,6 +23,21 @@ std::string Printable(const std::string& text, bool keepLineBreaks)
     return shown;
 }
 
+std::string FillText(const char* text, std::initializer_list<std::string> values)
+{
+    std::string filled;
+    for (const char* c = text; *c; ++c) {
+        const auto index = std::size_t(c[1] - '0');
+        if (c[0] == '{' && c[1] >= '0' && c[1] <= '9' && c[2] == '}' && index < values.size()) {
+            filled += values.begin()[index];
+            c += 2;
+        } else {
+            filled += *c;
+        }
+    }
+    return filled;
+}
+
 void CCliServices::Warning(const char* caption, const char* text)
 {
     err << caption << ": " << Printable(text, true) << '\n' << std::flush;
@@ -28,6 +45,7 @@ void CCliServices::Warning(const char* caption, const char* text)
 
 void CCliServices::Fatal(const char* caption, const char* text)
 {
+    if (fatalUnwinds) throw CRefusal(text);
     Warning(caption, text);
 }
 

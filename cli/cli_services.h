@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 
@@ -13,6 +14,9 @@ extern const CReportTexts kCliReportTexts;
 // The text with its control characters (other than line breaks, when kept)
 // written as \xNN: a crafted path must not send commands to the terminal.
 std::string Printable(const std::string& text, bool keepLineBreaks = false);
+
+// A text of platform/texts.h with {0}, {1}, ... replaced by the values.
+std::string FillText(const char* text, std::initializer_list<std::string> values);
 
 // Reports to the tool's error stream. Questions are never asked: the tool runs
 // no destructive step, and a script must never hang on one.
@@ -27,6 +31,13 @@ public:
     // Writes one report line as the reports do.
     void Report(const std::string& text);
 
+    // While set, a fatal report is thrown as a refusal of its text instead of
+    // ending the program, for a command that can undo what it did so far (a
+    // failed build removes the side files it wrote) and then fails as for any
+    // refusal.
+    void SetFatalUnwinds(bool unwinds) { fatalUnwinds = unwinds; }
+
 private:
     std::ostream& err;
+    bool fatalUnwinds = false;
 };

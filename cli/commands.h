@@ -41,6 +41,12 @@ struct CPlayRequest {
 struct CInfoRequest {
     std::string projectPath;
     bool json = false;
+    std::string framesFolder = "."; // where --json writes inline fragments' frames
+};
+
+struct CBuildRequest {
+    std::string descriptionPath;
+    std::string outPath;
 };
 
 struct CRetimeRequest {
@@ -56,3 +62,4 @@ int RenderCommand(const CRenderRequest& request, CCliContext& context);
 int PlayCommand(const CPlayRequest& request, CCliContext& context);
 int InfoCommand(const CInfoRequest& request, CCliContext& context);
 int RetimeCommand(const CRetimeRequest& request, CCliContext& context);
+int BuildCommand(const CBuildRequest& request, CCliContext& context);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -10,7 +12,10 @@
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "platform/file.h"
 #include "platform/refusal.h"
+#include "platform/texts.h"
+#include "sound/wav_writer.h"
 
 namespace {
 
@@ -90,6 +95,18 @@ std::vector<std::int32_t> GroupNumbers(const CPatternList& list)
     return numbers;
 }
 
+// The grid as marks and a beat count that build applies as the editor does,
+// giving this grid again: marks around all its beats. A grid of no whole beat
+// (which the editor never makes) has none; the beat length is kept all the same.
+Json GridJson(const CSample& s)
+{
+    if (!s.HasGrid() || s.framesPerBeat < 1) return nullptr;
+    const std::int64_t beats = std::max(s.beatCount, 1);
+    const std::int64_t end = s.firstFrame + beats * s.framesPerBeat;
+    if (end > s.frameCount) return nullptr;
+    return {{"marks", {s.firstFrame, end}}, {"beats", beats}};
+}
+
 Json SlotsJson(const SlotViews& slots)
 {
     Json array = Json::array();
@@ -100,6 +117,7 @@ Json SlotsJson(const SlotViews& slots)
         }
         const CSample& s = *v.sample;
         array.push_back({{"dataPath", s.dataPath},
+                         {"grid", GridJson(s)},
                          {"previousPath", s.previousPath},
                          {"dataOffset", s.dataOffset},
                          {"firstFrame", s.firstFrame},
@@ -119,15 +137,31 @@ void AddLength(Json& object, const CPlayedLength& length, std::int32_t beatLengt
     object["playedSeconds"] = length.beats ? Json(length.Seconds(beatLength)) : Json(nullptr);
 }
 
-Json ProjectJson(const std::string& path, const CProject& project)
+// The WAV files of inline fragments' frames, by fragment id.
+using FramesFiles = std::map<std::int32_t, std::string>;
+
+// The first beat as build counts it: in the grid that the slot's marks give.
+// That grid begins within its first beat, so a grid that begins a beat or
+// more into the recording (which the editor never makes) counts those beats.
+std::int32_t GridBeat(const CFragment& f, const CSample& source)
+{
+    return f.firstBeat + (source.framesPerBeat > 0 ? source.firstFrame / source.framesPerBeat : 0);
+}
+
+Json ProjectJson(const std::string& path, const CProject& project, const FramesFiles& frames)
 {
     const std::int32_t beatLength = project.BeatLength();
     Json fragments = Json::array();
     for (int i = 0; i < project.fragments.Count(); ++i) {
         const CFragment& f = *project.fragments.At(i);
+        const int slot = f.IsInline() ? -1 : project.slots.FindSlotByPath(f.sourcePath);
+        const CSample* source = project.slots.Sample(slot);
+        const auto file = frames.find(f.id);
         fragments.push_back({{"id", f.id},
                              {"lengthBeats", f.lengthBeats},
-                             {"firstBeat", f.firstBeat},
+                             {"firstBeat", source ? GridBeat(f, *source) : f.firstBeat},
+                             {"slot", source ? Json(slot) : Json(nullptr)},
+                             {"wav", file != frames.end() ? Json(file->second) : Json(nullptr)},
                              {"sourcePath", f.sourcePath},
                              {"readable", Readable(f, beatLength)}});
     }
@@ -167,11 +201,43 @@ Json ProjectJson(const std::string& path, const CProject& project)
             {"groups", groups}};
 }
 
-void PrintJson(std::ostream& out, const Json& json)
+// Indented two blanks a level, except that an array of plain values (a
+// pattern's beats, a track's flags, a grid's marks) stays on one line: the
+// description is read and edited by hand.
+void WriteJson(std::ostream& out, const Json& value, int indent)
 {
     // Paths are bytes, not always UTF-8: replace what JSON cannot carry rather
     // than fail.
-    out << json.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    const auto plain = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    if (!value.is_structured()) {
+        out << plain(value);
+        return;
+    }
+    const bool flat = value.is_array() && std::none_of(value.begin(), value.end(),
+                                                       [](const Json& v) { return v.is_structured(); });
+    const char* open = value.is_array() ? "[" : "{";
+    const char* close = value.is_array() ? "]" : "}";
+    if (value.empty() || flat) {
+        out << open;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out << (it == value.begin() ? "" : ", ") << plain(*it);
+        out << close;
+        return;
+    }
+    const std::string inner(std::size_t(indent + 2), ' ');
+    out << open << '\n';
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        out << (it == value.begin() ? "" : ",\n") << inner;
+        if (value.is_object()) out << plain(it.key()) << ": ";
+        WriteJson(out, *it, indent + 2);
+    }
+    out << '\n' << std::string(std::size_t(indent), ' ') << close;
+}
+
+void PrintJson(std::ostream& out, const Json& json)
+{
+    WriteJson(out, json, 0);
+    out << '\n';
 }
 
 std::string LengthText(const CPlayedLength& length, std::int32_t beatLength)
@@ -263,6 +329,43 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
     }
 }
 
+const CWavFileTexts kFramesFileTexts = {kFragmentFramesCreateText, kFragmentFramesWriteText,
+                                        kFragmentFramesWriteText, kFragmentFramesWriteText};
+
+// Refuses to write frames over a file of the project, or over anything that
+// is not a WAV file of our own layout (as one info wrote before is).
+void CheckFramesTarget(const std::string& target, const CProject& project, const std::string& projectPath)
+{
+    bool taken = SameFile(target, projectPath);
+    for (const auto& s : project.slots.slots)
+        if (s) taken = taken || SameFile(target, s->dataPath) || SameFile(target, s->previousPath);
+    const CFileStatus status = FileStatus(target);
+    if (taken || (status.exists && !(status.regular && HasOwnWavLayout(target))))
+        throw CRefusal(kFragmentFramesTakenText, RefusalKind::Plain, target);
+}
+
+// Frames do not belong in JSON: each inline fragment's go into a WAV file of
+// the folder, named after the project and the fragment, which the
+// description names by its full path so that it holds wherever it is kept.
+FramesFiles WriteInlineFrames(const CProject& project, const std::string& projectPath,
+                              const std::string& folder)
+{
+    FramesFiles files;
+    const std::string stem = std::filesystem::path(projectPath).stem().string();
+    for (int i = 0; i < project.fragments.Count(); ++i) {
+        const CFragment& f = *project.fragments.At(i);
+        if (!f.IsInline()) continue;
+        const std::string name = stem + ".fragment" + std::to_string(f.id) + ".wav";
+        const std::string target = (std::filesystem::absolute(folder) / name).lexically_normal().string();
+        CheckFramesTarget(target, project, projectPath);
+        CWavFileWriter file(target, kFramesFileTexts);
+        file.Append(f.frames.data(), f.frames.size() / 2);
+        file.Finish();
+        files.emplace(f.id, target);
+    }
+    return files;
+}
+
 } // namespace
 
 int InfoCommand(const CInfoRequest& request, CCliContext& context)
@@ -282,7 +385,9 @@ int InfoCommand(const CInfoRequest& request, CCliContext& context)
         }
     }
     if (request.json)
-        PrintJson(context.out, ProjectJson(request.projectPath, project));
+        PrintJson(context.out,
+                  ProjectJson(request.projectPath, project,
+                              WriteInlineFrames(project, request.projectPath, request.framesFolder)));
     else
         PrintText(context.out, request.projectPath, project);
     return outcome == LoadOutcome::Loaded ? 0 : 1;

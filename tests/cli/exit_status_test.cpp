@@ -110,7 +110,7 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
          {"render", "{proj}", "{nodir}"},
          1,
          "Couldn't create the rendered data file."},
-        {"no command", {}, 2, "no command given; the commands are render, info, retime, play.\n"},
+        {"no command", {}, 2, "no command given; the commands are render, info, retime, play, build.\n"},
         {"unknown command", {"rendr", "{proj}"}, 2, "unknown command 'rendr'; the commands are render, info"},
         {"render without output",
          {"render", "{proj}"},
@@ -133,6 +133,15 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
          "--pattern: must be a pattern's"},
         {"pattern not a number", {"render", "{proj}", "{out}", "--pattern", "two"}, 2, "0 or more, not two"},
         {"unknown option", {"info", "{proj}", "--yaml"}, 2, "--yaml\nRun 'tamborillo-cli info --help'"},
+        {"frames without --json", {"info", "{proj}", "--frames", "/tmp"}, 2, "--frames requires --json"},
+        {"build without output",
+         {"build", "{missing}"},
+         2,
+         "OUT is required\nRun 'tamborillo-cli build --help'"},
+        {"build from no description",
+         {"build", "{missing}", "{out}"},
+         1,
+         "missing.Tamborillo: Couldn't read the description. (No such file or directory)"},
         {"one mark", {"retime", "{wav}", "--marks", "4", "--beats", "1", "--beat-length", "4"}, 2, "--marks"},
         {"no beat length",
          {"retime", "{wav}", "--marks", "0", "4", "--beats", "1"},
@@ -178,7 +187,7 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
 
 TEST_F(CliExitStatusTest, EveryCommandHasHelp)
 {
-    for (const std::string command : {"", "render", "info", "retime", "play"}) {
+    for (const std::string command : {"", "render", "info", "retime", "play", "build"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> args;
         if (!command.empty()) args.push_back(command);

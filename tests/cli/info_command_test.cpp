@@ -32,7 +32,7 @@ protected:
 
 TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
 {
-    const CResult result = Run({"info", Project(), "--json"});
+    const CResult result = Run({"info", Project(), "--json", "--frames", dir.path.string()});
     ASSERT_EQ(result.status, 0) << result.err;
     const Json j = Json::parse(result.out);
 
@@ -48,9 +48,10 @@ TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
     EXPECT_TRUE(j["slots"][1].is_null());
     EXPECT_TRUE(j["slots"][3].is_null());
     const Json& s = j["slots"][0];
-    EXPECT_EQ(Keys(s),
-              (std::set<std::string>{"dataPath", "previousPath", "dataOffset", "firstFrame", "framesPerBeat",
-                                     "beatCount", "frameCount", "colour", "ownsDataFile", "present"}));
+    EXPECT_EQ(Keys(s), (std::set<std::string>{"dataPath", "grid", "previousPath", "dataOffset", "firstFrame",
+                                              "framesPerBeat", "beatCount", "frameCount", "colour",
+                                              "ownsDataFile", "present"}));
+    EXPECT_EQ(s["grid"], (Json{{"marks", {0, 3 * kBeat}}, {"beats", 3}})) << "the marks that give this grid";
     EXPECT_EQ(s["dataPath"], SamplePath());
     EXPECT_EQ(s["previousPath"], "");
     EXPECT_EQ(s["dataOffset"], 46);
@@ -64,16 +65,26 @@ TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
     EXPECT_EQ(j["slots"][2]["dataPath"], GonePath());
     EXPECT_EQ(j["slots"][2]["firstFrame"], -1);
     EXPECT_EQ(j["slots"][2]["present"], false);
+    EXPECT_TRUE(j["slots"][2]["grid"].is_null());
 
     ASSERT_EQ(j["fragments"].size(), 4u);
-    EXPECT_EQ(Keys(j["fragments"][0]),
-              (std::set<std::string>{"id", "lengthBeats", "firstBeat", "sourcePath", "readable"}));
-    EXPECT_EQ(
-        j["fragments"][1],
-        (Json{{"id", 2}, {"lengthBeats", 2}, {"firstBeat", -1}, {"sourcePath", ""}, {"readable", true}}));
+    EXPECT_EQ(Keys(j["fragments"][0]), (std::set<std::string>{"id", "lengthBeats", "firstBeat", "slot", "wav",
+                                                              "sourcePath", "readable"}));
+    // An inline fragment's frames go into a WAV file that the description names.
+    const std::string frames = dir.File("song.fragment2.wav");
+    EXPECT_EQ(j["fragments"][1], (Json{{"id", 2},
+                                       {"lengthBeats", 2},
+                                       {"firstBeat", -1},
+                                       {"slot", nullptr},
+                                       {"wav", frames},
+                                       {"sourcePath", ""},
+                                       {"readable", true}}));
+    EXPECT_TRUE(SameBytes(ReadBytes(frames), WavBytes(BeatsOf(2, 2))));
     EXPECT_EQ(j["fragments"][3], (Json{{"id", 4},
                                        {"lengthBeats", 2},
                                        {"firstBeat", 1},
+                                       {"slot", 0},
+                                       {"wav", nullptr},
                                        {"sourcePath", SamplePath()},
                                        {"readable", true}}));
 
@@ -91,6 +102,27 @@ TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
     EXPECT_EQ(p["loopCounts"], (Json{{2, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
     EXPECT_EQ(j["patterns"][1]["groupNumber"], 2);
     EXPECT_EQ(j["patterns"][1]["beats"], (Json{0, 4, -4}));
+}
+
+TEST_F(CliInfoTest, InlineFramesReplaceOnlyWhatInfoWroteBefore)
+{
+    const std::vector<std::string> args = {"info", Project(), "--json", "--frames", dir.path.string()};
+    const std::string frames = dir.File("song.fragment1.wav");
+    const std::vector<std::uint8_t> notes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+    WriteBytes(frames, notes);
+    const CResult refused = Run(args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "tamborillo-cli: A file of that name is there already and holds something else; "
+                           "give --frames another folder.\n" +
+                               frames + "\n");
+    EXPECT_EQ(ReadBytes(frames), notes);
+
+    std::filesystem::remove(frames);
+    ASSERT_EQ(Run(args).status, 0);
+    WriteBytes(frames, WavBytes(BeatsOf(5, 3)));
+    ASSERT_EQ(Run(args).status, 0);
+    EXPECT_TRUE(SameBytes(ReadBytes(frames), WavBytes(BeatsOf(1, 1))));
 }
 
 TEST_F(CliInfoTest, TextNamesTempoSamplesFragmentsAndPatterns)
@@ -113,7 +145,7 @@ TEST_F(CliInfoTest, TextNamesTempoSamplesFragmentsAndPatterns)
 
 TEST_F(CliInfoTest, GroupsAndPatternsSayHowLongTheyPlay)
 {
-    const CResult json = Run({"info", Project(), "--json"});
+    const CResult json = Run({"info", Project(), "--json", "--frames", dir.path.string()});
     ASSERT_EQ(json.status, 0) << json.err;
     const Json j = Json::parse(json.out);
     EXPECT_EQ(
@@ -150,7 +182,8 @@ TEST_F(CliInfoTest, ALoopThatOutgrowsAWavFileIsSaidSo)
     const CResult text = Run({"info", dir.File("bomb.Tamborillo")});
     EXPECT_EQ(text.status, 0);
     EXPECT_TRUE(Has(text.out, "    plays longer than a WAV file can hold\n")) << text.out;
-    const Json j = Json::parse(Run({"info", dir.File("bomb.Tamborillo"), "--json"}).out);
+    const Json j =
+        Json::parse(Run({"info", dir.File("bomb.Tamborillo"), "--json", "--frames", dir.path.string()}).out);
     EXPECT_TRUE(j["patterns"][0]["playedBeats"].is_null());
     const CResult render = Run({"render", dir.File("bomb.Tamborillo"), dir.File("bomb.wav")});
     EXPECT_EQ(render.status, 1);
@@ -175,13 +208,14 @@ TEST_F(CliInfoTest, ControlCharactersInPathsNeverReachTheTerminal)
 TEST_F(CliInfoTest, NamesMissingSampleFilesThatLoadingNeeds)
 {
     std::remove(SamplePath().c_str());
-    const CResult json = Run({"info", Project(), "--json"});
+    const CResult json = Run({"info", Project(), "--json", "--frames", dir.path.string()});
     EXPECT_EQ(json.status, 1);
     const Json j = Json::parse(json.out);
     EXPECT_EQ(Keys(j), kProjectKeys);
     EXPECT_EQ(j["slots"][0]["dataPath"], SamplePath());
     EXPECT_EQ(j["slots"][0]["present"], false);
     EXPECT_EQ(j["slots"][2]["present"], false);
+    EXPECT_TRUE(j["slots"][2]["grid"].is_null());
     EXPECT_EQ(j["fragments"][0]["readable"], true);
     EXPECT_EQ(j["fragments"][3]["readable"], false);
     EXPECT_EQ(j["patterns"].size(), 4u);
