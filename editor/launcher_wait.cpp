@@ -11,9 +11,9 @@ Q_LOGGING_CATEGORY(lcStartUp, "tamborillo.startup", QtWarningMsg)
 
 namespace {
 
-// A connection to a listening local socket is made by the kernel at once,
-// whatever the launcher's event loop is doing.
-constexpr int kConnectMilliseconds = 1000;
+// A connection to a listening local socket is made by the kernel at once, as
+// long as its queue of connections not yet taken has room.
+constexpr int kConnectMilliseconds = 200;
 
 } // namespace
 
@@ -27,8 +27,11 @@ bool LauncherWindowExists()
     QLocalSocket socket;
     socket.connectToServer(StartUpMarkerPath());
     const bool connected = socket.waitForConnected(kConnectMilliseconds);
+    // Still connecting: the launcher listens but has not taken the earlier
+    // looks off its queue yet (its event loop is busy). Its window is there.
+    const bool queued = socket.state() == QLocalSocket::ConnectingState;
     socket.abort();
-    return connected;
+    return connected || queued;
 }
 
 void WaitForLauncher(const CLauncherWait& wait)

@@ -88,6 +88,18 @@ TEST_F(StartUpTest, WaitsExactlyWhileTheLaunchersMarkerListens)
     EXPECT_EQ(sleeps, 3);
 }
 
+TEST_F(StartUpTest, ALauncherTooBusyToTakeTheLooksStillHoldsTheEditor)
+{
+    MakeApp();
+    QLocalServer marker; // never takes a connection: no event loop runs here
+    ASSERT_TRUE(marker.listen(StartUpMarkerPath()));
+    // More looks than its queue of connections holds.
+    for (int i = 0; i < 55; ++i)
+        ASSERT_TRUE(LauncherWindowExists()) << "look " << i;
+    marker.close();
+    EXPECT_FALSE(LauncherWindowExists());
+}
+
 TEST_F(StartUpTest, AStaleSocketOfACrashedLauncherDoesNotHoldTheEditor)
 {
     // Bound but not listening: what a launcher that died leaves behind.

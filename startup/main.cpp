@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// The launcher, startup: the title picture for four seconds while the editor
+// starts. Its arguments (a project file) are passed on to the editor.
+#include <QApplication>
+
+#include "startup/launcher.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    return RunLauncher(app, EditorProgramPath(), app.arguments().mid(1));
+}
