@@ -27,9 +27,9 @@ CHelpWnd::CHelpWnd() : QWidget(nullptr, Qt::Window)
     browser = new QTextBrowser(this);
     browser->setOpenLinks(true);
     browser->setOpenExternalLinks(false);
-    auto* contents = new QPushButton("Contents", this);
-    auto* back = new QPushButton("Back", this);
-    auto* forward = new QPushButton("Forward", this);
+    auto* contents = new QPushButton(kHelpContentsButton, this);
+    auto* back = new QPushButton(kHelpBackButton, this);
+    auto* forward = new QPushButton(kHelpForwardButton, this);
     back->setEnabled(false);
     forward->setEnabled(false);
 

@@ -125,6 +125,9 @@ inline constexpr const char* kRegainDeviceFailedText =
     "Attempt to regain access to sound hardware failed.\n\nPlease close other programs that might be using "
     "the sound device, then try again.";
 inline constexpr const char* kHelpWindowCaption = "Tamborillo Help";
+inline constexpr const char* kHelpContentsButton = "Contents";
+inline constexpr const char* kHelpBackButton = "Back";
+inline constexpr const char* kHelpForwardButton = "Forward";
 inline constexpr const char* kOpenDialogCaption = "Open";
 inline constexpr const char* kSaveDialogCaption = "Save As";
 
