@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/project_commands.h"
 #include "editor/control_wnd.h"
@@ -20,6 +21,10 @@
 #include "sound/sound_output.h"
 
 namespace {
+
+// Where the platform never says that the frame is shown, the welcome comes
+// after this long anyway.
+constexpr int kExposeWaitMilliseconds = 2000;
 
 QIcon ProgramIcon()
 {
@@ -66,15 +71,33 @@ void CEditorApp::Start(const QStringList& arguments)
     qCInfo(lcStartUp) << "making the main window; process" << applicationPid();
     mainWnd = std::make_unique<CMainWnd>(*this);
     services.SetMainWindow(mainWnd.get());
+    startArguments = arguments;
+    // The welcome waits until the window manager has put the frame on the
+    // screen: shown earlier, it is centred on where the frame is not yet.
+    mainWnd->winId();
+    mainWnd->windowHandle()->installEventFilter(this);
     mainWnd->show();
+    QTimer::singleShot(kExposeWaitMilliseconds, this, &CEditorApp::FinishStartUp);
+}
 
+bool CEditorApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && mainWnd && watched == mainWnd->windowHandle() &&
+        mainWnd->windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &CEditorApp::FinishStartUp);
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+void CEditorApp::FinishStartUp()
+{
+    if (startUpStarted || !mainWnd) return;
+    startUpStarted = true;
     COneShotDialog welcome(kWelcomeMessageId, settings, services, mainWnd.get());
     welcome.ShowUnlessSuppressed();
-
-    if (!arguments.isEmpty()) {
-        const QString path = arguments.front();
-        QTimer::singleShot(0, this, [this, path] { OpenFromCommandLine(path); });
-    }
+    if (!startArguments.isEmpty()) OpenFromCommandLine(startArguments.front());
+    startUpFinished = true;
 }
 
 void CEditorApp::CreatePalette()

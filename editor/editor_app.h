@@ -43,9 +43,10 @@ public:
     ~CEditorApp() override;
 
     // The start-up: settings, glyph pictures, the wait for the launcher, the main
-    // window (with the palette and the engine), the welcome message; then a
-    // project named on the command line is opened once the event loop runs.
+    // window (with the palette and the engine). Once the window is on the
+    // screen, the welcome message, then a project named on the command line.
     void Start(const QStringList& arguments);
+    bool StartUpFinished() const { return startUpFinished; }
 
     // The wait for the launcher, replaceable in tests.
     CLauncherWait launcherWait;
@@ -88,7 +89,11 @@ public:
     void RedrawFragments() override;
     void RedrawPatterns() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void FinishStartUp();
     void ForgetWindows();
 
     CSoundDevice& device;
@@ -102,4 +107,7 @@ private:
     CProject project;
     std::unique_ptr<CSoundOutput> engine;
     std::unique_ptr<CMainWnd> mainWnd;
+    QStringList startArguments;
+    bool startUpStarted = false;
+    bool startUpFinished = false;
 };

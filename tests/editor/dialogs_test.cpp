@@ -256,7 +256,7 @@ TEST_F(DialogsTest, TheWelcomeComesUntilItIsSuppressedWithOK)
                 EXPECT_FALSE(modal->findChild<QCheckBox*>("1003")->isChecked());
                 (*c.answer)(modal);
             });
-        app->Start({});
+        StartApp();
         EXPECT_EQ(settings.Read(kOneShotSection, "1"), c.storedAfter);
         {
             COneShotDialog again(kWelcomeMessageId, settings, app->Services(), nullptr);

@@ -48,6 +48,7 @@ protected:
         if (!app) MakeApp();
         app->Start(arguments);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(app->MainWindow()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app->StartUpFinished(); }));
         return *app;
     }
 

@@ -52,7 +52,7 @@ TEST_F(StartUpTest, ReadsSettingsAndPicturesThenWaitsThenMakesTheFrameThenWelcom
         EXPECT_EQ(device.openCount, 1);
         PressKey(modal, Qt::Key_Escape);
     });
-    app->Start({});
+    StartApp();
 
     const std::vector<std::string> expected = {"sleep 50", "look", "sleep 50", "look",
                                                "sleep 50", "look", "welcome"};
@@ -166,7 +166,7 @@ TEST_F(StartUpTest, GarbageSettingsStartTheEditorAutomaticAtLevel2)
     CQtSettings store;
     app = std::make_unique<CEditorApp>(argc, argv, device, store);
     app->launcherWait = {[] { return false; }, [](int) {}};
-    app->Start({});
+    StartApp();
     EXPECT_EQ(app->Amplification().manual, 0);
     EXPECT_EQ(app->Amplification().level, 2);
     app.reset();
