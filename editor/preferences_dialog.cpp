@@ -4,8 +4,13 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include "editor/qt_services.h"
 #include "platform/texts.h"
@@ -14,6 +19,26 @@ namespace {
 
 // Template 131, in dialog units.
 constexpr int kWidth = 172, kHeight = 121;
+
+// The frame around the level radios. "Manual" sits on its top edge as its title,
+// so the frame leaves a gap behind it, as a titled group box does.
+class CLevelFrame : public QGroupBox {
+public:
+    explicit CLevelFrame(QWidget* parent) : QGroupBox(parent) {}
+    QPointer<QWidget> title;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QRegion visible(rect());
+        if (title) visible -= QRect(mapFromParent(title->pos()), title->size()).adjusted(-2, 0, 2, 0);
+        painter.setClipRegion(visible);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
+    }
+};
 
 struct CRadioPlace {
     const char* id;
@@ -32,7 +57,7 @@ CPreferencesDialog::CPreferencesDialog(CQtServices& owner, QWidget* parent)
     : CTemplateDialog(kPreferencesCaption, kWidth, kHeight, parent), services(owner)
 {
     // Template order, which is also the drawing and the tab order.
-    Place(new QGroupBox(this), 9, 62, 100, 50); // frames the level radios
+    auto* levelFrame = Place(new CLevelFrame(this), 9, 62, 100, 50);
 
     auto* ok = Place(new QPushButton(kOkCaption, this), 121, 5, 45, 15);
     ok->setObjectName("IDOK");
@@ -66,6 +91,7 @@ CPreferencesDialog::CPreferencesDialog(CQtServices& owner, QWidget* parent)
     };
     const char* modeCaptions[] = {kAutomaticCaption, kManualCaption};
     makeRadios(kModeRadios, modeCaptions, modeGroup);
+    levelFrame->title = modeGroup.button(1);
     makeRadios(kLevelRadios, kLevelCaptions, levelGroup);
     modeGroup.setExclusive(true);
     levelGroup.setExclusive(true);
