@@ -5,10 +5,31 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
+#include <QSettings>
 
 #include "graphics/palette.h"
+#include "platform/display_scale.h"
 #include "platform/texts.h"
 #include "startup/startup_wnd.h"
+
+bool ChooseTitleScale(int& argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) return false;
+    const QSettings settings("fennowick", "Tamborillo");
+    const QString key = QString(kDisplaySection) + '/' + kScaleEntry;
+    std::optional<int> factor = ParseDisplayScale(
+        settings.contains(key) ? std::optional(settings.value(key).toString().toStdString()) : std::nullopt);
+    if (!factor) {
+        QGuiApplication probe(argc, argv);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize available = screen ? screen->availableGeometry().size() : QSize();
+        factor =
+            FittingScale(available.width(), available.height(), CStartUpWnd::kWidth, CStartUpWnd::kHeight);
+    }
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(*factor));
+    return true;
+}
 
 QString EditorProgramPath()
 {

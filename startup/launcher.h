@@ -6,6 +6,13 @@
 
 class QApplication;
 
+// The title is drawn at the display scale the editor will use (see
+// platform/display_scale.h), chosen before the QApplication is made: the user's
+// QT_SCALE_FACTOR, else the setting, else the screen. Returns true when it set
+// QT_SCALE_FACTOR, which main takes back out once the application exists, so
+// that the editor makes its own choice.
+bool ChooseTitleScale(int& argc, char** argv);
+
 // The editor's program file beside the launcher's own: the folder the launcher
 // was started from is then irrelevant (a desktop entry, a link in PATH).
 QString EditorProgramPath();

@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv)
 {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    const bool scaleChosen = ChooseTitleScale(argc, argv);
     QApplication app(argc, argv);
+    if (scaleChosen) qunsetenv("QT_SCALE_FACTOR");
     return RunLauncher(app, EditorProgramPath(), app.arguments().mid(1));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/display_scale.h"
+#include "platform/display_scale.h"
 #include "platform/settings.h"
 
 namespace {
@@ -24,7 +25,7 @@ TEST(DisplayScale, TheLargestFactorThatFitsSeventyPercentOfTheScreen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.available.width()) + "x" + std::to_string(c.available.height()));
-        EXPECT_EQ(FittingScale(c.available, QSize(608, 410)), c.expected);
+        EXPECT_EQ(FittingScale(c.available.width(), c.available.height(), 608, 410), c.expected);
     }
 }
 
@@ -49,7 +50,7 @@ TEST(DisplayScale, OnlyAWholeFactorFromOneToFourFixesTheScale)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.value_or("(none)"));
-        EXPECT_EQ(ScaleSetting(c.stored), c.expected);
+        EXPECT_EQ(ParseDisplayScale(c.stored), c.expected);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -188,6 +189,30 @@ TEST_F(LauncherTest, AnEditorThatCannotStartGivesOnlyTheLoadingErrorAndStatus1)
     });
     EXPECT_EQ(RunLauncher(qt, QString::fromStdString(dir / "Tamborillo.dat"), {}), 1);
     EXPECT_FALSE(MarkerAnswers());
+}
+
+TEST(TitleScale, TheUsersFactorWinsThenTheSettingThenTheScreen)
+{
+    qunsetenv("QT_SCALE_FACTOR");
+    CTempDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.path));
+    int argc = 1;
+    char name[] = "startup_tests";
+    char* argv[] = {name, nullptr};
+
+    QSettings("fennowick", "Tamborillo").setValue("Display/Scale", "3");
+    EXPECT_TRUE(ChooseTitleScale(argc, argv));
+    EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), "3");
+    qunsetenv("QT_SCALE_FACTOR");
+
+    QSettings("fennowick", "Tamborillo").setValue("Display/Scale", "big");
+    EXPECT_TRUE(ChooseTitleScale(argc, argv));
+    EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), "1") << "the offscreen screen is small";
+
+    qputenv("QT_SCALE_FACTOR", "2");
+    EXPECT_FALSE(ChooseTitleScale(argc, argv));
+    EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), "2");
+    qunsetenv("QT_SCALE_FACTOR");
 }
 
 // The real programs: the editor's frame is made only once the launcher's
