@@ -72,11 +72,11 @@ void CEditorApp::Start(const QStringList& arguments)
     mainWnd = std::make_unique<CMainWnd>(*this);
     services.SetMainWindow(mainWnd.get());
     startArguments = arguments;
-    // The welcome waits until the window manager has put the frame on the
-    // screen: shown earlier, it is centred on where the frame is not yet.
-    mainWnd->winId();
-    mainWnd->windowHandle()->installEventFilter(this);
     mainWnd->show();
+    // The welcome waits until the window manager has put the frame on the
+    // screen: shown earlier, it is centred on where the frame is not yet. The
+    // exposure arrives through the event loop, so the filter is in time.
+    mainWnd->windowHandle()->installEventFilter(this);
     QTimer::singleShot(kExposeWaitMilliseconds, this, &CEditorApp::FinishStartUp);
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// At a display scale of 2 (QT_SCALE_FACTOR=2 for this binary) the pictures are
-// drawn in exact 2 x 2 blocks, and the mouse still speaks in 608 x 410 points.
+// At a display scale of 2 the pictures are drawn in exact 2 x 2 blocks, and the
+// mouse still speaks in 608 x 410 points.
 #include <QImage>
 
 #include "platform/texts.h"
@@ -8,7 +8,20 @@
 
 namespace {
 
-using ScaledTest = EditorTest;
+// Qt reads the factor when each test's application is made.
+class ScaledTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        qputenv("QT_SCALE_FACTOR", "2");
+        EditorTest::SetUp();
+    }
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        qunsetenv("QT_SCALE_FACTOR");
+    }
+};
 
 TEST_F(ScaledTest, EveryPixelOfThePictureBecomesOneBlockOfTwoByTwo)
 {
