@@ -204,4 +204,26 @@ TEST_F(StartUpTest, AFatalReportStopsTheSoundAndEndsWithStatus1)
         testing::ExitedWithCode(1), "queued 5, written 5, resets 1");
 }
 
+TEST_F(StartUpTest, ASoundDeviceThatCannotBeOpenedEndsTheEditorWithItsText)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            device.failOpen = DeviceResult::DeviceBusy;
+            MakeApp();
+            CModalScript script;
+            script.Then([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                // Raised while the frame is being made: no window owns the box yet.
+                std::fprintf(stderr, "owner %s, frame shown %s\n%s\n",
+                             modal->parentWidget() ? "some" : "none", app->MainWindow() ? "yes" : "no",
+                             box->text().toUtf8().constData());
+                ClickBoxButton(modal, QMessageBox::Ok);
+            });
+            app->Start({});
+        },
+        testing::ExitedWithCode(1),
+        "owner none, frame shown no\nYour high-quality sound output hardware is already reserved");
+}
+
 } // namespace
