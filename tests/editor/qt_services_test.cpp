@@ -51,7 +51,10 @@ TEST_F(QtServicesTest, BoxesShowTheirCaptionIconButtonsAndPlainText)
             EXPECT_EQ(box->parentWidget(), &Main());
             PressKey(modal, Qt::Key_Escape);
         });
-        EXPECT_FALSE(c.call() && c.buttons != QMessageBox::Ok) << "Escape never answers yes";
+        const bool answer = c.call();
+        if (c.buttons != QMessageBox::Ok) {
+            EXPECT_FALSE(answer) << "Escape never answers yes";
+        }
     }
 }
 

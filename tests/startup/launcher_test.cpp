@@ -259,7 +259,6 @@ TEST_F(LauncherTest, TheRealEditorMakesItsFrameOnlyAfterTheTitleHasGone)
     int status = 0;
     ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    (void)TAMBORILLO_EDITOR_PATH;
 }
 
 } // namespace
