@@ -217,3 +217,46 @@ inline constexpr const char* kEditorFatalSuffix =
 inline constexpr const char* kPlayerFatalSuffix = "\n\nUnfortunately, it's not possible for the music system "
                                                   "to continue running. You should try to fix the "
                                                   "problem before re-running this.";
+
+// The editor's shell.
+inline constexpr const char* kMainWindowCaption = "fennowick -Tamborillo- v1.0";
+inline constexpr const char* kRegainDeviceFailedText =
+    "Attempt to regain access to sound hardware failed.\n\nPlease close other programs that might be using "
+    "the sound device, then try again.";
+inline constexpr const char* kHelpWindowCaption = "Tamborillo Help";
+inline constexpr const char* kHelpContentsButton = "Contents";
+inline constexpr const char* kHelpBackButton = "Back";
+inline constexpr const char* kHelpForwardButton = "Forward";
+inline constexpr const char* kOpenDialogCaption = "Open";
+inline constexpr const char* kSaveDialogCaption = "Save As";
+
+// The preferences dialog.
+inline constexpr const char* kPreferencesCaption = "Tamborillo Preferences";
+inline constexpr const char* kOkCaption = "OK";
+inline constexpr const char* kCancelCaption = "Cancel";
+inline constexpr const char* kHelpCaption = "Help";
+inline constexpr const char* kAmplificationAdviceText =
+    "If you experience sound problems such as distortion, you should reduce the amplification level or set "
+    "it to automatic.";
+inline constexpr const char* kAmplificationCaption = "Amplification";
+inline constexpr const char* kAutomaticCaption = "Automatic";
+inline constexpr const char* kManualCaption = "Manual";
+// The level radios, by index: level = 4 - index.
+inline constexpr const char* kLevelCaptions[5] = {"Very quiet", "Quiet", "Normal", "Loud", "Very loud"};
+
+// The information dialog and its one message.
+inline constexpr const char* kInformationCaption = "For your information...";
+inline constexpr const char* kDontShowAgainCaption = "Don't show this again";
+inline constexpr const char* kWelcomeText =
+    "Welcome to Tamborillo!\n\nThis is a fun program that will make it easy for you to take apart and "
+    "reconstruct drum rhythms (\"breakbeats\"). Although the program is easy to use, it's not immediately "
+    "obvious how it works, so the first thing you should do is click the large \"Help\" button at the top "
+    "right which will get you started.";
+
+// The launcher, and the names by which it and the editor find each other.
+inline constexpr const char* kStartUpWindowName = "StartUpWindow";
+inline constexpr const char* kEditorProgramName = "Tamborillo.dat";
+inline constexpr const char* kLoadingErrorCaption = "Loading error";
+inline constexpr const char* kLoadingErrorText =
+    "Failed to load a required file: Tamborillo.dat\n\nThis file must be present in the current directory, "
+    "or Tamborillo cannot load.";

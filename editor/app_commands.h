@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The application's commands that the control bar and the keyboard run.
+class CAppCommands {
+public:
+    virtual ~CAppCommands() = default;
+    virtual void OnFileNew() = 0;
+    virtual void OnFileOpen() = 0;
+    virtual void OnFileSave() = 0;
+    virtual void OnHelpContents() = 0;
+    virtual void OnPreferences() = 0;
+};

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "editor/display_scale.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtGlobal>
+
+#include "editor/main_wnd.h"
+#include "platform/display_scale.h"
+#include "platform/settings.h"
+
+namespace {
+
+bool scaleChosenHere = false;
+
+} // namespace
+
+std::optional<int> ChooseDisplayScale(int& argc, char** argv, const CSettingsStore& settings)
+{
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) return std::nullopt;
+    std::optional<int> factor = ParseDisplayScale(settings.Read(kDisplaySection, kScaleEntry));
+    if (!factor) {
+        // Measured at Qt's factor 1; the platform's own ratio (a desktop set to
+        // 200 %) then multiplies the factor chosen here, as it does the window.
+        QGuiApplication probe(argc, argv);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize available = screen ? screen->availableGeometry().size() : QSize();
+        factor = FittingScale(available.width(), available.height(), CMainWnd::kClientWidth,
+                              CMainWnd::kClientHeight);
+    }
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(*factor));
+    scaleChosenHere = true;
+    return factor;
+}
+
+void ForgetDisplayScale()
+{
+    if (scaleChosenHere) qunsetenv("QT_SCALE_FACTOR");
+    scaleChosenHere = false;
+}

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+#include "editor/editor_app.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/project_commands.h"
+#include "editor/control_wnd.h"
+#include "editor/cutting_wnd.h"
+#include "editor/fragment_wnd.h"
+#include "editor/help_wnd.h"
+#include "editor/main_wnd.h"
+#include "editor/one_shot_dialog.h"
+#include "editor/pattern_wnd.h"
+#include "editor/preferences_dialog.h"
+#include "editor/source_wnd.h"
+#include "graphics/resources.h"
+#include "sound/sound_output.h"
+
+namespace {
+
+// Where the platform never says that the frame is shown, the welcome comes
+// after this long anyway.
+constexpr int kExposeWaitMilliseconds = 2000;
+
+QIcon ProgramIcon()
+{
+    QPixmap pixmap;
+    const auto bytes = FindResource("Icon128");
+    pixmap.loadFromData(bytes.data(), static_cast<uint>(bytes.size()), "PNG");
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSettingsStore& store)
+    : QApplication(argc, argv), device(soundDevice), settings(store), ownerThread(*this)
+{
+    InstallAppServices(&services);
+    // A fatal report stops the sound at the device and drops every later notice,
+    // so nothing of the engine runs while the box is open.
+    services.SetSoundStop([this] {
+        ownerThread.Block();
+        (void)device.Reset();
+    });
+    project.view = this;
+    icon = ProgramIcon();
+    setWindowIcon(icon);
+}
+
+CEditorApp::~CEditorApp()
+{
+    if (mainWnd) {
+        mainWnd->close();
+        ForgetWindows();
+        mainWnd.reset();
+    }
+    engine.reset();
+    InstallAppServices(nullptr);
+}
+
+void CEditorApp::Start(const QStringList& arguments)
+{
+    amplification = ReadAmplification(settings);
+    glyphs.Load();
+    WaitForLauncher(launcherWait);
+
+    qCInfo(lcStartUp) << "making the main window; process" << applicationPid();
+    mainWnd = std::make_unique<CMainWnd>(*this);
+    services.SetMainWindow(mainWnd.get());
+    startArguments = arguments;
+    mainWnd->show();
+    // The welcome waits until the window manager has put the frame on the
+    // screen: shown earlier, it is centred on where the frame is not yet. The
+    // exposure arrives through the event loop, so the filter is in time.
+    mainWnd->windowHandle()->installEventFilter(this);
+    QTimer::singleShot(kExposeWaitMilliseconds, this, &CEditorApp::FinishStartUp);
+}
+
+bool CEditorApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && mainWnd && watched == mainWnd->windowHandle() &&
+        mainWnd->windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &CEditorApp::FinishStartUp);
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+void CEditorApp::FinishStartUp()
+{
+    if (startUpStarted || !mainWnd) return;
+    startUpStarted = true;
+    COneShotDialog welcome(kWelcomeMessageId, settings, services, mainWnd.get());
+    welcome.ShowUnlessSuppressed();
+    if (!startArguments.isEmpty()) OpenFromCommandLine(startArguments.front());
+    startUpFinished = true;
+}
+
+void CEditorApp::CreatePalette()
+{
+    palette.emplace(CreateGlobalPalette());
+}
+
+void CEditorApp::CreateEngine()
+{
+    engine = std::make_unique<CSoundOutput>(device, ownerThread.Poster(), amplification);
+}
+
+void CEditorApp::RegisterWindows(CMainWnd& window)
+{
+    controlWnd = window.controlWnd;
+    sourceWnd = window.sourceWnd;
+    cuttingWnd = window.cuttingWnd;
+    patternWnd = window.patternWnd;
+    fragmentWnd = window.fragmentWnd;
+}
+
+void CEditorApp::ForgetWindows()
+{
+    controlWnd = nullptr;
+    sourceWnd = nullptr;
+    cuttingWnd = nullptr;
+    patternWnd = nullptr;
+    fragmentWnd = nullptr;
+    services.SetMainWindow(nullptr);
+}
+
+void CEditorApp::OnFileNew()
+{
+    ::OnFileNew(project, engine.get());
+}
+
+void CEditorApp::OnFileOpen()
+{
+    ::OnFileOpen(project, engine.get());
+}
+
+void CEditorApp::OnFileSave()
+{
+    ::OnFileSave(project, engine.get());
+}
+
+void CEditorApp::OpenFromCommandLine(const QString& path)
+{
+    if (engine) engine->Stop();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    services.SetLastFolder(QFileInfo(absolute).absolutePath());
+    OpenProjectFile(project, ForceProjectExtension(QFile::encodeName(absolute).toStdString()));
+}
+
+void CEditorApp::OnHelpContents()
+{
+    if (mainWnd) mainWnd->OpenHelp(kHelpContentsPage);
+}
+
+void CEditorApp::OnPreferences()
+{
+    CPreferencesDialog dialog(services, services.Owner());
+    dialog.modeIndex = amplification.manual != 0 ? 1 : 0;
+    dialog.levelIndex = 4 - amplification.level;
+    dialog.onHelp = [this] {
+        if (mainWnd) mainWnd->OpenHelp(kHelpSoundPage);
+    };
+    if (dialog.DoModal() != QDialog::Accepted) return;
+    // The engine reads both fields for every buffer: heard from the next one on.
+    amplification.manual = dialog.modeIndex == 1 ? 1 : 0;
+    amplification.level = 4 - dialog.levelIndex;
+    WriteAmplification(settings, amplification);
+}
+
+void CEditorApp::ShowSlot(int slot)
+{
+    if (cuttingWnd) cuttingWnd->ShowSlot(slot);
+}
+
+void CEditorApp::RedrawSampleSlots()
+{
+    if (sourceWnd) sourceWnd->Redraw();
+}
+
+void CEditorApp::RedrawFragments()
+{
+    if (fragmentWnd) fragmentWnd->Redraw();
+}
+
+void CEditorApp::RedrawPatterns()
+{
+    if (patternWnd) patternWnd->Redraw();
+}

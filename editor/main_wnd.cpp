@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "editor/main_wnd.h"
+
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTimer>
+
+#include "editor/control_wnd.h"
+#include "editor/cutting_wnd.h"
+#include "editor/editor_app.h"
+#include "editor/fragment_wnd.h"
+#include "editor/help_wnd.h"
+#include "editor/pattern_wnd.h"
+#include "editor/source_wnd.h"
+#include "platform/app_services.h"
+#include "platform/texts.h"
+#include "sound/sound_output.h"
+
+CMainWnd::CMainWnd(CEditorApp& editorApp)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      controlWnd(new CControlWnd(editorApp, this)), sourceWnd(new CSourceWnd(editorApp, this)),
+      cuttingWnd(new CCuttingWnd(editorApp, this)), patternWnd(new CPatternWnd(editorApp, this)),
+      fragmentWnd(new CFragmentWnd(editorApp, this)), app(editorApp)
+{
+    setWindowTitle(kMainWindowCaption);
+    setFixedSize(kClientWidth, kClientHeight);
+    setWindowIcon(editorApp.Icon());
+
+    editorApp.CreatePalette();
+    editorApp.CreateEngine(); // opens the sound device, or ends the program with its text
+    editorApp.RegisterWindows(*this);
+
+    const auto shortcut = [this](const char* keys, auto command) {
+        connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this, command);
+    };
+    shortcut("Ctrl+N", [this] { app.OnFileNew(); });
+    shortcut("Ctrl+O", [this] { app.OnFileOpen(); });
+    shortcut("Ctrl+S", [this] { app.OnFileSave(); });
+    shortcut("F1", [this] { app.OnHelpContents(); });
+    shortcut("Ctrl+Q", [this] { close(); });
+}
+
+CMainWnd::~CMainWnd() = default;
+
+void CMainWnd::OpenHelp(const char* page)
+{
+    if (!helpWnd) {
+        helpWnd = std::make_unique<CHelpWnd>();
+        helpWnd->setWindowIcon(windowIcon());
+    }
+    helpWnd->Open(page);
+}
+
+void CMainWnd::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (isMinimized()) {
+        // Let other programs have the card while the editor is put away.
+        if (!deviceReleased) {
+            deviceReleased = true;
+            app.Engine().ReleaseDevice();
+        }
+    } else if (deviceReleased && !regainFailing) {
+        if (app.Engine().RegainDevice()) {
+            deviceReleased = false;
+        } else {
+            // Never a box inside the state change; and a second restore while it
+            // is on its way or open waits for it.
+            regainFailing = true;
+            QTimer::singleShot(0, this, &CMainWnd::ReportRegainFailure);
+        }
+    }
+}
+
+void CMainWnd::ReportRegainFailure()
+{
+    showMinimized();
+    app.Services().ShowMessage(QMessageBox::Warning, kEditorReportTexts.caption, kRegainDeviceFailedText,
+                               nullptr);
+    // Still released: the next restore tries again. A restore while the box was
+    // open found regainFailing set and did nothing, so put the window away again.
+    if (!isMinimized()) showMinimized();
+    regainFailing = false;
+}
+
+void CMainWnd::closeEvent(QCloseEvent* event)
+{
+    // The engine may still be mixing the patterns the children hold: it stops
+    // before they go.
+    if (app.HasEngine()) app.Engine().Stop();
+    if (helpWnd) helpWnd->close();
+    event->accept();
+}

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+
+#include "editor/rect.h"
+#include "graphics/picture.h"
+
+// A child window that shows one picture of its own size, at 1x, in the palette's
+// colours. Subclasses compose the picture in Compose, which Redraw runs; paintEvent
+// only draws it (nearest-neighbour at any display scale). So nothing that can
+// fail or open a box ever runs inside a paint.
+class CPictureWnd : public QWidget {
+public:
+    CPictureWnd(const char* windowName, const CRect& rect, QWidget* parent);
+
+    // Composes the picture anew and has it painted. Subclasses call it at the end
+    // of their constructor and after every change they show.
+    void Redraw();
+
+    const CPicture& Frame() const { return frame; }
+
+protected:
+    // Draws the whole window into the picture, which holds the previous frame.
+    virtual void Compose(CPicture& picture) = 0;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CPicture frame;
+};

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+#include "editor/preferences_dialog.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegion>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+
+#include "editor/qt_services.h"
+#include "platform/texts.h"
+
+namespace {
+
+// Template 131, in dialog units.
+constexpr int kWidth = 172, kHeight = 121;
+
+// The frame around the level radios. "Manual" sits on its top edge as its title,
+// so the frame leaves a gap behind it, as a titled group box does.
+class CLevelFrame : public QGroupBox {
+public:
+    explicit CLevelFrame(QWidget* parent) : QGroupBox(parent) {}
+    QPointer<QWidget> title;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QRegion visible(rect());
+        if (title) visible -= QRect(mapFromParent(title->pos()), title->size()).adjusted(-2, 0, 2, 0);
+        painter.setClipRegion(visible);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
+    }
+};
+
+struct CRadioPlace {
+    const char* id;
+    int x, y, width, height;
+};
+
+constexpr CRadioPlace kModeRadios[] = {{"1000", 14, 49, 47, 10}, {"1001", 14, 61, 39, 10}};
+constexpr CRadioPlace kLevelRadios[] = {
+    {"1002", 14, 72, 50, 10}, {"1003", 69, 72, 35, 10}, {"1004", 39, 85, 35, 10},
+    {"1005", 14, 97, 35, 10}, {"1006", 56, 97, 45, 10},
+};
+
+} // namespace
+
+CPreferencesDialog::CPreferencesDialog(CQtServices& owner, QWidget* parent)
+    : CTemplateDialog(kPreferencesCaption, kWidth, kHeight, parent), services(owner)
+{
+    // Template order, which is also the drawing and the tab order.
+    auto* levelFrame = Place(new CLevelFrame(this), 9, 62, 100, 50);
+
+    auto* ok = Place(new QPushButton(kOkCaption, this), 121, 5, 45, 15);
+    ok->setObjectName("IDOK");
+    ok->setDefault(true);
+    auto* cancel = Place(new QPushButton(kCancelCaption, this), 121, 23, 45, 15);
+    cancel->setObjectName("IDCANCEL");
+    auto* help = Place(new QPushButton(kHelpCaption, this), 121, 41, 45, 15);
+    help->setObjectName("IDHELP");
+
+    auto* advice = Place(new QLabel(kAmplificationAdviceText, this), 9, 14, 100, 35);
+    advice->setTextFormat(Qt::PlainText);
+    advice->setWordWrap(true);
+    advice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Place(new QGroupBox(kAmplificationCaption, this), 4, 2, 110, 115);
+
+    QWidget* previous = help;
+    setTabOrder(ok, cancel);
+    setTabOrder(cancel, help);
+    const auto makeRadios = [&](const auto& places, const char* const* captions, QButtonGroup& group) {
+        int index = 0;
+        for (const CRadioPlace& p : places) {
+            auto* radio = Place(new QRadioButton(captions[index], this), p.x, p.y, p.width, p.height);
+            radio->setObjectName(p.id);
+            // Two groups among siblings: each group, not the parent, is exclusive.
+            radio->setAutoExclusive(false);
+            group.addButton(radio, index++);
+            setTabOrder(previous, radio);
+            previous = radio;
+        }
+    };
+    const char* modeCaptions[] = {kAutomaticCaption, kManualCaption};
+    makeRadios(kModeRadios, modeCaptions, modeGroup);
+    levelFrame->title = modeGroup.button(1);
+    makeRadios(kLevelRadios, kLevelCaptions, levelGroup);
+    modeGroup.setExclusive(true);
+    levelGroup.setExclusive(true);
+    LayOut();
+
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (onHelp) onHelp();
+    });
+    connect(&modeGroup, &QButtonGroup::idClicked, this, [this](int id) { EnableLevels(id == 1); });
+}
+
+QRadioButton* CPreferencesDialog::ModeRadio(int index) const
+{
+    return static_cast<QRadioButton*>(modeGroup.button(index));
+}
+
+QRadioButton* CPreferencesDialog::LevelRadio(int index) const
+{
+    return static_cast<QRadioButton*>(levelGroup.button(index));
+}
+
+void CPreferencesDialog::EnableLevels(bool enable)
+{
+    // A disabled radio keeps its check, so the level survives a trip to Automatic.
+    for (QAbstractButton* radio : levelGroup.buttons())
+        radio->setEnabled(enable);
+}
+
+int CPreferencesDialog::DoModal()
+{
+    if (QAbstractButton* mode = modeGroup.button(modeIndex)) mode->setChecked(true);
+    if (QAbstractButton* level = levelGroup.button(levelIndex)) level->setChecked(true);
+    EnableLevels(modeIndex != 0);
+    findChild<QPushButton*>("IDOK")->setFocus();
+
+    CQtServices::CModalScope modal(services);
+    const int result = exec();
+    if (result == QDialog::Accepted) {
+        modeIndex = modeGroup.checkedId();
+        levelIndex = levelGroup.checkedId();
+    }
+    return result;
+}

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#include "startup/launcher.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+
+#include "graphics/palette.h"
+#include "platform/display_scale.h"
+#include "platform/texts.h"
+#include "startup/startup_wnd.h"
+
+bool ChooseTitleScale(int& argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) return false;
+    const QSettings settings("fennowick", "Tamborillo");
+    const QString key = QString(kDisplaySection) + '/' + kScaleEntry;
+    std::optional<int> factor = ParseDisplayScale(
+        settings.contains(key) ? std::optional(settings.value(key).toString().toStdString()) : std::nullopt);
+    if (!factor) {
+        QGuiApplication probe(argc, argv);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize available = screen ? screen->availableGeometry().size() : QSize();
+        factor =
+            FittingScale(available.width(), available.height(), CStartUpWnd::kWidth, CStartUpWnd::kHeight);
+    }
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(*factor));
+    return true;
+}
+
+QString EditorProgramPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(kEditorProgramName);
+}
+
+bool StartEditor(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments, QDir::currentPath());
+}
+
+int RunLauncher(QApplication& app, const QString& editorProgram, const QStringList& arguments)
+{
+    // Read and checked as the editor does; the pictures carry their own colours.
+    const CGlobalPalette palette = CreateGlobalPalette();
+    (void)palette;
+
+    // The window, and with it the marker, exists before the editor starts, so
+    // the editor's first look finds it; it is shown only once the editor is on
+    // its way, so that a failed start shows nothing but its box.
+    CStartUpWnd window;
+    if (!StartEditor(editorProgram, arguments)) {
+        window.Abandon();
+        QMessageBox box(QMessageBox::Warning, kLoadingErrorCaption, kLoadingErrorText, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
+    window.show();
+    return app.exec();
+}

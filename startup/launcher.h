@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+
+// The title is drawn at the display scale the editor will use (see
+// platform/display_scale.h), chosen before the QApplication is made: the user's
+// QT_SCALE_FACTOR, else the setting, else the screen. Returns true when it set
+// QT_SCALE_FACTOR, which main takes back out once the application exists, so
+// that the editor makes its own choice.
+bool ChooseTitleScale(int& argc, char** argv);
+
+// The editor's program file beside the launcher's own: the folder the launcher
+// was started from is then irrelevant (a desktop entry, a link in PATH).
+QString EditorProgramPath();
+
+// Starts the editor with the arguments (a project file) in the current folder.
+// False when it cannot be started: missing, or not executable.
+bool StartEditor(const QString& program, const QStringList& arguments);
+
+// The launcher: shows the title window and starts the editor meanwhile. When
+// the editor cannot be started, only the "Loading error" box is seen and the
+// result is 1; otherwise the title stays for its four seconds and the result is 0.
+int RunLauncher(QApplication& app, const QString& editorProgram, const QStringList& arguments);

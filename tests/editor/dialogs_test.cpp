@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: MIT
+// The preferences dialog and the information dialog: their mapping to the
+// settings, their controls and layout, and the one-shot suppression.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "editor/help_wnd.h"
+#include "editor/preferences_dialog.h"
+#include "platform/texts.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace {
+
+using DialogsTest = EditorTest;
+
+CPreferencesDialog* Preferences(QWidget* modal)
+{
+    auto* dialog = dynamic_cast<CPreferencesDialog*>(modal);
+    EXPECT_NE(dialog, nullptr) << modal->windowTitle().toStdString();
+    return dialog;
+}
+
+TEST_F(DialogsTest, PreferencesOpenWithTheStoredSettings)
+{
+    struct Case {
+        CAmplification stored;
+        int mode;
+        int level; // index of the checked level radio
+    };
+    const Case cases[] = {{{0, 2}, 0, 2}, {{1, 0}, 1, 4}, {{1, 4}, 1, 0}, {{0, 4}, 0, 0}, {{1, 3}, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored.manual) + "/" + std::to_string(c.stored.level));
+        WriteAmplification(settings, c.stored);
+        StartApp();
+        CModalScript script;
+        script.Then([&](QWidget* modal) {
+            CPreferencesDialog* d = Preferences(modal);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->windowTitle().toStdString(), "Tamborillo Preferences");
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(d->ModeRadio(i)->isChecked(), i == c.mode) << "mode radio " << i;
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(d->LevelRadio(i)->isChecked(), i == c.level) << "level radio " << i;
+                // Greyed under Automatic, and greyed radios keep their check.
+                EXPECT_EQ(d->LevelRadio(i)->isEnabled(), c.mode == 1) << "level radio " << i;
+            }
+            EXPECT_EQ(QApplication::focusWidget(), d->findChild<QPushButton*>("IDOK"));
+            PressKey(modal, Qt::Key_Escape);
+        });
+        app->OnPreferences();
+        app.reset();
+    }
+}
+
+TEST_F(DialogsTest, PreferencesStoreTheChoiceOnlyAfterOK)
+{
+    using Step = std::function<void(CPreferencesDialog*)>;
+    const auto radio = [](bool mode, int index) -> Step {
+        return [=](CPreferencesDialog* d) { ClickWidget(mode ? d->ModeRadio(index) : d->LevelRadio(index)); };
+    };
+    const auto button = [](const char* id) -> Step {
+        return [=](CPreferencesDialog* d) { ClickWidget(d->findChild<QPushButton*>(id)); };
+    };
+    const Step escape = [](CPreferencesDialog* d) { PressKey(d, Qt::Key_Escape); };
+    const Step closeBox = [](CPreferencesDialog* d) { d->close(); };
+    const Step manual = radio(true, 1), automatic = radio(true, 0), veryLoud = radio(false, 4),
+               veryQuiet = radio(false, 0), ok = button("IDOK"), cancel = button("IDCANCEL");
+
+    struct Case {
+        const char* name;
+        CAmplification stored;
+        std::vector<Step> steps;
+        CAmplification expected;
+        bool written;
+    };
+    const Case cases[] = {
+        {"manual, very loud", {0, 2}, {manual, veryLoud, ok}, {1, 0}, true},
+        {"back to automatic keeps the level", {0, 2}, {manual, veryLoud, automatic, ok}, {0, 0}, true},
+        {"very quiet", {1, 2}, {veryQuiet, ok}, {1, 4}, true},
+        {"a greyed level cannot be clicked", {0, 2}, {veryLoud, ok}, {0, 2}, true},
+        {"OK unchanged", {1, 1}, {ok}, {1, 1}, true},
+        {"cancel after changes", {0, 2}, {manual, veryLoud, cancel}, {0, 2}, false},
+        {"escape after changes", {0, 2}, {manual, veryQuiet, escape}, {0, 2}, false},
+        {"close box after changes", {1, 3}, {automatic, closeBox}, {1, 3}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMemorySettings fresh;
+        settings = fresh;
+        settings.Write(kOneShotSection, "1", "1");
+        WriteAmplification(settings, c.stored);
+        StartApp();
+        // Marked, to tell a write from none.
+        settings.Write(kAmplificationSection, kManualEntry, "untouched");
+        settings.Write(kAmplificationSection, kLevelEntry, "untouched");
+
+        CModalScript script;
+        script.Then([&](QWidget* modal) {
+            CPreferencesDialog* d = Preferences(modal);
+            ASSERT_NE(d, nullptr);
+            for (const Step& step : c.steps)
+                step(d);
+        });
+        app->OnPreferences();
+        EXPECT_EQ(app->Amplification().manual, c.expected.manual);
+        EXPECT_EQ(app->Amplification().level, c.expected.level);
+        const std::string manualText = *settings.Read(kAmplificationSection, kManualEntry);
+        const std::string levelText = *settings.Read(kAmplificationSection, kLevelEntry);
+        if (c.written) {
+            EXPECT_EQ(manualText, std::to_string(c.expected.manual));
+            EXPECT_EQ(levelText, std::to_string(c.expected.level));
+        } else {
+            EXPECT_EQ(manualText, "untouched");
+            EXPECT_EQ(levelText, "untouched");
+        }
+        app.reset();
+    }
+}
+
+TEST_F(DialogsTest, TheTwoRadioGroupsAreSeparate)
+{
+    StartApp();
+    CPreferencesDialog dialog(app->Services(), &Main());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ClickWidget(dialog.ModeRadio(1));
+    ClickWidget(dialog.LevelRadio(3));
+    ClickWidget(dialog.LevelRadio(1));
+    EXPECT_TRUE(dialog.ModeRadio(1)->isChecked());
+    EXPECT_TRUE(dialog.LevelRadio(1)->isChecked());
+    EXPECT_FALSE(dialog.LevelRadio(3)->isChecked());
+    ClickWidget(dialog.ModeRadio(0));
+    EXPECT_FALSE(dialog.ModeRadio(1)->isChecked());
+    EXPECT_TRUE(dialog.LevelRadio(1)->isChecked());
+}
+
+// The names of the controls that Tab reaches, from first on.
+std::vector<std::string> TabOrder(QWidget* first, int count)
+{
+    std::vector<std::string> names;
+    for (QWidget* w = first; int(names.size()) < count; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus) names.push_back(w->objectName().toStdString());
+    return names;
+}
+
+// Every caption fits its control in the font the dialog really uses, and the
+// tab order is the template's.
+TEST_F(DialogsTest, DialogsKeepTheirTemplatesLayoutInTheRealFont)
+{
+    StartApp();
+    CPreferencesDialog preferences(app->Services(), &Main());
+    COneShotDialog information(kWelcomeMessageId, settings, app->Services(), &Main());
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&preferences, &information}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+            SCOPED_TRACE(b->text().toStdString());
+            // A push button's caption with a little border; a radio or check
+            // box also needs its indicator, which its size hint counts.
+            if (qobject_cast<QPushButton*>(b))
+                EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + 6, b->width());
+            else
+                EXPECT_LE(b->sizeHint().width(), b->width());
+            EXPECT_LE(b->fontMetrics().height(), b->height());
+            EXPECT_TRUE(dialog->rect().contains(b->geometry()));
+        }
+        for (QLabel* l : dialog->findChildren<QLabel*>()) {
+            SCOPED_TRACE(l->text().left(30).toStdString());
+            EXPECT_LE(l->heightForWidth(l->width()), l->height());
+        }
+        for (QGroupBox* g : dialog->findChildren<QGroupBox*>()) {
+            EXPECT_LE(g->minimumSizeHint().width(), g->width()) << g->title().toStdString();
+            EXPECT_TRUE(dialog->rect().contains(g->geometry()));
+        }
+        dialog->hide();
+    }
+    EXPECT_EQ(TabOrder(preferences.findChild<QWidget*>("IDOK"), 10),
+              (std::vector<std::string>{"IDOK", "IDCANCEL", "IDHELP", "1000", "1001", "1002", "1003", "1004",
+                                        "1005", "1006"}));
+    EXPECT_EQ(TabOrder(information.findChild<QWidget*>("IDOK"), 2),
+              (std::vector<std::string>{"IDOK", "1003"}));
+}
+
+TEST_F(DialogsTest, PreferencesHelpOpensThePageAboutSoundWhichStaysUsable)
+{
+    StartApp();
+    CModalScript script;
+    script.Then([&](QWidget* modal) {
+        CPreferencesDialog* d = Preferences(modal);
+        ASSERT_NE(d, nullptr);
+        ClickWidget(d->findChild<QPushButton*>("IDHELP"));
+        CHelpWnd* help = Main().HelpWindow();
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+        EXPECT_EQ(help->Page().toStdString(), kHelpSoundPage);
+        EXPECT_TRUE(d->isVisible()) << "Help does not close the dialog";
+        // The help takes clicks while the dialog is open.
+        QPushButton* contents = nullptr;
+        for (QPushButton* b : help->findChildren<QPushButton*>())
+            if (b->text() == "Contents") contents = b;
+        ASSERT_NE(contents, nullptr);
+        ClickWidget(contents);
+        EXPECT_EQ(help->Page().toStdString(), kHelpContentsPage);
+        PressKey(modal, Qt::Key_Escape);
+    });
+    app->OnPreferences();
+}
+
+TEST_F(DialogsTest, TheWelcomeComesUntilItIsSuppressedWithOK)
+{
+    using Answer = std::function<void(QWidget*)>;
+    const Answer tickAndOk = [](QWidget* m) {
+        ClickWidget(m->findChild<QCheckBox*>("1003"));
+        ClickWidget(m->findChild<QPushButton*>("IDOK"));
+    };
+    const Answer ok = [](QWidget* m) { ClickWidget(m->findChild<QPushButton*>("IDOK")); };
+    const Answer tickAndEscape = [](QWidget* m) {
+        ClickWidget(m->findChild<QCheckBox*>("1003"));
+        PressKey(m, Qt::Key_Escape);
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;
+        std::optional<Answer> answer; // none: the welcome must not come
+        std::optional<std::string> storedAfter;
+    };
+    const Case cases[] = {
+        {"first start, ticked", std::nullopt, tickAndOk, "1"},
+        {"first start, not ticked", std::nullopt, ok, std::nullopt},
+        {"ticked, then Escape", std::nullopt, tickAndEscape, std::nullopt},
+        {"suppressed", "1", std::nullopt, "1"},
+        {"suppressed by another number", "2", std::nullopt, "2"},
+        {"zero", "0", tickAndOk, "1"},
+        {"words", "yes", ok, "yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMemorySettings fresh;
+        settings = fresh;
+        if (c.stored) settings.Write(kOneShotSection, "1", *c.stored);
+        MakeApp();
+        CModalScript script;
+        if (c.answer)
+            script.Then([&](QWidget* modal) {
+                EXPECT_EQ(modal->windowTitle().toStdString(), "For your information...");
+                EXPECT_EQ(modal->findChild<QLabel*>("1004")->text().toStdString(), kWelcomeText);
+                EXPECT_FALSE(modal->findChild<QCheckBox*>("1003")->isChecked());
+                (*c.answer)(modal);
+            });
+        StartApp();
+        EXPECT_EQ(settings.Read(kOneShotSection, "1"), c.storedAfter);
+        {
+            COneShotDialog again(kWelcomeMessageId, settings, app->Services(), nullptr);
+            EXPECT_EQ(again.dontShowAgain, c.storedAfter && *c.storedAfter != "0" && *c.storedAfter != "yes");
+        }
+        app.reset();
+    }
+}
+
+TEST_F(DialogsTest, ASuppressedMessageReturnsOKWithoutShowingAnything)
+{
+    settings.Write(kOneShotSection, "1", "1");
+    StartApp();
+    CModalScript script; // no modal window may open
+    COneShotDialog dialog(kWelcomeMessageId, settings, app->Services(), &Main());
+    EXPECT_EQ(dialog.ShowUnlessSuppressed(), QDialog::Accepted);
+    EXPECT_EQ(script.Handled(), 0);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+// The main window: its children and what they draw, minimising and restoring
+// with the sound device, closing while the engine plays, and the keyboard.
+#include <QCloseEvent>
+#include <QImage>
+#include <QShortcut>
+
+#include "app/pattern_commands.h"
+#include "editor/control_wnd.h"
+#include "editor/cutting_wnd.h"
+#include "editor/fragment_wnd.h"
+#include "editor/help_wnd.h"
+#include "editor/pattern_wnd.h"
+#include "editor/source_wnd.h"
+#include "platform/texts.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace {
+
+using MainWndTest = EditorTest;
+
+TEST_F(MainWndTest, MakesTheFiveChildrenInOrderWithTheirRectangles)
+{
+    StartApp();
+    struct Child {
+        const char* name;
+        CPictureWnd* window;
+        CRect rect;
+    };
+    const Child children[] = {
+        {"CControlWnd", Main().controlWnd, {0, 0, 608, 48}},
+        {"CSourceWnd", Main().sourceWnd, {0, 48, 608, 129}},
+        {"CCuttingWnd", Main().cuttingWnd, {0, 129, 608, 212}},
+        {"CPatternWnd", Main().patternWnd, {0, 212, 608, 309}},
+        {"CFragmentWnd", Main().fragmentWnd, {0, 309, 608, 429}},
+    };
+    // Qt keeps children in the order they were made.
+    QList<CPictureWnd*> made = Main().findChildren<CPictureWnd*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(made.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const Child& c = children[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(made[i], c.window);
+        EXPECT_EQ(c.window->objectName().toStdString(), c.name);
+        EXPECT_EQ(c.window->geometry(), c.rect.ToQRect());
+        EXPECT_FALSE(c.window->testAttribute(Qt::WA_NativeWindow)) << "children stay alien";
+    }
+    EXPECT_EQ(app->controlWnd, Main().controlWnd);
+    EXPECT_EQ(app->fragmentWnd, Main().fragmentWnd);
+    EXPECT_EQ(Main().size(), QSize(608, 410));
+    EXPECT_EQ(Main().minimumSize(), Main().maximumSize());
+    EXPECT_EQ(Main().windowTitle().toStdString(), "fennowick -Tamborillo- v1.0");
+    EXPECT_FALSE(Main().windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(Main().windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(Main().windowIcon().isNull());
+}
+
+TEST_F(MainWndTest, TheWindowShowsTheMainScreenPictureWhole)
+{
+    StartApp();
+    CPicture screen;
+    screen.LoadWhole("MainScreen");
+    ASSERT_EQ(screen.Width(), 608);
+    ASSERT_EQ(screen.Height(), 410);
+
+    // Each child's own picture is its band of the background...
+    for (CPictureWnd* child : Main().findChildren<CPictureWnd*>()) {
+        SCOPED_TRACE(child->objectName().toStdString());
+        const CPicture& frame = child->Frame();
+        ASSERT_EQ(frame.Width(), child->width());
+        ASSERT_EQ(frame.Height(), child->height());
+        for (int y = 0; y < frame.Height(); ++y) {
+            const int row = child->y() + y;
+            for (int x = 0; x < frame.Width(); ++x)
+                if (frame.At(x, y) != (row < 410 ? screen.At(x, row) : 0)) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " of the band differs";
+                    return;
+                }
+        }
+    }
+    // ...and together they paint every pixel of the window in the picture's colours.
+    const QImage shown = Main().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(608, 410));
+    for (int y = 0; y < 410; ++y)
+        for (int x = 0; x < 608; ++x) {
+            const CRgbQuad e = screen.ColourTable()[screen.At(x, y)];
+            if (shown.pixel(x, y) != qRgb(e.red, e.green, e.blue)) {
+                ADD_FAILURE() << "pixel " << x << "," << y << " of the window differs";
+                return;
+            }
+        }
+}
+
+TEST_F(MainWndTest, MinimisingReleasesTheDeviceOnceAndRestoringRegainsIt)
+{
+    StartApp();
+    AddPlayablePattern(app->Project());
+    PlayCurrentPattern(app->Project(), app->Engine());
+    ASSERT_TRUE(app->Engine().IsPlaying());
+
+    Main().showMinimized();
+    Main().showMinimized();
+    Main().setWindowState(Qt::WindowMinimized | Qt::WindowActive);
+    EXPECT_EQ(device.closeCount, 1);
+    EXPECT_FALSE(app->Engine().IsPlaying());
+    EXPECT_TRUE(Main().DeviceReleased());
+
+    Main().showNormal();
+    EXPECT_EQ(device.openCount, 2);
+    EXPECT_TRUE(app->Engine().HasDevice());
+    EXPECT_FALSE(Main().DeviceReleased());
+    EXPECT_FALSE(app->Engine().IsPlaying()) << "nothing resumes by itself";
+}
+
+TEST_F(MainWndTest, AFailedRegainMinimisesAgainShowsItsBoxAndTheNextRestoreTriesAgain)
+{
+    StartApp();
+    Main().showMinimized();
+    device.failOpen = DeviceResult::DeviceBusy;
+
+    CModalScript script;
+    script.Then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle().toStdString(), "Tamborillo error");
+        EXPECT_EQ(box->text().toStdString(), kRegainDeviceFailedText);
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->parentWidget(), nullptr) << "the box has no owner";
+        EXPECT_TRUE(Main().isMinimized());
+        // Restored again while the box is open: nothing is tried meanwhile.
+        const int opens = device.openCount;
+        Main().showNormal();
+        EXPECT_EQ(device.openCount, opens);
+        ClickBoxButton(modal, QMessageBox::Ok);
+    });
+    Main().showNormal(); // the regain fails: the box comes from a later call
+    EXPECT_EQ(script.Handled(), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return script.Handled() == 1 && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(Main().isMinimized());
+    EXPECT_TRUE(Main().DeviceReleased());
+    EXPECT_FALSE(app->Engine().HasDevice());
+
+    const int opens = device.openCount;
+    Main().showNormal();
+    EXPECT_EQ(device.openCount, opens + 1);
+    EXPECT_TRUE(app->Engine().HasDevice());
+    EXPECT_FALSE(Main().DeviceReleased());
+}
+
+TEST_F(MainWndTest, ClosingWhilePlayingStopsTheEngineBeforeTheWindowsGo)
+{
+    StartApp();
+    AddPlayablePattern(app->Project());
+    PlayCurrentPattern(app->Project(), app->Engine());
+    // Two buffers come back; their notices wait in the event queue.
+    device.FinishHead();
+    device.FinishHead();
+    device.DeliverNotices();
+    const std::size_t written = device.writes.size();
+
+    EXPECT_TRUE(Main().close());
+    EXPECT_FALSE(app->Engine().IsPlaying());
+    EXPECT_GE(device.resetCount, 1);
+    QCoreApplication::processEvents(); // the late notices find a stopped engine
+    EXPECT_EQ(device.writes.size(), written);
+    device.DeliverNotices();
+    app.reset(); // notices still queued die with the application
+}
+
+TEST_F(MainWndTest, TheKeyboardRunsTheCommands)
+{
+    StartApp();
+    // A box that closes gives the activation back through the window manager;
+    // offscreen there is none, so the test activates the window before each key.
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        Main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+        QTest::keyClick(Window(), k, modifiers);
+    };
+    std::vector<bool> dialogs; // save or open, in order
+    app->Services().SetFileDialog([&](const CFileDialogRequest& request) {
+        dialogs.push_back(request.save);
+        return std::nullopt;
+    });
+    CModalScript script;
+    std::vector<std::string> questions;
+    const auto answerNo = [&](QWidget* modal) {
+        questions.push_back(qobject_cast<QMessageBox*>(modal)->text().toStdString());
+        ClickBoxButton(modal, QMessageBox::No);
+    };
+    script.Then(answerNo).Then(answerNo);
+
+    key(Qt::Key_N, Qt::ControlModifier);
+    key(Qt::Key_O, Qt::ControlModifier);
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(questions, (std::vector<std::string>{kNewQuestionText, kOpenQuestionText}));
+    EXPECT_EQ(dialogs, std::vector<bool>{true});
+
+    key(Qt::Key_F1);
+    ASSERT_NE(Main().HelpWindow(), nullptr);
+    EXPECT_TRUE(Main().HelpWindow()->isVisible());
+    EXPECT_EQ(Main().HelpWindow()->Page().toStdString(), "index.html");
+
+    key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_FALSE(Main().HelpWindow()->isVisible()) << "the help closes with the main window";
+}
+
+} // namespace

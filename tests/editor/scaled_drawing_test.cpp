@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// At a display scale of 2 the pictures are drawn in exact 2 x 2 blocks, and the
+// mouse still speaks in 608 x 410 points.
+#include <QImage>
+
+#include "platform/texts.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace {
+
+// Qt reads the factor when each test's application is made.
+class ScaledTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        qputenv("QT_SCALE_FACTOR", "2");
+        EditorTest::SetUp();
+    }
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        qunsetenv("QT_SCALE_FACTOR");
+    }
+};
+
+TEST_F(ScaledTest, EveryPixelOfThePictureBecomesOneBlockOfTwoByTwo)
+{
+    StartApp();
+    ASSERT_EQ(Main().devicePixelRatioF(), 2.0);
+    CPicture screen;
+    screen.LoadWhole("MainScreen");
+    const QImage shown = Main().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(1216, 820));
+    for (int y = 0; y < 410; ++y)
+        for (int x = 0; x < 608; ++x) {
+            const CRgbQuad e = screen.ColourTable()[screen.At(x, y)];
+            const QRgb colour = qRgb(e.red, e.green, e.blue);
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    if (shown.pixel(2 * x + dx, 2 * y + dy) != colour) {
+                        ADD_FAILURE() << "device pixel " << 2 * x + dx << "," << 2 * y + dy << " differs";
+                        return;
+                    }
+        }
+}
+
+TEST_F(ScaledTest, PressesAreTestedInLogicalPoints)
+{
+    StartApp();
+    std::vector<std::string> questions;
+    CModalScript script;
+    script.Then([&](QWidget* modal) {
+        questions.push_back(qobject_cast<QMessageBox*>(modal)->text().toStdString());
+        ClickBoxButton(modal, QMessageBox::No);
+    });
+    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, QPoint(419, 6));  // just right of NEW
+    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, QPoint(418, 36)); // NEW's last point
+    EXPECT_EQ(questions, std::vector<std::string>{kNewQuestionText});
+}
+
+} // namespace

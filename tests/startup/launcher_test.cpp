@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: MIT
+// The launcher: its title window, the marker it holds for exactly as long as
+// the window exists, the start of the editor, and what a failed start shows.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/texts.h"
+#include "startup/launcher.h"
+#include "startup/startup_wnd.h"
+#include "tests/support/modal_script.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the editor does to find the launcher's window.
+bool MarkerAnswers()
+{
+    QLocalSocket probe;
+    probe.connectToServer(CStartUpMarker::Path());
+    const bool connected = probe.waitForConnected(1000);
+    probe.abort();
+    return connected;
+}
+
+class LauncherTest : public testing::Test {
+protected:
+    LauncherTest()
+    {
+        std::filesystem::create_directory(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+    }
+
+    inline static int argc = 1;
+    inline static char name[] = "startup_tests";
+    inline static char* argv[] = {name, nullptr};
+    CTempDir dir;
+    std::filesystem::path runtime = dir.path / "runtime";
+    QApplication qt{argc, argv};
+};
+
+TEST_F(LauncherTest, TheTitleWindowIsThePictureCentredFramelessAndOnTop)
+{
+    CStartUpWnd window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), QSize(600, 400));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window.geometry().topLeft(),
+              QPoint(screen.width() / 2 - 300, screen.height() / 2 - 200) + screen.topLeft());
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window.windowTitle().toStdString(), "StartUpWindow");
+
+    // Every pixel of the window is the title picture's: no unpainted strip.
+    const CPicture& title = window.Title();
+    ASSERT_EQ(title.Width(), 600);
+    ASSERT_EQ(title.Height(), 400);
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(600, 400));
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x) {
+            const CRgbQuad e = title.ColourTable()[title.At(x, y)];
+            if (shown.pixel(x, y) != qRgb(e.red, e.green, e.blue)) {
+                ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+                return;
+            }
+        }
+}
+
+TEST_F(LauncherTest, TheMarkerLivesExactlyAsLongAsTheWindow)
+{
+    EXPECT_FALSE(MarkerAnswers());
+    {
+        CStartUpWnd window;
+        EXPECT_TRUE(MarkerAnswers()) << "from the window's making on, before it is shown";
+        window.show();
+        for (int i = 0; i < 100; ++i) { // the editor looks every 50 ms for four seconds
+            ASSERT_TRUE(MarkerAnswers()) << "look " << i;
+            QCoreApplication::processEvents(); // the launcher's event loop takes the looks
+        }
+        window.TimeUp(); // the four seconds are over
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(MarkerAnswers());
+    }
+    {
+        CStartUpWnd window;
+        EXPECT_TRUE(MarkerAnswers());
+    }
+    EXPECT_FALSE(MarkerAnswers()) << "a window destroyed any other way takes its marker along";
+}
+
+TEST_F(LauncherTest, AStaleSocketLeftByACrashedLauncherIsReplaced)
+{
+    const std::string path = CStartUpMarker::Path().toStdString();
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(MarkerAnswers());
+
+    CStartUpWnd window;
+    EXPECT_TRUE(MarkerAnswers());
+}
+
+TEST_F(LauncherTest, TheWindowGoesAfterFourSecondsAndTheLauncherEndsWithIt)
+{
+    CStartUpWnd window;
+    window.show();
+    QTimer::singleShot(20000, &qt, [&] { qt.exit(2); }); // the test's own limit
+    EXPECT_EQ(qt.exec(), 0) << "the event loop ends when the window goes";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(MarkerAnswers());
+}
+
+TEST_F(LauncherTest, TheEditorIsTheProgramBesideTheLauncherStartedWithTheArgumentsHere)
+{
+    EXPECT_EQ(EditorProgramPath(),
+              QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("Tamborillo.dat"));
+
+    // A stand-in editor that writes down where it runs and what it was given.
+    const std::string report = dir / "report.txt";
+    const std::string editor = dir / "Tamborillo.dat";
+    {
+        std::ofstream script(editor);
+        script << "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" << report << ".part'\n"
+               << "mv '" << report << ".part' '" << report << "'\n";
+    }
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    const std::filesystem::path work = dir.path / "songs";
+    std::filesystem::create_directory(work);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(work.string()));
+    EXPECT_TRUE(StartEditor(QString::fromStdString(editor), {"my song.Tamborillo"}));
+    QDir::setCurrent(before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(report); }, 10000));
+    std::ifstream in(report);
+    std::string where, argument;
+    std::getline(in, where);
+    std::getline(in, argument);
+    EXPECT_EQ(std::filesystem::canonical(where), std::filesystem::canonical(work));
+    EXPECT_EQ(argument, "my song.Tamborillo");
+
+    EXPECT_FALSE(StartEditor(QString::fromStdString(dir / "missing.dat"), {}));
+    const std::string notExecutable = dir.Write("plain.dat", {'x'});
+    EXPECT_FALSE(StartEditor(QString::fromStdString(notExecutable), {}));
+}
+
+TEST_F(LauncherTest, AnEditorThatCannotStartGivesOnlyTheLoadingErrorAndStatus1)
+{
+    CModalScript script;
+    script.Then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle().toStdString(), "Loading error");
+        EXPECT_EQ(box->text().toStdString(), kLoadingErrorText);
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->parentWidget(), nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && w != box) << "only the box is seen";
+        ClickBoxButton(modal, QMessageBox::Ok);
+    });
+    EXPECT_EQ(RunLauncher(qt, QString::fromStdString(dir / "Tamborillo.dat"), {}), 1);
+    EXPECT_FALSE(MarkerAnswers());
+}
+
+TEST(TitleScale, TheUsersFactorWinsThenTheSettingThenTheScreen)
+{
+    qunsetenv("QT_SCALE_FACTOR");
+    CTempDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.path));
+    int argc = 1;
+    char name[] = "startup_tests";
+    char* argv[] = {name, nullptr};
+
+    QSettings("fennowick", "Tamborillo").setValue("Display/Scale", "3");
+    EXPECT_TRUE(ChooseTitleScale(argc, argv));
+    EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), "3");
+    qunsetenv("QT_SCALE_FACTOR");
+
+    QSettings("fennowick", "Tamborillo").setValue("Display/Scale", "big");
+    EXPECT_TRUE(ChooseTitleScale(argc, argv));
+    EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), "1") << "the offscreen screen is small";
+
+    qputenv("QT_SCALE_FACTOR", "2");
+    EXPECT_FALSE(ChooseTitleScale(argc, argv));
+    EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), "2");
+    qunsetenv("QT_SCALE_FACTOR");
+}
+
+// The real programs: the editor's frame is made only once the launcher's
+// window, and with it the marker, has gone.
+TEST_F(LauncherTest, TheRealEditorMakesItsFrameOnlyAfterTheTitleHasGone)
+{
+    const std::string log = dir / "log.txt";
+    const std::string config = dir / "config";
+    const pid_t launcher = fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(out, STDERR_FILENO);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_LOGGING_RULES", "tamborillo.startup.info=true", 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // Whatever sound there is: the editor is stopped before it matters.
+        setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+        execl(TAMBORILLO_LAUNCHER_PATH, TAMBORILLO_LAUNCHER_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    const auto read = [&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::regex framed(R"(making the main window; process (\d+))");
+    std::smatch match;
+    std::string text;
+    bool markerSeen = false;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!std::regex_search(text = read(), match, framed) && std::chrono::steady_clock::now() < deadline) {
+        markerSeen = markerSeen || MarkerAnswers();
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(match.size() == 2) << "the editor never made its frame:\n" << text;
+    EXPECT_FALSE(MarkerAnswers()) << "the frame came while the title was still shown";
+    EXPECT_TRUE(markerSeen);
+    EXPECT_NE(text.find("the launcher's window is shown; waiting"), std::string::npos)
+        << "the editor did not see the title window:\n"
+        << text;
+    kill(std::stoi(match[1]), SIGKILL);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace
