@@ -29,10 +29,10 @@ void RenderAsked(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
     try {
         RenderPatterns(engine, patterns, *path);
     } catch (const CRefusal& refusal) {
-        // A file that could not be written is in doubt; a render refused
-        // before it began is only a warning.
-        if (refusal.Kind() == RefusalKind::WriteFailed) ShowFatalError(refusal.what());
-        ShowWarning(refusal.what());
+        // A render that cannot be written (a full disk, a folder that went
+        // away) has left nothing behind and touched nothing of the project:
+        // the user is told, with the file and the reason, and works on.
+        ShowWarning(refusal.FullText().c_str());
     }
 }
 

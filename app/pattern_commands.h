@@ -14,8 +14,8 @@ class CSoundOutput;
 class CSoundSink;
 
 // The play and render commands of the pattern window. Each does nothing while
-// the project has no beat length. A render that cannot be written ends the
-// program with its text, as the file is then in doubt.
+// the project has no beat length. A render that cannot be written is reported
+// with ShowWarning and leaves no file; the project is untouched.
 
 void PlayCurrentPattern(CProject& project, CSoundOutput& engine);
 void PlayCurrentPatternFrom(CProject& project, CSoundOutput& engine, std::int32_t beat);

@@ -203,11 +203,21 @@ void CSampleSlots::ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t
         if (std::uint64_t(beatsAfter) * std::uint64_t(beatLength) > kOwnWavMaxFrames)
             throw CRefusal(kRetimedTooLongText);
     }
+    // The grid is applied whole or not at all. The cache goes first: the copy
+    // need not hold a recording's frames.
+    std::vector<std::int16_t>().swap(sample->cachedFrames);
+    const CSample before = *sample;
     sample->SetGrid(framesPerBeat, startMark % framesPerBeat);
-    if (beatLength == -1)
+    if (beatLength == -1) {
         beatLength = sample->framesPerBeat;
-    else if (sample->framesPerBeat != beatLength)
-        sample->ResampleTo(beatLength);
+    } else if (sample->framesPerBeat != beatLength) {
+        try {
+            sample->ResampleTo(beatLength);
+        } catch (const CRefusal&) {
+            *sample = before; // its side file could not be written
+            throw;
+        }
+    }
     project.view->ShowSlot(slot);
 }
 
@@ -271,9 +281,6 @@ void CSample::ResampleTo(std::int32_t n)
     CBusyCursor busy;
     try {
         LoadFrames();
-        ownsDataFile = 1;
-        previousPath = dataPath;
-
         const std::int64_t newFrameCount = std::int64_t(beatCount) * n;
         // A block that no side file could count is one we cannot hold either.
         if (newFrameCount < 0 || std::uint64_t(newFrameCount) > kOwnWavMaxFrames) throw std::bad_alloc();
@@ -282,19 +289,23 @@ void CSample::ResampleTo(std::int32_t n)
             std::min(cachedFrames.size(), std::size_t(std::max(frameCount, 0)) * 2);
         RetimeFrames(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame,
                      framesPerBeat, n, block);
-        cachedFrames = std::move(block);
+        std::vector<std::int16_t>().swap(cachedFrames);
+
+        // The sample becomes the side file's only once the file is whole: a
+        // side file that cannot be written (a full disk) leaves no file and
+        // the sample as it was, and the refusal goes to the caller.
+        const std::string sidePath = SideFileName(dataPath);
+        CWavFileWriter file(sidePath, kSideFileTexts);
+        file.Append(block.data(), std::uint64_t(newFrameCount));
+        file.Finish();
+        ownsDataFile = 1;
+        previousPath = dataPath;
+        dataPath = sidePath;
+        namedByProjectFile = false; // no project file has named the new side file yet
+        dataOffset = std::int32_t(kOwnWavHeaderSize);
         framesPerBeat = n;
         firstFrame = 0;
         frameCount = std::int32_t(newFrameCount);
-
-        dataPath = SideFileName(previousPath);
-        namedByProjectFile = false; // no project file has named the new side file yet
-        CWavFileWriter file(dataPath, kSideFileTexts);
-        dataOffset = std::int32_t(kOwnWavHeaderSize);
-        file.Append(cachedFrames.data(), std::uint64_t(frameCount));
-        file.Finish();
-    } catch (const CRefusal& failure) {
-        ShowFatalError(failure.what()); // the side file is in doubt
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }

@@ -53,7 +53,9 @@ public:
     void ReadBeats(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const;
     void ReadBeatsOrRefuse(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const;
     void LoadFrames();
-    // Re-times the sample to n frames per beat into a new side file.
+    // Re-times the sample to n frames per beat into a new side file. A side
+    // file that cannot be written throws a refusal of kind WriteFailed (its
+    // text, and the file and reason as detail) and leaves no file behind.
     void ResampleTo(std::int32_t n);
 
     void PlayAll(CSoundOutput& engine);
@@ -99,6 +101,10 @@ public:
     }
     int FindSlotByPath(const std::string& path) const;
     void ImportWav(int slot, const std::string& path);
+    // Gives the slot's sample the grid of the marks; the first grid of the
+    // project sets its beat length, a later one of another beat length is
+    // re-timed to it. Refusals (the marks, a side file that cannot be written)
+    // leave the sample as it was.
     void ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t endMark, std::int32_t beats);
     void RemoveSample(int slot);
     void Clear();

@@ -186,13 +186,12 @@ void CSoundOutput::StartStream(int frames, int count, CSoundSource** streamSourc
 {
     CBusyCursor busy;
     Stop();
-    // The buffers a stop hands back stay prepared until their notices have been
-    // handled; a start before that is ignored and the next attempt succeeds. A
-    // render's file is still completed, empty.
-    if (RingPrepared()) {
-        if (sink) sink->Finish();
-        return;
-    }
+    // A render never touches the ring: it mixes to its end inside this call,
+    // so it goes ahead at once, also while the buffers that the stop handed
+    // back are still on their way (they find nothing playing and only come
+    // back). A stream to the device waits for them: a start before their
+    // notices have been handled is ignored, and the next attempt succeeds.
+    if (!sink && RingPrepared()) return;
     // Without the device (minimised) a stream cannot be heard, but a render can
     // still be written.
     if (!sink && !deviceOpen && !ReopenLostDevice()) return;

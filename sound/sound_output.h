@@ -44,8 +44,8 @@ public:
     void AddSource(int bufferFrames, CSoundSource* source);
     void BeginCollection();
     void PlayCollection();
-    // The render runs to its end inside the call; the engine finishes the sink
-    // (also when the start is refused) and then destroys it.
+    // The render runs to its end inside the call, also right after a stream was
+    // stopped; the engine finishes the sink and then destroys it.
     void RenderCollection(std::unique_ptr<CSoundSink> sink);
     void StartStream(int bufferFrames, int count, CSoundSource** streamSources,
                      std::unique_ptr<CSoundSink> sink);

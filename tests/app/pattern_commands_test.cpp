@@ -120,16 +120,16 @@ TEST_F(PatternCommandsTest, WithoutBeatLengthOrWithACancelNothingHappens)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path) || !std::filesystem::exists(dir.File("out.wav")));
 }
 
-TEST_F(PatternCommandsTest, RenderPressedWhilePlayingStopsAndWritesAnEmptyFile)
+TEST_F(PatternCommandsTest, RenderPressedWhilePlayingStopsAndRendersTheWholePattern)
 {
     for (int b = 0; b < 8; ++b)
         project.patterns.Current().PlaceFragment(b, b + 1);
     PlayCurrentPattern(project, *engine);
     const auto bytes = RenderCurrent();
     EXPECT_FALSE(engine->IsPlaying());
-    ASSERT_EQ(bytes.size(), 46u);
-    EXPECT_EQ(U32At(bytes, 42), 0u);
-    EXPECT_EQ(U32At(bytes, 4), 38u);
+    ASSERT_EQ(bytes.size(), 46u + 32 * kBeat);
+    EXPECT_EQ(SampleAt(bytes, 0), 400) << "from the first beat, not where the playing stopped";
+    EXPECT_EQ(SampleAt(bytes, 2 * 7 * kBeat), 3200);
 }
 
 TEST_F(PatternCommandsTest, PlayFromABeatAndPlayTheGroup)
@@ -147,7 +147,7 @@ TEST_F(PatternCommandsTest, PlayFromABeatAndPlayTheGroup)
     EXPECT_EQ(FirstLeftSamples(), (std::vector<int>{(1600 + 400) / 2, 800 / 2, 1200 / 2}));
 }
 
-TEST_F(PatternCommandsTest, ARenderThatCannotBeWrittenEndsTheProgramWithItsText)
+TEST_F(PatternCommandsTest, ARenderThatCannotBeWrittenWarnsAndLeavesNoFile)
 {
     for (int b = 0; b < 8; ++b)
         project.patterns.Current().PlaceFragment(b, b + 1);
@@ -165,17 +165,25 @@ TEST_F(PatternCommandsTest, ARenderThatCannotBeWrittenEndsTheProgramWithItsText)
         {"disk full in the frames", dir.File("out.wav"), 100,
          "Problem in writing rendered data file. Check disk space."},
     };
+    const auto before = project.Save();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
-            {
-                CFullDiskServices fullDisk(c.sizeLimit);
-                fullDisk.filePaths = {c.path};
-                RenderCurrentPattern(project, *engine);
-            },
-            testing::ExitedWithCode(1), FatalPattern(c.text));
+        rec->reports.clear();
+        rec->filePaths = {c.path};
+        {
+            CFileSizeLimit fullDisk(c.sizeLimit);
+            RenderCurrentPattern(project, *engine);
+        }
+        ASSERT_EQ(rec->Warnings().size(), 1u);
+        const std::string expected = std::string(c.text) + "\n" + c.path + ": ";
+        EXPECT_EQ(rec->Warnings()[0].substr(0, expected.size()), expected);
         EXPECT_FALSE(std::filesystem::exists(c.path)) << "no half-written file is left";
+        EXPECT_EQ(project.Save(), before) << "the project is untouched";
     }
+    // The next render, with room, goes through.
+    rec->filePaths = {dir.File("out.wav")};
+    RenderCurrentPattern(project, *engine);
+    EXPECT_EQ(ReadBytes(dir.File("out.wav")).size(), 46u + 32 * kBeat);
 }
 
 } // namespace

@@ -433,7 +433,12 @@ TEST_F(CliBuildTest, AFailedSideFileFailsTheBuildAndTakesTheOthersAway)
     const std::set<std::string> before = Files();
     const CResult result = Run({"build", description, dir.File("out.Tamborillo")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "tamborillo-cli: slots[2].grid: Couldn't create a required sample data file.\n");
+    const std::string expected =
+        "tamborillo-cli: slots[2].grid: Couldn't create a required sample data file. (";
+    EXPECT_EQ(result.err.substr(0, expected.size()), expected);
+    EXPECT_NE(result.err.find(".resampled0.wav: File name too long; nothing was written.)\n"),
+              std::string::npos)
+        << result.err;
     EXPECT_EQ(Files(), before);
 }
 

@@ -473,30 +473,72 @@ const SideFileFailure kSideFileFailures[] = {
     {"room for part of the frames", 1000, "Problem in writing sample data file. Check disk space."},
 };
 
-TEST_F(Retiming, EndsTheProgramWhenTheSideFileCannotBeWritten)
-{
-    for (const auto& c : kSideFileFailures) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
-            {
-                CSample& sample = GriddedSample("loop.wav", 950, 400, 100);
-                CFullDiskServices fullDisk(c.sizeLimit);
-                sample.ResampleTo(300);
-            },
-            testing::ExitedWithCode(1), FatalPattern(c.expected));
-    }
-}
-
-TEST_F(Retiming, EndsTheProgramWhenTheSideFileCannotBeCreated)
+TEST_F(Retiming, ASideFileThatCannotBeWrittenIsRefusedAndLeavesTheSampleAsItWas)
 {
     // A side-file name longer than the file system allows, even for root.
     const std::string stem(245, 'x');
-    EXPECT_EXIT(
-        {
-            CSample& sample = GriddedSample(stem + ".wav", 950, 400, 100);
+    struct Case {
+        const char* name;
+        std::string file;
+        rlim_t sizeLimit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nothing can be written", "loop.wav", 0, "Problem in creating sample data file. Check disk space."},
+        {"room for the RIFF header only", "loop.wav", 12,
+         "Problem in writing sample data file. Check disk space."},
+        {"room for the header only", "loop.wav", 46,
+         "Problem in writing sample data file. Check disk space."},
+        {"room for part of the frames", "loop.wav", 1000,
+         "Problem in writing sample data file. Check disk space."},
+        {"a name the file system refuses", stem + ".wav", RLIM_INFINITY,
+         "Couldn't create a required sample data file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        project.Clear();
+        project.slots.beatLength = 300;
+        CSample& sample = GriddedSample(c.file, 950, 400, 100);
+        const CSample before = sample;
+        try {
+            CFileSizeLimit fullDisk(c.sizeLimit);
             sample.ResampleTo(300);
-        },
-        testing::ExitedWithCode(1), FatalPattern("Couldn't create a required sample data file."));
+            ADD_FAILURE() << "no refusal";
+        } catch (const CRefusal& refusal) {
+            EXPECT_STREQ(refusal.what(), c.expected);
+            EXPECT_EQ(refusal.Kind(), RefusalKind::WriteFailed);
+        }
+        EXPECT_EQ(sample.dataPath, before.dataPath);
+        EXPECT_EQ(sample.framesPerBeat, 400);
+        EXPECT_EQ(sample.firstFrame, 100);
+        EXPECT_EQ(sample.ownsDataFile, 0);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "only the recording: no side file, whole or in part";
+        std::filesystem::remove(wavPath);
+    }
+}
+
+TEST_F(Retiming, AGridWhoseSideFileFailsIsNotAppliedAtAll)
+{
+    CSample& first = GriddedSample("first.wav", 950, 400, 100);
+    (void)first;
+    project.slots.beatLength = 400;
+    CWavLayout wav;
+    wav.data = FrameBytes(TestFrames(900));
+    ASSERT_EQ(TryImport(1, dir.Write("second.wav", WavBytes(wav))), "");
+    CSample& second = *project.slots.Sample(1);
+    try {
+        CFileSizeLimit fullDisk(100);
+        project.slots.ApplyGridMarks(1, 0, 900, 3); // beats of 300, to be re-timed to 400
+        ADD_FAILURE() << "no refusal";
+    } catch (const CRefusal& refusal) {
+        EXPECT_EQ(refusal.Kind(), RefusalKind::WriteFailed);
+    }
+    EXPECT_FALSE(second.HasGrid()) << "the sample is as it was before apply";
+    EXPECT_EQ(second.ownsDataFile, 0);
+    EXPECT_EQ(project.slots.beatLength, 400);
 }
 
 } // namespace

@@ -193,17 +193,26 @@ TEST_F(EngineTest, EmptyCollectionRendersNothingAndClosesTheSinkAtOnce)
     EXPECT_TRUE(device.writes.empty());
 }
 
-TEST_F(EngineTest, RenderRightAfterAStopIsRefusedAndTheSinkIsStillClosed)
+TEST_F(EngineTest, RenderRightAfterAStreamWasStoppedRendersEverything)
 {
-    CBeatSource a(10, kBeat, 10);
-    engine->AddSource(kBeat, &a);
+    CBeatSource playing(10, kBeat, 10);
+    engine->AddSource(kBeat, &playing);
+    ASSERT_TRUE(engine->RingPrepared());
+    CBeatSource rendered(4, kBeat, 100);
     CRecordingSink::CLog log;
     engine->BeginCollection();
-    engine->AddSource(kBeat, &a);
+    engine->AddSource(kBeat, &rendered);
     engine->RenderCollection(std::make_unique<CRecordingSink>(log));
     EXPECT_TRUE(log.finished);
     EXPECT_TRUE(log.destroyed);
-    EXPECT_TRUE(log.buffers.empty());
+    ASSERT_EQ(log.buffers.size(), 4u) << "the whole render, not an empty file";
+    EXPECT_EQ(log.buffers[3][0], 400);
+    // The stopped stream's buffers come back afterwards and refill nothing.
+    const std::size_t queued = device.writes.size();
+    device.DeliverNotices();
+    EXPECT_FALSE(engine->RingPrepared());
+    EXPECT_EQ(device.writes.size(), queued);
+    EXPECT_EQ(playing.cursor, 5) << "the stopped pattern is asked for nothing more";
 }
 
 TEST_F(EngineTest, FirstSourceOfACollectionSetsTheBufferSize)
