@@ -123,7 +123,7 @@ void AddInfoCommand(CLI::App& app, CCommandLine& line)
         ->add_option(
             "--frames", line.info.framesFolder,
             "With --json: the folder into which inline fragments' frames are written as WAV files "
-            "(PROJECT-NAME.fragmentID.wav), for the description to name (default: the current folder)")
+            "(PROJECT-NAME.fragmentID.wav), for the description to name (without it, info writes no file)")
         ->type_name("DIR")
         ->needs(json);
     line.infoCommand = command;

@@ -41,7 +41,9 @@ struct CPlayRequest {
 struct CInfoRequest {
     std::string projectPath;
     bool json = false;
-    std::string framesFolder = "."; // where --json writes inline fragments' frames
+    // Where --json writes inline fragments' frames; empty: nowhere, as info
+    // writes no file unless asked to (inline fragments then name no WAV file).
+    std::string framesFolder;
 };
 
 struct CBuildRequest {

@@ -387,7 +387,9 @@ int InfoCommand(const CInfoRequest& request, CCliContext& context)
     if (request.json)
         PrintJson(context.out,
                   ProjectJson(request.projectPath, project,
-                              WriteInlineFrames(project, request.projectPath, request.framesFolder)));
+                              request.framesFolder.empty()
+                                  ? FramesFiles{}
+                                  : WriteInlineFrames(project, request.projectPath, request.framesFolder)));
     else
         PrintText(context.out, request.projectPath, project);
     return outcome == LoadOutcome::Loaded ? 0 : 1;
