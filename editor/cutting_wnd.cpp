@@ -15,6 +15,8 @@ void CCuttingWnd::Compose(CPicture& picture)
     picture = background;
 }
 
+void CCuttingWnd::FragmentDragEnded(const QPoint&) {}
+
 void CCuttingWnd::ShowSlot(int newSlot)
 {
     slot = newSlot;

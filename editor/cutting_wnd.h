@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QPoint>
+
 #include "editor/picture_wnd.h"
 #include "graphics/picture.h"
 
@@ -16,6 +18,9 @@ public:
     // Shows the sample of a slot (0 to 3), or none (-1), and starts over.
     void ShowSlot(int newSlot);
     int Slot() const { return slot; }
+    // Called by the fragment window when the left button goes up at the end of
+    // a drag of this window's selection, with the screen point of the release.
+    void FragmentDragEnded(const QPoint& globalPoint);
 
 protected:
     void Compose(CPicture& picture) override;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "editor/picture_wnd.h"
 #include "graphics/picture.h"
 #include "model/fragment.h"
@@ -17,13 +20,25 @@ public:
 
     CFragmentWnd(CEditorApp& app, QWidget* parent);
 
+    // Called by the cutting window when the user presses on its selection of
+    // beats, inside that press: cuts the beats firstBeat .. endBeat - 1 of the
+    // slot's sample into a new fragment and takes the mouse until the left
+    // button goes up. There the cutting window is told FragmentDragEnded, and
+    // the fragment is appended when the release lies in this window's visible
+    // part, else discarded (its id stays used). For now every such drag is
+    // discarded: the drop arrives with the rest of this window.
+    void BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat);
+    bool NewFragmentDragging() const { return pendingFragment != nullptr; }
+
     // The project's own container, shown and edited here.
     CFragmentList& fragments;
 
 protected:
     void Compose(CPicture& picture) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     CEditorApp& app;
     CPicture background;
+    std::unique_ptr<CFragment> pendingFragment; // cut, not yet dropped
 };
