@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "editor/editor_app.h"
 
+#include <initializer_list>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
@@ -45,6 +47,12 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
     services.SetSoundStop([this] {
         ownerThread.Block();
         (void)device.Reset();
+    });
+    // Before any box or dialog: a drag in progress, in whichever window, ends.
+    services.SetDragCancel([this] {
+        for (CPictureWnd* window :
+             std::initializer_list<CPictureWnd*>{sourceWnd, cuttingWnd, patternWnd, fragmentWnd})
+            if (window) window->CancelDrag();
     });
     project.view = this;
     icon = ProgramIcon();

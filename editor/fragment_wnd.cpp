@@ -25,6 +25,13 @@ void CFragmentWnd::BeginNewFragment(int slot, std::int32_t firstBeat, std::int32
     grabMouse(); // the moves and the release come here, wherever they happen
 }
 
+void CFragmentWnd::CancelDrag()
+{
+    if (!pendingFragment) return;
+    releaseMouse();
+    pendingFragment.reset();
+}
+
 void CFragmentWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !pendingFragment) return;

@@ -33,6 +33,8 @@ public:
     // The project's own container, shown and edited here.
     CFragmentList& fragments;
 
+    void CancelDrag() override;
+
 protected:
     void Compose(CPicture& picture) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

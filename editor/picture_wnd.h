@@ -18,6 +18,12 @@ public:
     // of their constructor and after every change they show.
     void Redraw();
 
+    // Ends a drag of this window's as a cancel would (the mouse let go, the
+    // cursor back, anything taken put back), before a box or dialog opens, the
+    // window loses the mouse, or the project is replaced. Nothing when no drag
+    // is in progress.
+    virtual void CancelDrag() {}
+
     const CPicture& Frame() const { return frame; }
 
 protected:
