@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/frames.h"
+
 class CProject;
 class CSoundOutput;
 
@@ -22,11 +24,29 @@ public:
 // frames, valid until the fragment is destroyed.
 class CFragment {
 public:
+    CFragment() = default;
+    // A copy shares the sound (see CFrames) but not the picture, which is made
+    // again on first use.
+    CFragment(const CFragment& other)
+        : id(other.id), lengthBeats(other.lengthBeats), sourcePath(other.sourcePath),
+          firstBeat(other.firstBeat), frames(other.frames)
+    {
+    }
+    CFragment& operator=(const CFragment& other)
+    {
+        if (this != &other) {
+            id = other.id, lengthBeats = other.lengthBeats, sourcePath = other.sourcePath;
+            firstBeat = other.firstBeat, frames = other.frames;
+            picture.reset();
+        }
+        return *this;
+    }
+
     std::int32_t id = 0;
     std::int32_t lengthBeats = 0;
     std::string sourcePath;                        // empty exactly when inline
     std::int32_t firstBeat = -1;                   // -1: inline
-    std::vector<std::int16_t> frames;              // interleaved; lengthBeats * beat length frames
+    CFrames frames;                                // interleaved; lengthBeats * beat length frames
     std::unique_ptr<CFragmentPictureBase> picture; // made on first use
 
     bool IsInline() const { return firstBeat == -1; }

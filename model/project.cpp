@@ -24,7 +24,7 @@ constexpr std::size_t kMinPatternRecord = 2 * 4;
 
 // Frames in the file are little-endian; on such hosts they are already as
 // they are in memory.
-void FromLittleEndian(std::vector<std::int16_t>& samples)
+void FromLittleEndian(CFrames& samples)
 {
     if constexpr (std::endian::native == std::endian::big) {
         for (auto& v : samples) {
@@ -268,8 +268,9 @@ void ReadFragments(CByteStream& in, CReadProject& file)
         if (f->IsInline()) {
             const std::uint64_t frameBytes = std::uint64_t(f->lengthBeats) * std::uint64_t(beatLength) * 4;
             Check(frameBytes <= in.Remaining(), in);
-            f->frames.resize(std::size_t(frameBytes / 2));
-            // Straight into the fragment's own block: no copy of the file in between.
+            // Straight into the fragment's own block: no copy of the file in
+            // between, and no clearing of what is overwritten at once.
+            f->frames = CFrames::ForOverwrite(std::size_t(frameBytes / 2));
             in.Read(f->frames.data(), std::size_t(frameBytes));
             FromLittleEndian(f->frames);
         } else {

@@ -73,7 +73,7 @@ TEST(FragmentPicture, NumberedInAFadedCorner)
         ASSERT_EQ(picture.Height(), 24);
         EXPECT_EQ(picture.ColourTable()[255].red, 0); // inline: black
 
-        CPicture base = Expected(fragment.frames, 64, 24);
+        CPicture base = Expected(Loud(100), 64, 24);
         for (int beat : {0, 32})
             DrawBeatMark(base, beat);
         for (int y = 0; y < 24; ++y)

@@ -91,3 +91,37 @@ TEST_F(FragmentTest, PlayHandsAllItsFramesToTheEngine)
 }
 
 } // namespace
+
+namespace {
+
+// Copies of frames share their block until one of them is changed: the undo
+// history keeps fragments without copying their sound, and no change through
+// one copy reaches another.
+TEST(Frames, CopiesShareTheirBlockUntilOneIsChanged)
+{
+    CFrames original = std::vector<std::int16_t>{1, 2, 3, 4};
+    CFrames copy = original;
+    EXPECT_TRUE(copy.SharesBlockWith(original));
+    const CFrames& reading = copy;
+    EXPECT_EQ(reading[2], 3);
+    EXPECT_TRUE(copy.SharesBlockWith(original)) << "reading never copies";
+
+    copy[0] = 100;
+    EXPECT_FALSE(copy.SharesBlockWith(original));
+    EXPECT_EQ(original, (std::vector<std::int16_t>{1, 2, 3, 4}));
+    EXPECT_EQ(copy, (std::vector<std::int16_t>{100, 2, 3, 4}));
+
+    CFrames grown = original;
+    grown.resize(6);
+    EXPECT_EQ(grown, (std::vector<std::int16_t>{1, 2, 3, 4, 0, 0})) << "as a vector grows: zeros";
+    EXPECT_EQ(original.size(), 4u);
+
+    // A fragment copied for the history shares its sound, not its picture.
+    CFragment fragment;
+    fragment.frames = original;
+    const CFragment kept = fragment;
+    EXPECT_TRUE(kept.frames.SharesBlockWith(fragment.frames));
+    EXPECT_EQ(kept.picture, nullptr);
+}
+
+} // namespace
