@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "model/history.h"
 #include "model/project.h"
 #include "platform/app_services.h"
 #include "platform/byte_stream.h"
@@ -94,7 +95,10 @@ bool SaveProjectFile(CProject& project, const std::string& path)
         file.File().WriteAll(bytes.data(), bytes.size());
         file.Commit();
         for (auto& s : project.slots.slots)
-            if (s) s->namedByProjectFile = true;
+            if (s) {
+                s->namedByProjectFile = true;
+                project.namedDataFiles.insert(s->dataPath);
+            }
         return true;
     } catch (const std::bad_alloc&) {
         ShowWarning(kSaveNoMemoryText);
@@ -127,6 +131,9 @@ void OnFileNew(CProject& project, CSoundOutput* engine)
     if (engine) engine->Stop();
     if (!AskConfirmation(kNewQuestionText)) return;
     try {
+        // The history of the old project goes first, while its samples are
+        // still there to say which side files stay.
+        if (project.history) project.history->Clear();
         project.Clear();
     } catch (const std::exception&) {
         ShowFatalError(kClearFailedText);
@@ -143,6 +150,7 @@ void OnFileOpen(CProject& project, CSoundOutput* engine)
     request.mustExist = true;
     const auto path = AskFilePath(request);
     if (!path) return;
+    if (project.history) project.history->Clear();
     OpenProjectFile(project, ForceProjectExtension(*path));
 }
 
@@ -157,4 +165,20 @@ void OnFileSave(CProject& project, CSoundOutput* engine)
     const auto path = AskFilePath(request);
     if (!path) return;
     SaveProjectFile(project, ForceProjectExtension(*path));
+}
+
+void OnUndo(CProject& project, CSoundOutput* engine)
+{
+    if (!project.history || !project.history->CanUndo()) return;
+    if (engine) engine->Stop();
+    CBusyCursor busy;
+    project.history->Undo();
+}
+
+void OnRedo(CProject& project, CSoundOutput* engine)
+{
+    if (!project.history || !project.history->CanRedo()) return;
+    if (engine) engine->Stop();
+    CBusyCursor busy;
+    project.history->Redo();
 }

@@ -51,3 +51,9 @@ std::string ForceProjectExtension(const std::string& path);
 void OnFileNew(CProject& project, CSoundOutput* engine);
 void OnFileOpen(CProject& project, CSoundOutput* engine);
 void OnFileSave(CProject& project, CSoundOutput* engine);
+
+// Undo and redo of the last edit (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y). They stop
+// the engine first, as the patterns are replaced; nothing happens when the
+// project has no history or nothing to undo or redo.
+void OnUndo(CProject& project, CSoundOutput* engine);
+void OnRedo(CProject& project, CSoundOutput* engine);

@@ -8,6 +8,7 @@
 #include <new>
 #include <set>
 
+#include "model/history.h"
 #include "platform/app_services.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_stream.h"
@@ -335,9 +336,11 @@ void CProject::Load(CByteStream& in, FragmentSound sound)
     if (sound == FragmentSound::Read) ReadFragmentFrames(file);
 
     fragmentCounter = file.fragmentCounter;
+    issued = fragmentCounter;
     for (int i = 0; i < kSlotCount; ++i) {
         const bool had = slots.slots[std::size_t(i)] != nullptr;
         slots.slots[std::size_t(i)] = std::move(file.head.slots[std::size_t(i)]);
+        if (slots.slots[std::size_t(i)]) namedDataFiles.insert(slots.slots[std::size_t(i)]->dataPath);
         if (had || slots.slots[std::size_t(i)]) view->SlotChanged(i);
     }
     slots.selectedSlot = -1;
@@ -352,9 +355,16 @@ void CProject::Load(CByteStream& in, FragmentSound sound)
     view->RedrawPatterns();
 }
 
+bool CProject::MayDeleteDataFile(const std::string& path) const
+{
+    if (namedDataFiles.contains(path)) return false;
+    return !history || !history->NamesDataFile(path);
+}
+
 void CProject::Clear()
 {
     fragmentCounter = 0;
+    issued = 0;
     slots.Clear();
     fragments.Clear();
     patterns.Clear();

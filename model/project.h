@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "model/sample.h"
 
 class CByteStream;
+class CEditHistory;
 
 // The most frames the fragments of a project may hold together, about six and
 // a half hours of sound: more is refused as too much for memory.
@@ -36,14 +39,33 @@ public:
     CProject(const CProject&) = delete;
     CProject& operator=(const CProject&) = delete;
 
-    std::int32_t fragmentCounter = 0; // ids issued so far; never lowered
+    std::int32_t fragmentCounter = 0; // as the file holds it: at least every fragment's id
     CSampleSlots slots;
     CFragmentList fragments;
     CPatternList patterns;
 
     // Who is told about changes; never null.
     CModelView* view;
-    std::int32_t NewFragmentId() { return ++fragmentCounter; }
+    // A new fragment id. Ids are never issued twice in a project, also when an
+    // undo has lowered the counter again (a redo could bring their fragments
+    // back).
+    std::int32_t NewFragmentId()
+    {
+        issued = std::max(issued, fragmentCounter) + 1;
+        fragmentCounter = issued;
+        return issued;
+    }
+
+    // The project's undo history, when it has one (the editor's); the reader
+    // and the tools have none.
+    CEditHistory* history = nullptr;
+    // Data files named by a project file saved or read since the program
+    // started: a side file named there may be needed again and is never deleted.
+    std::set<std::string> namedDataFiles;
+    // Whether the data file at path may go when its sample leaves its slot: a
+    // re-timed sample's own side file that no saved project and no step of the
+    // history names.
+    bool MayDeleteDataFile(const std::string& path) const;
     std::int32_t BeatLength() const { return slots.beatLength; }
 
     // The silent beat at the current beat length, made anew when it changes.
@@ -65,6 +87,7 @@ public:
 
 private:
     CModelView defaultView;
+    std::int32_t issued = 0; // the highest id ever handed out by NewFragmentId
     std::vector<std::int16_t> silentBeat;
 };
 

@@ -226,7 +226,9 @@ void CSampleSlots::RemoveSample(int slot)
     CSample* sample = Sample(slot);
     if (!sample) return;
     project.fragments.DetachFromSource(sample->dataPath);
-    sample->DeleteOwnedDataFile();
+    // Kept while the undo history could bring the sample back; the history
+    // deletes it when it no longer can.
+    if (project.MayDeleteDataFile(sample->dataPath)) sample->DeleteOwnedDataFile();
     slots[std::size_t(slot)].reset();
     project.view->SlotChanged(slot);
 }

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/fragment.h"
+#include "model/pattern.h"
+#include "model/sample.h"
+
+class CProject;
+
+// Everything a project holds that an edit can change, as a step of the undo
+// history keeps it: what the project file holds, with the fragments' sound
+// shared with the project, never copied (see CFrames).
+struct CProjectState {
+    struct CPatternState {
+        std::int32_t groupNumber = 1;
+        std::int32_t length = 0;
+        std::vector<std::int32_t> beats, shownTrack;
+        std::array<CPattern::Track, kTrackCount> flags, loopCounts;
+        bool operator==(const CPatternState&) const = default;
+    };
+
+    std::int32_t fragmentCounter = 0;
+    std::int32_t beatLength = -1;
+    std::array<std::optional<CSample>, kSlotCount> samples; // without their cached frames
+    std::vector<CFragment> fragments;
+    std::vector<CPatternState> patterns;
+    std::int32_t barLength = 4;
+    std::int32_t currentPattern = 0;
+
+    static CProjectState Of(const CProject& project);
+    // Puts the project in this state; the engine must not be playing it.
+    void RestoreInto(CProject& project) const;
+    // The same project contents (fragments the same when their fields are and
+    // their sound is the same block).
+    bool SameAs(const CProjectState& other) const;
+    // True when a sample of this state has its sound in the file at path.
+    bool NamesDataFile(const std::string& path) const;
+};
+
+// The undo history of one project: the states before each edit, and those
+// undone since the last edit. An edit is reported by its beginning (Begin,
+// which takes the state) and its end (End, which keeps the step when the
+// project changed); a drag is one edit from press to release, however many
+// moves it has.
+//
+// Side files: a re-timed sample's side file is deleted when its sample leaves
+// its slot, but not while a step of the history could bring the sample back.
+// Such a file is deleted when the last step that names it goes (it falls out
+// of the history, the history is cleared or destroyed), unless the project
+// names it again or a saved project file does.
+class CEditHistory {
+public:
+    static constexpr std::size_t kMaxSteps = 250;
+
+    explicit CEditHistory(CProject& project);
+    ~CEditHistory();
+    CEditHistory(const CEditHistory&) = delete;
+    CEditHistory& operator=(const CEditHistory&) = delete;
+
+    // An edit begins: the state it starts from is taken. Edits do not nest: a
+    // second Begin before End starts over.
+    void Begin();
+    // The edit has ended: a step is kept when the project changed, and the
+    // steps that were undone are dropped.
+    void End();
+    // The edit was given up (refused, or cancelled) and left the project as
+    // it was.
+    void Abandon();
+    bool InEdit() const { return begun.has_value(); }
+
+    bool CanUndo() const { return !undo.empty(); }
+    bool CanRedo() const { return !redo.empty(); }
+    // Each returns false when there is nothing to go back or forward to. The
+    // caller stops the engine first: the patterns are replaced.
+    bool Undo();
+    bool Redo();
+
+    // New and Open: no step survives a new project.
+    void Clear();
+
+    // Whether a step names the data file at path: its sample could come back.
+    bool NamesDataFile(const std::string& path) const;
+
+    std::size_t UndoSteps() const { return undo.size(); }
+    std::size_t RedoSteps() const { return redo.size(); }
+
+private:
+    void Drop(std::deque<CProjectState>& steps, std::size_t count, bool fromFront);
+    void DeleteSideFilesOf(const CProjectState& dropped);
+
+    CProject& project;
+    std::optional<CProjectState> begun;
+    std::deque<CProjectState> undo; // oldest first
+    std::deque<CProjectState> redo; // the next to redo last
+};

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "model/history.h"
+#include "tests/support/model_fixture.h"
+
+namespace {
+
+// A project of two recordings (the second of another tempo), fragments of
+// every kind and two patterns with loops: something for every edit to change.
+class HistoryTest : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        AddSample(0, CountingFrames(1600), "first.wav");
+        project.slots.ApplyGridMarks(0, 0, 1600, 4); // 400 frames per beat: the beat length
+        AddSample(1, CountingFrames(1200, 9), "second.wav");
+        project.fragments.Append(project.fragments.CutFromSlot(0, 0, 2));
+        project.fragments.Append(project.fragments.CutFromSlot(0, 2, 3));
+        project.fragments.Append(project.fragments.ReversedCopy(*project.fragments.At(0)));
+        CPattern& p = project.patterns.Current();
+        p.PlaceFragment(0, 1);
+        p.PlaceFragment(2, 2);
+        p.SetFlag(0, 1);
+        p.SetLoop(2, 1, 3);
+        project.patterns.InsertNew();
+        project.patterns.Current().PlaceFragment(1, 3);
+        project.patterns.Current().groupNumber = 4;
+    }
+
+    // One edit as the windows report it.
+    void Edit(const std::function<void()>& change)
+    {
+        history.Begin();
+        change();
+        history.End();
+    }
+
+    CEditHistory history{project};
+};
+
+struct EditCase {
+    const char* name;
+    std::function<void(CProject&)> edit;
+};
+
+const EditCase kEditCases[] = {
+    {"a WAV loaded into a slot",
+     [](CProject& p) { p.slots.ImportWav(2, p.slots.Sample(1)->dataPath + ".copy.wav"); }},
+    {"a sample removed", [](CProject& p) { p.slots.RemoveSample(0); }},
+    {"a grid applied, re-timing the recording", [](CProject& p) { p.slots.ApplyGridMarks(1, 0, 1200, 4); }},
+    {"a fragment made", [](CProject& p) { p.fragments.Append(p.fragments.CutFromSlot(0, 1, 4)); }},
+    {"a fragment deleted", [](CProject& p) { p.fragments.RemoveAt(0); }},
+    {"an inverted copy",
+     [](CProject& p) { p.fragments.Append(p.fragments.InvertedCopy(*p.fragments.At(1))); }},
+    {"a fragment dropped on the strip", [](CProject& p) { p.patterns.Current().PlaceFragment(5, 2); }},
+    {"a fragment moved on the strip",
+     [](CProject& p) {
+         CPattern& q = p.patterns.Current();
+         q.PlaceFragment(4, q.TakeFragment(1));
+     }},
+    {"a flag removed", [](CProject& p) { p.patterns.patterns[1]->ClearFlag(0, 1); }},
+    {"a loop end moved",
+     [](CProject& p) {
+         CPattern& q = *p.patterns.patterns[1];
+         q.SetLoop(3, 1, q.TakeLoop(2, 1));
+     }},
+    {"a loop count raised", [](CProject& p) { p.patterns.patterns[1]->RaiseLoopCount(2); }},
+    {"a pattern inserted", [](CProject& p) { p.patterns.InsertNew(); }},
+    {"a pattern deleted", [](CProject& p) { p.patterns.DeleteCurrent(); }},
+    {"a group number changed", [](CProject& p) { p.patterns.Current().groupNumber = 9; }},
+    {"the bar length changed", [](CProject& p) { p.patterns.CycleBarLength(); }},
+};
+
+TEST_F(HistoryTest, EveryKindOfEditIsUndoneAndRedoneToTheByte)
+{
+    // A third recording for the load.
+    WriteBytes(project.slots.Sample(1)->dataPath + ".copy.wav", WavBytes(CountingFrames(500)));
+    for (const auto& c : kEditCases) {
+        SCOPED_TRACE(c.name);
+        const auto before = project.Save();
+        Edit([&] { c.edit(project); });
+        const auto after = project.Save();
+        ASSERT_NE(after, before) << "the edit changed nothing";
+        ASSERT_TRUE(history.CanUndo());
+        EXPECT_TRUE(history.Undo());
+        EXPECT_EQ(project.Save(), before);
+        EXPECT_TRUE(history.Redo());
+        EXPECT_EQ(project.Save(), after);
+        EXPECT_TRUE(history.Undo()); // back for the next case
+        EXPECT_EQ(project.Save(), before);
+    }
+}
+
+TEST_F(HistoryTest, AnEditThatChangesNothingIsNoStepAndANewEditDropsTheRedoSteps)
+{
+    Edit([] {});
+    EXPECT_FALSE(history.CanUndo());
+    Edit([&] { project.patterns.CycleBarLength(); });
+    Edit([&] { project.patterns.CycleBarLength(); });
+    history.Undo();
+    EXPECT_TRUE(history.CanRedo());
+    Edit([&] { project.patterns.Current().groupNumber = 2; });
+    EXPECT_FALSE(history.CanRedo());
+    EXPECT_EQ(history.UndoSteps(), 2u);
+}
+
+TEST_F(HistoryTest, IdsAreNeverIssuedTwiceYetTheSavedCounterComesBack)
+{
+    const auto before = project.Save();
+    Edit([&] { project.fragments.Append(project.fragments.CutFromSlot(0, 0, 1)); });
+    const std::int32_t made = project.fragments.At(project.fragments.Count() - 1)->id;
+    history.Undo();
+    EXPECT_EQ(project.Save(), before) << "the counter the file holds is the one before";
+    Edit([&] { project.fragments.Append(project.fragments.CutFromSlot(0, 1, 2)); });
+    EXPECT_GT(project.fragments.At(project.fragments.Count() - 1)->id, made)
+        << "the undone id is not issued again";
+}
+
+TEST_F(HistoryTest, FiftyRandomEditsUndoneAndRedoneAllTheWay)
+{
+    std::mt19937 random(7);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    std::vector<std::vector<std::uint8_t>> saves = {project.Save()};
+    for (int i = 0; i < 50; ++i) {
+        Edit([&] {
+            CPattern& p = project.patterns.Current();
+            switch (pick(9)) {
+            case 0:
+                p.PlaceFragment(pick(12), project.fragments.At(pick(project.fragments.Count()))->id);
+                break;
+            case 1:
+                p.TakeFragment(pick(12));
+                break;
+            case 2:
+                p.SetFlag(pick(12), pick(4));
+                break;
+            case 3:
+                p.SetLoop(pick(12), pick(4), 1 + pick(9));
+                break;
+            case 4:
+                p.RaiseLoopCount(pick(12));
+                break;
+            case 5:
+                project.patterns.InsertNew();
+                break;
+            case 6:
+                if (project.fragments.Count() < 8)
+                    project.fragments.Append(project.fragments.ReversedCopy(*project.fragments.At(0)));
+                else
+                    project.fragments.RemoveAt(pick(project.fragments.Count()));
+                break;
+            case 7:
+                p.groupNumber = 1 + pick(9);
+                break;
+            default:
+                project.patterns.SelectNext(), project.patterns.Current().PlaceFragment(0, 1);
+                break;
+            }
+        });
+        if (history.UndoSteps() + 1 > saves.size()) saves.push_back(project.Save());
+    }
+    ASSERT_EQ(saves.size(), history.UndoSteps() + 1);
+    for (std::size_t i = saves.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(history.Undo());
+        ASSERT_EQ(project.Save(), saves[i - 1]) << "after undoing down to step " << i - 1;
+    }
+    EXPECT_FALSE(history.CanUndo());
+    for (std::size_t i = 1; i < saves.size(); ++i) {
+        ASSERT_TRUE(history.Redo());
+        ASSERT_EQ(project.Save(), saves[i]) << "after redoing up to step " << i;
+    }
+}
+
+TEST_F(HistoryTest, ASideFileStaysWhileTheHistoryCanBringItsSampleBack)
+{
+    Edit([&] { project.slots.ApplyGridMarks(1, 0, 1200, 4); }); // re-timed into a side file
+    const std::string side = project.slots.Sample(1)->dataPath;
+    ASSERT_EQ(project.slots.Sample(1)->ownsDataFile, 1);
+    Edit([&] { project.slots.RemoveSample(1); });
+    EXPECT_TRUE(std::filesystem::exists(side)) << "an undo can bring it back";
+    history.Undo();
+    ASSERT_NE(project.slots.Sample(1), nullptr);
+    EXPECT_EQ(project.slots.Sample(1)->dataPath, side);
+
+    Edit([&] { project.slots.RemoveSample(1); });
+    EXPECT_TRUE(std::filesystem::exists(side));
+    history.Clear(); // New, Open, or the editor ending
+    EXPECT_FALSE(std::filesystem::exists(side)) << "nothing can bring it back any more";
+}
+
+TEST_F(HistoryTest, ASideFileOfASampleStillInItsSlotOrSavedIsNeverDeleted)
+{
+    Edit([&] { project.slots.ApplyGridMarks(1, 0, 1200, 4); });
+    const std::string side = project.slots.Sample(1)->dataPath;
+    history.Clear();
+    EXPECT_TRUE(std::filesystem::exists(side)) << "the sample in the slot needs it";
+
+    project.namedDataFiles.insert(side); // a project file was saved naming it
+    Edit([&] { project.slots.RemoveSample(1); });
+    history.Clear();
+    EXPECT_TRUE(std::filesystem::exists(side)) << "the saved project needs it";
+}
+
+} // namespace
