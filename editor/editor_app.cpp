@@ -55,6 +55,7 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
             if (window) window->CancelDrag();
     });
     project.view = this;
+    project.history = &history;
     icon = ProgramIcon();
     setWindowIcon(icon);
 }
@@ -67,6 +68,7 @@ CEditorApp::~CEditorApp()
         mainWnd.reset();
     }
     engine.reset();
+    project.history = nullptr;
     InstallAppServices(nullptr);
 }
 
@@ -158,6 +160,18 @@ void CEditorApp::OpenFromCommandLine(const QString& path)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     services.SetLastFolder(QFileInfo(absolute).absolutePath());
     OpenProjectFile(project, ForceProjectExtension(QFile::encodeName(absolute).toStdString()));
+}
+
+void CEditorApp::OnEditUndo()
+{
+    services.PrepareModal(); // ends a drag, whose edit is then given up
+    ::OnUndo(project, engine.get());
+}
+
+void CEditorApp::OnEditRedo()
+{
+    services.PrepareModal();
+    ::OnRedo(project, engine.get());
 }
 
 void CEditorApp::OnHelpContents()

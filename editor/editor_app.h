@@ -15,6 +15,7 @@
 #include "editor/qt_services.h"
 #include "graphics/glyphs.h"
 #include "graphics/palette.h"
+#include "model/history.h"
 #include "model/model_view.h"
 #include "model/project.h"
 #include "platform/settings.h"
@@ -59,6 +60,9 @@ public:
     void OnPreferences() override;
     // Opens a project as Open does, without the question and the dialog.
     void OpenFromCommandLine(const QString& path);
+    // Undo and redo of the last edit; a drag in progress is cancelled first.
+    void OnEditUndo();
+    void OnEditRedo();
 
     // Made by the main window while it is made.
     void CreatePalette();
@@ -66,6 +70,9 @@ public:
     void RegisterWindows(CMainWnd& window);
 
     CProject& Project() { return project; }
+    // The windows report an edit's beginning and end here (CEditStep for an
+    // edit within one event; Begin, End or Abandon around a drag).
+    CEditHistory& History() { return history; }
     CSoundOutput& Engine() { return *engine; }
     bool HasEngine() const { return engine != nullptr; }
     CQtServices& Services() { return services; }
@@ -105,6 +112,9 @@ private:
     std::optional<CGlobalPalette> palette;
     QIcon icon;
     CProject project;
+    // After the project: when the editor ends, the side files that only the
+    // history still named are deleted while the project is there to ask.
+    CEditHistory history{project};
     std::unique_ptr<CSoundOutput> engine;
     std::unique_ptr<CMainWnd> mainWnd;
     QStringList startArguments;

@@ -38,6 +38,9 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
     shortcut("Ctrl+N", [this] { app.OnFileNew(); });
     shortcut("Ctrl+O", [this] { app.OnFileOpen(); });
     shortcut("Ctrl+S", [this] { app.OnFileSave(); });
+    shortcut("Ctrl+Z", [this] { app.OnEditUndo(); });
+    shortcut("Ctrl+Shift+Z", [this] { app.OnEditRedo(); });
+    shortcut("Ctrl+Y", [this] { app.OnEditRedo(); });
     shortcut("F1", [this] { app.OnHelpContents(); });
     shortcut("Ctrl+Q", [this] { close(); });
 }

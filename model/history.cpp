@@ -126,14 +126,15 @@ CEditHistory::~CEditHistory()
 
 void CEditHistory::Begin()
 {
-    begun = CProjectState::Of(project);
+    if (depth++ == 0) begun = CProjectState::Of(project);
 }
 
 void CEditHistory::End()
 {
-    if (!begun) return;
+    if (depth == 0 || --depth > 0 || !begun) return;
     CProjectState before = std::move(*begun);
     begun.reset();
+    depth = 0;
     if (before.SameAs(CProjectState::Of(project))) {
         DeleteSideFilesOf(before);
         return;
@@ -145,9 +146,11 @@ void CEditHistory::End()
 
 void CEditHistory::Abandon()
 {
-    if (!begun) return;
+    // An inner edit that was given up leaves the outer one going.
+    if (depth == 0 || --depth > 0 || !begun) return;
     CProjectState before = std::move(*begun);
     begun.reset();
+    depth = 0;
     DeleteSideFilesOf(before);
 }
 
@@ -155,6 +158,7 @@ bool CEditHistory::Undo()
 {
     if (undo.empty()) return false;
     begun.reset();
+    depth = 0;
     redo.push_back(CProjectState::Of(project));
     undo.back().RestoreInto(project);
     undo.pop_back();
@@ -165,6 +169,7 @@ bool CEditHistory::Redo()
 {
     if (redo.empty()) return false;
     begun.reset();
+    depth = 0;
     undo.push_back(CProjectState::Of(project));
     redo.back().RestoreInto(project);
     redo.pop_back();
@@ -173,9 +178,12 @@ bool CEditHistory::Redo()
 
 void CEditHistory::Clear()
 {
+    std::optional<CProjectState> unfinished = std::move(begun);
     begun.reset();
+    depth = 0;
     Drop(undo, undo.size(), true);
     Drop(redo, redo.size(), true);
+    if (unfinished) DeleteSideFilesOf(*unfinished);
 }
 
 bool CEditHistory::NamesDataFile(const std::string& path) const
@@ -208,4 +216,14 @@ void CEditHistory::DeleteSideFilesOf(const CProjectState& dropped)
         CSample copy = *sample;
         copy.DeleteOwnedDataFile();
     }
+}
+
+CEditStep::CEditStep(CProject& project) : history(project.history)
+{
+    if (history) history->Begin();
+}
+
+CEditStep::~CEditStep()
+{
+    if (history) history->End();
 }

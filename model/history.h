@@ -65,14 +65,15 @@ public:
     CEditHistory(const CEditHistory&) = delete;
     CEditHistory& operator=(const CEditHistory&) = delete;
 
-    // An edit begins: the state it starts from is taken. Edits do not nest: a
-    // second Begin before End starts over.
+    // An edit begins: the state it starts from is taken. Edits nest: a
+    // command that is one edit on its own is, inside a drag, part of the
+    // drag's edit; only the outermost Begin and End count.
     void Begin();
     // The edit has ended: a step is kept when the project changed, and the
     // steps that were undone are dropped.
     void End();
     // The edit was given up (refused, or cancelled) and left the project as
-    // it was.
+    // it was: the outermost edit ends without a step.
     void Abandon();
     bool InEdit() const { return begun.has_value(); }
 
@@ -98,6 +99,21 @@ private:
 
     CProject& project;
     std::optional<CProjectState> begun;
+    int depth = 0;                  // of nested Begins
     std::deque<CProjectState> undo; // oldest first
     std::deque<CProjectState> redo; // the next to redo last
+};
+
+// One edit of the project for as long as it lives: Begin when made, End when
+// it goes, nothing when the project has no history (the command-line tool's
+// and the player library's).
+class CEditStep {
+public:
+    explicit CEditStep(CProject& project);
+    ~CEditStep();
+    CEditStep(const CEditStep&) = delete;
+    CEditStep& operator=(const CEditStep&) = delete;
+
+private:
+    CEditHistory* history;
 };

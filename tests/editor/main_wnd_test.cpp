@@ -207,4 +207,26 @@ TEST_F(MainWndTest, TheKeyboardRunsTheCommands)
     EXPECT_FALSE(Main().HelpWindow()->isVisible()) << "the help closes with the main window";
 }
 
+TEST_F(MainWndTest, TheUndoKeysGoBackAndForthThroughTheEdits)
+{
+    StartApp();
+    CProject& project = app->Project();
+    const std::int32_t before = project.patterns.barLength;
+    {
+        CEditStep step(project);
+        project.patterns.CycleBarLength();
+    }
+    const std::int32_t after = project.patterns.barLength;
+    ASSERT_NE(after, before);
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(Window(), k, modifiers);
+        return project.patterns.barLength;
+    };
+    EXPECT_EQ(key(Qt::Key_Z, Qt::ControlModifier), before);
+    EXPECT_EQ(key(Qt::Key_Z, Qt::ControlModifier), before) << "nothing more to undo";
+    EXPECT_EQ(key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier), after);
+    EXPECT_EQ(key(Qt::Key_Z, Qt::ControlModifier), before);
+    EXPECT_EQ(key(Qt::Key_Y, Qt::ControlModifier), after);
+}
+
 } // namespace

@@ -110,6 +110,26 @@ TEST_F(HistoryTest, AnEditThatChangesNothingIsNoStepAndANewEditDropsTheRedoSteps
     EXPECT_EQ(history.UndoSteps(), 2u);
 }
 
+TEST_F(HistoryTest, EditsInsideADragAreOneStepAndAGivenUpInnerEditKeepsTheDragGoing)
+{
+    const auto before = project.Save();
+    project.history = &history;
+    history.Begin(); // the drag's press
+    {
+        CEditStep drop(project); // a command run by the drag
+        project.patterns.Current().PlaceFragment(6, 1);
+    }
+    EXPECT_FALSE(history.CanUndo()) << "the drag has not ended";
+    history.Begin();
+    history.Abandon(); // a refused command inside the drag
+    project.patterns.Current().SetFlag(3, 6);
+    history.End(); // the release
+    ASSERT_EQ(history.UndoSteps(), 1u);
+    history.Undo();
+    EXPECT_EQ(project.Save(), before);
+    project.history = nullptr;
+}
+
 TEST_F(HistoryTest, IdsAreNeverIssuedTwiceYetTheSavedCounterComesBack)
 {
     const auto before = project.Save();
