@@ -45,6 +45,9 @@ void ComposeMarking(CPicture& frame, const CCuttingArt& art, const CCuttingLook&
         }
     }
 
+    // Without its own picture the magnified view shows the whole sample pale,
+    // where its marks would stand in the wrong places.
+    if (look.allPale) return;
     for (const int x : {look.xs, look.xe})
         FillThroughRegion(frame, {x, kWaveArea.top, x + 1, kWaveArea.bottom}, area, black);
 

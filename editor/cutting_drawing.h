@@ -45,7 +45,7 @@ struct CCuttingLook {
     // Marking mode. wave is the view's picture (the whole sample, or the
     // magnified view), drawn at the waveform area's corner.
     const CPicture* wave = nullptr;
-    bool allPale = false; // the magnified view could not be made
+    bool allPale = false; // the magnified view could not be made: no marks either
     int xs = 0;           // window column of the start mark
     int xe = 0;           // and of the end mark
     bool sign = false;    // the mark-beats sign (not in the magnified view)
