@@ -67,6 +67,8 @@ CCuttingWnd::CCuttingWnd(CEditorApp& editorApp, QWidget* parent)
 {
     mainBand.LoadBand("MainScreen", kRect.top, kRect.Height());
     altBand.LoadBand("AltScreen", kRect.top, kRect.Height());
+    // The two looks share one colour table (the artwork is drawn that way),
+    // so the frame takes its entries from either.
     const CPicture* bands[] = {&mainBand, &altBand};
     bandEntries = UsedEntries(bands);
     ShowSlot(-1);

@@ -36,12 +36,13 @@ protected:
                 return;
             }
     }
-    // Every pixel of the rectangle shows the band's own pixel.
+    // Every pixel of the rectangle shows the band's own pixel, in the band's colour.
     bool ShowsBand(const CPicture& band, const CRect& r)
     {
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
-                if (Frame().At(x, y) != band.At(x, y)) return false;
+                if (Frame().At(x, y) != band.At(x, y) || ColourAt(Frame(), x, y) != ColourAt(band, x, y))
+                    return false;
         return true;
     }
     void MoveMark(int fromColumn, int toColumn, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
