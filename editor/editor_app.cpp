@@ -199,6 +199,11 @@ void CEditorApp::ShowSlot(int slot)
     if (cuttingWnd) cuttingWnd->ShowSlot(slot);
 }
 
+void CEditorApp::SlotChanged(int slot)
+{
+    if (sourceWnd) sourceWnd->SlotChanged(slot);
+}
+
 void CEditorApp::RedrawSampleSlots()
 {
     if (sourceWnd) sourceWnd->Redraw();

@@ -92,6 +92,7 @@ public:
 
     // What the model tells the windows.
     void ShowSlot(int slot) override;
+    void SlotChanged(int slot) override;
     void RedrawSampleSlots() override;
     void RedrawFragments() override;
     void RedrawPatterns() override;

@@ -18,6 +18,12 @@ void CPictureWnd::Redraw()
     update();
 }
 
+void CPictureWnd::Redraw(const QRect& part)
+{
+    Compose(frame);
+    update(part);
+}
+
 void CPictureWnd::paintEvent(QPaintEvent*)
 {
     if (frame.Width() == 0) return;

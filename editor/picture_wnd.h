@@ -17,6 +17,9 @@ public:
     // Composes the picture anew and has it painted. Subclasses call it at the end
     // of their constructor and after every change they show.
     void Redraw();
+    // The same for a change known to lie inside part (a play position line):
+    // only that part is painted again.
+    void Redraw(const QRect& part);
 
     // Ends a drag of this window's as a cancel would (the mouse let go, the
     // cursor back, anything taken put back), before a box or dialog opens, the

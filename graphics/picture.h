@@ -101,6 +101,8 @@ public:
 
     const CBitmapInfoHeader& Header() const { return header; }
     const CColourTable& ColourTable() const { return colourTable; }
+    // For a frame composed from pictures with tables of their own.
+    void SetColourTable(const CColourTable& table) { colourTable = table; }
 
 private:
     void Resize(int newWidth, int newHeight);

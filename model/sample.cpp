@@ -245,10 +245,11 @@ void CSampleSlots::Clear()
     project.view->ShowSlot(-1);
 }
 
-void CSampleSlots::ImportWav(int slot, const std::string& path)
+CSampleDescriptor CSampleSlots::ReadImport(int slot, const std::string& path, int ignoredSlot) const
 {
     const std::size_t index = std::size_t(slot);
-    if (FindSlotByPath(path) != -1) throw CRefusal(kSameFileText, RefusalKind::Plain, path);
+    const int holder = FindSlotByPath(path);
+    if (holder != -1 && holder != ignoredSlot) throw CRefusal(kSameFileText, RefusalKind::Plain, path);
     CWavHeader header;
     std::uint64_t fileSize = 0;
     CWavFrames frames;
@@ -272,9 +273,19 @@ void CSampleSlots::ImportWav(int slot, const std::string& path)
         if (!refusal.Detail().empty()) throw;
         throw CRefusal(refusal.what(), refusal.Kind(), path);
     }
-    const CSampleDescriptor descriptor{path, frames.dataOffset, frames.frameCount, kSlotColours.at(index)};
-    slots.at(index) = std::make_unique<CSample>(descriptor);
+    return {path, frames.dataOffset, frames.frameCount, kSlotColours.at(index)};
+}
+
+void CSampleSlots::ImportWav(int slot, const std::string& path)
+{
+    const CSampleDescriptor descriptor = ReadImport(slot, path, -1);
+    slots.at(std::size_t(slot)) = std::make_unique<CSample>(descriptor);
     project.view->SlotChanged(slot);
+}
+
+void CSampleSlots::CheckImport(int slot, const std::string& path) const
+{
+    (void)ReadImport(slot, path, slot);
 }
 
 void CSample::ResampleTo(std::int32_t n)

@@ -101,6 +101,10 @@ public:
     }
     int FindSlotByPath(const std::string& path) const;
     void ImportWav(int slot, const std::string& path);
+    // Throws what ImportWav (slot, path) would throw if the slot were empty,
+    // and changes nothing: the sample in the slot itself does not count as
+    // holding the path. For a reload that must not lose the sample first.
+    void CheckImport(int slot, const std::string& path) const;
     // Gives the slot's sample the grid of the marks; the first grid of the
     // project sets its beat length, a later one of another beat length is
     // re-timed to it. Refusals (the marks, a side file that cannot be written)
@@ -110,5 +114,9 @@ public:
     void Clear();
 
 private:
+    // The descriptor of the file, or the import's refusal; a slot holding the
+    // path is a refusal unless it is ignoredSlot.
+    CSampleDescriptor ReadImport(int slot, const std::string& path, int ignoredSlot) const;
+
     CProject& project;
 };

@@ -230,6 +230,25 @@ inline constexpr const char* kHelpForwardButton = "Forward";
 inline constexpr const char* kOpenDialogCaption = "Open";
 inline constexpr const char* kSaveDialogCaption = "Save As";
 
+// The sample slots window. The filter names both letter cases: file names are
+// case-sensitive here.
+inline constexpr const char* kSoundFilesFilter = "Sound files (*.wav *.WAV)|*.wav;*.WAV||";
+inline constexpr const char* kSoundFilesExtension = "wav";
+inline constexpr const char* kImportOutOfMemoryText =
+    "Out of memory. Please close other applications if possible.";
+inline constexpr const char* kRemoveSampleQuestionText =
+    "When you remove a sample from the Tamborillo window, although the sample itself is not deleted from "
+    "disk, any fragments based on the sample are disconnected from it and will be stored in the Tamborillo "
+    "file instead.\n\nAre you sure you want to remove this sample?";
+// WAV files dropped from a file manager.
+inline constexpr const char* kDropOnEmptySlotText = "Drop WAV files on an empty slot to load them.";
+inline constexpr const char* kDropNoFilesText = "Only files from this computer's folders can be loaded.";
+inline constexpr const char* kDropTooManyText =
+    "There were more files than empty slots; the rest were not loaded.";
+
+// The cutting window: the magnified view that cannot be made.
+inline constexpr const char* kZoomOutOfMemoryText = kImportOutOfMemoryText;
+
 // The preferences dialog.
 inline constexpr const char* kPreferencesCaption = "Tamborillo Preferences";
 inline constexpr const char* kOkCaption = "OK";
