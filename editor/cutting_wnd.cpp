@@ -16,6 +16,7 @@
 #include "editor/fragment_wnd.h"
 #include "editor/source_wnd.h"
 #include "graphics/wave_pictures.h"
+#include "model/history.h"
 #include "model/sample.h"
 #include "platform/app_services.h"
 #include "platform/refusal.h"
@@ -360,6 +361,7 @@ void CCuttingWnd::Apply()
 {
     // On success the slot table has the window show the slot again, now in
     // beat mode.
+    CEditStep step(app.Project());
     try {
         app.Project().slots.ApplyGridMarks(slot, startMark, endMark, markBeats);
     } catch (const CRefusal& refusal) {

@@ -14,6 +14,7 @@
 
 #include "editor/editor_app.h"
 #include "graphics/wave_pictures.h"
+#include "model/history.h"
 #include "platform/app_services.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
@@ -150,6 +151,7 @@ void CSourceWnd::LeftClick(QPoint p)
 
 bool CSourceWnd::Import(int slot, const std::string& path)
 {
+    CEditStep step(app.Project());
     try {
         slots.ImportWav(slot, path);
         return true;
@@ -173,6 +175,7 @@ void CSourceWnd::RemoveSelected()
     const int slot = slots.selectedSlot;
     if (slot == -1 || !slots.Sample(slot)) return;
     if (!AskConfirmation(kRemoveSampleQuestionText)) return;
+    CEditStep step(app.Project());
     slots.RemoveSample(slot);
     slots.selectedSlot = -1;
     app.ShowSlot(-1);
@@ -182,6 +185,7 @@ void CSourceWnd::RemoveSelected()
 void CSourceWnd::ReloadSlot(int slot, std::string path)
 {
     if (!slots.Sample(slot)) return;
+    CEditStep step(app.Project()); // the removal and the import are one edit
     // Only once the file is known to import is the sample (with its grid, and
     // the tie of its fragments) given up.
     try {
@@ -215,6 +219,7 @@ void CSourceWnd::DropFiles(int slot, const QStringList& paths)
         ShowWarning(kDropOnEmptySlotText);
         return;
     }
+    CEditStep step(app.Project()); // every file of one drop is one edit
     std::vector<int> targets{slot};
     for (int i = 0; i < kSlotCount; ++i)
         if (i != slot && !slots.Sample(i)) targets.push_back(i);
