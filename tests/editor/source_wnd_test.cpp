@@ -227,11 +227,25 @@ TEST_F(SourceWndTest, ResetLoadsTheOriginalAgainOrLeavesTheSlotAsItWas)
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(sample->dataPath, original);
     EXPECT_FALSE(sample->HasGrid());
-    EXPECT_FALSE(std::filesystem::exists(sideFile));
     EXPECT_TRUE(app->Project().fragments.At(0)->IsInline());
     EXPECT_EQ(Slots().selectedSlot, 1);
     EXPECT_EQ(Cutting().Slot(), 1);
     EXPECT_FALSE(Cutting().BeatMode());
+
+    // The re-timed sample can come back with its sound until the history
+    // lets it go.
+    EXPECT_TRUE(std::filesystem::exists(sideFile));
+    Main().activateWindow(); // the boxes took it, and offscreen nothing gives it back
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    QTest::keyClick(Window(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(Slots().Sample(1), nullptr);
+    EXPECT_EQ(Slots().Sample(1)->dataPath, sideFile);
+    EXPECT_TRUE(Slots().Sample(1)->HasGrid());
+    EXPECT_FALSE(app->Project().fragments.At(0)->IsInline());
+    QTest::keyClick(Window(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Slots().Sample(1)->dataPath, original);
+    app->History().Clear();
+    EXPECT_FALSE(std::filesystem::exists(sideFile));
 }
 
 TEST_F(SourceWndTest, ALeftReleaseActsOnlyAfterAPressInTheSameWindow)
