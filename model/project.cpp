@@ -357,6 +357,7 @@ void CProject::Clear()
     slots.Clear();
     fragments.Clear();
     patterns.Clear();
+    view->ProjectCleared();
     view->RedrawSampleSlots();
     view->RedrawFragments();
     view->RedrawPatterns();
