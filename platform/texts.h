@@ -230,6 +230,11 @@ inline constexpr const char* kHelpForwardButton = "Forward";
 inline constexpr const char* kOpenDialogCaption = "Open";
 inline constexpr const char* kSaveDialogCaption = "Save As";
 
+// The fragment window.
+inline constexpr const char* kDeleteFragmentQuestionText =
+    "When you delete a fragment, there's no way to retrieve it except for re-cutting it from the original "
+    "sample.\n\nAre you sure you want to delete this fragment?";
+
 // The preferences dialog.
 inline constexpr const char* kPreferencesCaption = "Tamborillo Preferences";
 inline constexpr const char* kOkCaption = "OK";
