@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "editor/fragment_wnd.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 
 #include "app/fragment_commands.h"
@@ -29,7 +31,8 @@ template <typename Place> void LayOut(const CFragmentList& fragments, int from, 
     int room = CFragmentWnd::kRowRoom;
     int top = CFragmentWnd::kFirstRowTop;
     for (int i = from; i < fragments.Count(); ++i) {
-        // Wider than any screen: such a fragment never fits a row anyway.
+        // Capped far past a row's room (so no sum below overflows): it still
+        // never fits.
         const int width =
             int(std::min<std::int64_t>(std::int64_t(fragments.At(i)->lengthBeats) * 32, 1 << 20));
         const bool fits = width < room;
@@ -63,11 +66,6 @@ void DrawOutline(CCanvas& canvas, const CRect& r, std::uint32_t pixel)
     canvas.Fill(CClip{r.left, r.bottom - 1, r.right, r.bottom}, pixel);
     canvas.Fill(CClip{r.left, r.top, r.left + 1, r.bottom}, pixel);
     canvas.Fill(CClip{r.right - 1, r.top, r.right, r.bottom}, pixel);
-}
-
-CClip ClipOf(const CRect& r)
-{
-    return CClip{r.left, r.top, r.right, r.bottom};
 }
 
 } // namespace

@@ -18,11 +18,6 @@ namespace {
 constexpr int kLegendTop = 12, kLegendBottom = 20;
 constexpr int kLegendFlags = 226, kLegendLoops = 355, kLegendStep = 10;
 
-CClip ClipOf(const CRect& r)
-{
-    return CClip{r.left, r.top, r.right, r.bottom};
-}
-
 } // namespace
 
 CPatternWnd::CPatternWnd(CEditorApp& editorApp, QWidget* parent)
@@ -160,11 +155,10 @@ void CPatternWnd::mousePressEvent(QMouseEvent* event)
 void CPatternWnd::LeftPress(QPoint p)
 {
     if (PressControl(p)) return;
-    if (kStripForMouse.Contains(p)) {
+    if (kStripForMouse.Contains(p))
         PickUpFromStrip(p);
-        return;
-    }
-    PickUpFromLegend(p);
+    else
+        PickUpFromLegend(p);
 }
 
 bool CPatternWnd::PressControl(QPoint p)
@@ -209,7 +203,7 @@ bool CPatternWnd::PressControl(QPoint p)
     return true;
 }
 
-bool CPatternWnd::PickUpFromStrip(QPoint p)
+void CPatternWnd::PickUpFromStrip(QPoint p)
 {
     CPattern& pattern = patterns.Current();
     const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
@@ -234,29 +228,21 @@ bool CPatternWnd::PickUpFromStrip(QPoint p)
     } else if (pattern.HitBox(sx, sy, firstVisibleBeat)) {
         pattern.RaiseLoopCount(beat);
         Redraw();
-        return false;
-    } else {
-        return false;
     }
-    return true;
 }
 
-bool CPatternWnd::PickUpFromLegend(QPoint p)
+void CPatternWnd::PickUpFromLegend(QPoint p)
 {
-    if (p.y() < kLegendTop || p.y() > kLegendBottom) return false;
+    if (p.y() < kLegendTop || p.y() > kLegendBottom) return;
     const int fx = p.x() - kLegendFlags, lx = p.x() - kLegendLoops;
     if (fx >= 0 && fx < 4 * kLegendStep && fx % kLegendStep <= 3) {
         dragTrack = fx / kLegendStep;
         StartDrag(DragKind::Flag, false, p);
-        return true;
-    }
-    if (lx >= 0 && lx < 4 * kLegendStep && lx % kLegendStep <= 5) {
+    } else if (lx >= 0 && lx < 4 * kLegendStep && lx % kLegendStep <= 5) {
         dragTrack = lx / kLegendStep;
         dragLoopCount = 2; // a new loop plays its stretch twice
         StartDrag(DragKind::Loop, false, p);
-        return true;
     }
-    return false;
 }
 
 void CPatternWnd::BeginFragmentDrag(std::int32_t id)
@@ -283,26 +269,24 @@ QCursor CPatternWnd::DragCursor(bool inStrip) const
     return dragFromStrip ? removeCursor : QCursor(Qt::ForbiddenCursor);
 }
 
-bool CPatternWnd::ApplyDrop(std::int32_t beat)
+void CPatternWnd::ApplyDrop(std::int32_t beat)
 {
     CPattern& pattern = patterns.Current();
     switch (dragKind) {
     case DragKind::Fragment:
         // The fragment may have been deleted, or the project replaced, since
         // the drag began: such an id is dropped, never looked up.
-        if (!app.Project().fragments.FindById(dragFragmentId)) return false;
-        pattern.PlaceFragment(beat, dragFragmentId);
-        return true;
+        if (app.Project().fragments.FindById(dragFragmentId)) pattern.PlaceFragment(beat, dragFragmentId);
+        break;
     case DragKind::Flag:
         pattern.SetFlag(beat, dragTrack);
-        return true;
+        break;
     case DragKind::Loop:
         pattern.SetLoop(beat, dragTrack, dragLoopCount);
-        return true;
+        break;
     case DragKind::None:
         break;
     }
-    return false;
 }
 
 void CPatternWnd::mouseMoveEvent(QMouseEvent* event)

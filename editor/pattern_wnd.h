@@ -92,13 +92,13 @@ private:
     void LeftPress(QPoint p);
     void RightPress(QPoint p);
     bool PressControl(QPoint p);
-    bool PickUpFromStrip(QPoint p);
-    bool PickUpFromLegend(QPoint p);
+    void PickUpFromStrip(QPoint p);
+    void PickUpFromLegend(QPoint p);
     void StartDrag(DragKind kind, bool fromStrip, QPoint p);
     void EndDrag();
-    // Applies the edit a drop at the beat would make; false when there is none
-    // (a fragment that no longer exists).
-    bool ApplyDrop(std::int32_t beat);
+    // Applies the edit a drop at the beat would make: none for a fragment
+    // that no longer exists.
+    void ApplyDrop(std::int32_t beat);
     QCursor DragCursor(bool inStrip) const;
     std::int32_t BeatUnder(QPoint p) const;
 
