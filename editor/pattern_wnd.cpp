@@ -275,7 +275,7 @@ void CPatternWnd::ApplyDrop(std::int32_t beat)
     switch (dragKind) {
     case DragKind::Fragment:
         // The fragment may have been deleted, or the project replaced, since
-        // the drag began: such an id is dropped, never looked up.
+        // the drag began: such an id is dropped, never dereferenced.
         if (app.Project().fragments.FindById(dragFragmentId)) pattern.PlaceFragment(beat, dragFragmentId);
         break;
     case DragKind::Flag:
