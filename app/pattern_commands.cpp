@@ -22,7 +22,8 @@ void RenderAsked(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
     CFileDialogRequest request;
     request.save = true;
     request.defaultExtension = "wav";
-    request.filter = "Sounds (*.wav)|*.wav||";
+    // Both cases: on Linux the dialog matches names with their letter case.
+    request.filter = "Sounds (*.wav *.WAV)|*.wav;*.WAV||";
     request.overwritePrompt = true;
     const auto path = AskFilePath(request);
     if (!path) return;

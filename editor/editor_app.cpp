@@ -118,6 +118,10 @@ void CEditorApp::CreatePalette()
 void CEditorApp::CreateEngine()
 {
     engine = std::make_unique<CSoundOutput>(device, ownerThread.Poster(), amplification);
+    // The pattern window's cursor follows the buffers as they come back.
+    engine->SetHeardNotice([this] {
+        if (patternWnd) patternWnd->ShowHeardBeat();
+    });
 }
 
 void CEditorApp::RegisterWindows(CMainWnd& window)
@@ -217,4 +221,10 @@ void CEditorApp::RedrawFragments()
 void CEditorApp::RedrawPatterns()
 {
     if (patternWnd) patternWnd->Redraw();
+}
+
+void CEditorApp::ProjectCleared()
+{
+    if (fragmentWnd) fragmentWnd->ProjectCleared();
+    if (patternWnd) patternWnd->ProjectCleared();
 }

@@ -96,6 +96,7 @@ public:
     void RedrawSampleSlots() override;
     void RedrawFragments() override;
     void RedrawPatterns() override;
+    void ProjectCleared() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

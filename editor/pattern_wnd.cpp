@@ -1,16 +1,393 @@
 // SPDX-License-Identifier: MIT
 #include "editor/pattern_wnd.h"
 
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QShortcut>
+
+#include "app/pattern_commands.h"
 #include "editor/editor_app.h"
+#include "editor/program_cursors.h"
+#include "model/project.h"
+#include "sound/sound_output.h"
+
+namespace {
+
+// The legend, in the rows 12..20: four flags 4 columns wide from x = 226 and
+// four loop ends 6 wide from x = 355, tracks 0 to 3 left to right, 10 apart.
+constexpr int kLegendTop = 12, kLegendBottom = 20;
+constexpr int kLegendFlags = 226, kLegendLoops = 355, kLegendStep = 10;
+
+} // namespace
 
 CPatternWnd::CPatternWnd(CEditorApp& editorApp, QWidget* parent)
-    : CPictureWnd("CPatternWnd", kRect, parent), patterns(editorApp.Project().patterns), app(editorApp)
+    : CCanvasWnd("CPatternWnd", kRect, parent), patterns(editorApp.Project().patterns), app(editorApp),
+      addCursor(ProgramCursor("Cursor303")), removeCursor(ProgramCursor("Cursor301"))
 {
-    background.LoadBand("MainScreen", kRect.top, kRect.Height());
+    mainBand.LoadBand("MainScreen", kRect.top, kRect.Height());
+    altBand.LoadBand("AltScreen", kRect.top, kRect.Height());
+    stripPictures.Load();
+
+    // Keys of the whole main window, whichever child has the focus.
+    const auto key = [this](QKeySequence keys, auto command) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, command);
+    };
+    key(QKeySequence(Qt::Key_Space), [this] { PlayOrStop(false); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Space), [this] { PlayOrStop(true); });
+    key(QKeySequence(Qt::Key_PageUp), [this] { PageUp(); });
+    key(QKeySequence(Qt::Key_PageDown), [this] { PageDown(); });
+    // Every drag in progress, in whichever window, ends as a box would end it.
+    key(QKeySequence(Qt::Key_Escape), [this] { app.Services().PrepareModal(); });
+
     Redraw();
 }
 
-void CPatternWnd::Compose(CPicture& picture)
+CPatternWnd::~CPatternWnd()
 {
-    picture = background;
+    if (dragKind == DragKind::None) return;
+    if (QWidget::mouseGrabber() == this) releaseMouse();
+    app.Services().EndDragCursor();
+}
+
+void CPatternWnd::ComposeCanvas(CCanvas& canvas)
+{
+    const CPattern& pattern = patterns.Current();
+    canvas.Draw(mainBand, 0, 0);
+    // An arrow has its filled look when it would act.
+    const struct {
+        CRect rect;
+        bool enabled;
+    } arrows[] = {
+        {kLeftArrow, firstVisibleBeat > 0},
+        {kRightArrow, firstVisibleBeat <= pattern.length - 1},
+        {kUpArrow, patterns.currentPattern > 0},
+        {kDownArrow, patterns.currentPattern < patterns.Count() - 1},
+    };
+    for (const auto& arrow : arrows)
+        canvas.Draw(arrow.enabled ? altBand : mainBand, 0, 0, ClipOf(arrow.rect));
+    if (pattern.groupNumber >= 0 && pattern.groupNumber <= 9)
+        canvas.Draw(app.Glyphs().digits[std::size_t(pattern.groupNumber)], kGroupDigit.x(), kGroupDigit.y());
+    ComposeStrip(canvas);
+}
+
+void CPatternWnd::ComposeStrip(CCanvas& canvas)
+{
+    CPattern& pattern = patterns.Current();
+    const auto draw = [&] {
+        DrawStrip(pattern, canvas, firstVisibleBeat, kStrip.left, kStrip.top, kStripWidth, kStripHeight,
+                  patterns.barLength, stripPictures, app.Glyphs());
+    };
+    const bool dragging = dragKind != DragKind::None;
+    const bool preview = dragging && dragPoint && kStripForMouse.Contains(*dragPoint);
+    // Until the first move the strip shows what it showed at the press: the
+    // item still in its place.
+    const bool asPickedUp = dragging && !dragPoint && pickUp;
+    if (preview || asPickedUp) {
+        // Every drawing of a drag takes the pattern's arrays, draws the drop
+        // and puts them back: the pattern itself never changes, nor its length.
+        pattern.SaveSnapshot();
+        if (preview)
+            ApplyDrop(BeatUnder(*dragPoint));
+        else
+            pattern.SetArrangement(*pickUp);
+        draw();
+        pattern.RestoreSnapshot();
+    } else {
+        draw();
+    }
+    shownHeardBeat = HeardBeatNow();
+    DrawHeardBeat(canvas, shownHeardBeat, firstVisibleBeat, kStrip.left, kStrip.top, kStripWidth);
+}
+
+void CPatternWnd::ShowStrip()
+{
+    ComposeStrip(CanvasToChange());
+    ShowPart(kStrip);
+}
+
+std::int32_t CPatternWnd::HeardBeatNow() const
+{
+    if (!app.HasEngine()) return -1;
+    const CSoundOutput& engine = app.Engine();
+    const std::int64_t serial = engine.HeardBuffer();
+    const CPattern& pattern = patterns.Current();
+    if (serial < 0 || !engine.IsStreamSource(&pattern)) return -1;
+    return pattern.HandedOutBeat(serial);
+}
+
+void CPatternWnd::ShowHeardBeat()
+{
+    if (HeardBeatNow() != shownHeardBeat) ShowStrip();
+}
+
+std::int32_t CPatternWnd::BeatUnder(QPoint p) const
+{
+    return CPattern::BeatAt(p.x() - kStrip.left, firstVisibleBeat);
+}
+
+void CPatternWnd::ScrollLeft()
+{
+    if (firstVisibleBeat <= 0) return;
+    --firstVisibleBeat;
+    Redraw();
+}
+
+void CPatternWnd::ScrollRight()
+{
+    // On to the beat just past the pattern's end, no further.
+    if (firstVisibleBeat <= patterns.Current().length - 1) ++firstVisibleBeat;
+    Redraw();
+}
+
+void CPatternWnd::mousePressEvent(QMouseEvent* event)
+{
+    // A drag owns the mouse until its left release.
+    if (dragKind != DragKind::None) return;
+    const QPoint p = FloorPoint(event->position());
+    if (event->button() == Qt::LeftButton)
+        LeftPress(p);
+    else if (event->button() == Qt::RightButton)
+        RightPress(p);
+}
+
+void CPatternWnd::LeftPress(QPoint p)
+{
+    if (PressControl(p)) return;
+    if (kStripForMouse.Contains(p))
+        PickUpFromStrip(p);
+    else
+        PickUpFromLegend(p);
+}
+
+bool CPatternWnd::PressControl(QPoint p)
+{
+    CProject& project = app.Project();
+    CPattern& pattern = patterns.Current();
+    if (kLeftArrow.Contains(p)) {
+        ScrollLeft();
+    } else if (kRightArrow.Contains(p)) {
+        ScrollRight();
+    } else if (kUpArrow.Contains(p)) {
+        PageUp();
+    } else if (kDownArrow.Contains(p)) {
+        PageDown();
+    } else if (kPlayButton.Contains(p)) {
+        PlayCurrentPattern(project, app.Engine());
+    } else if (kStopButton.Contains(p)) {
+        app.Engine().Stop();
+    } else if (kRenderButton.Contains(p)) {
+        RenderCurrentPattern(project, app.Engine());
+    } else if (kNewButton.Contains(p)) {
+        patterns.InsertNew();
+        Redraw();
+    } else if (kDeleteButton.Contains(p)) {
+        // The engine may be mixing the pattern that goes.
+        app.Engine().Stop();
+        patterns.DeleteCurrent();
+        Redraw();
+    } else if (kBarLengthButton.Contains(p)) {
+        patterns.CycleBarLength();
+        Redraw();
+    } else if (kGroupBox.Contains(p)) {
+        if (pattern.groupNumber < 9) ++pattern.groupNumber;
+        Redraw();
+    } else if (kPlayGroupButton.Contains(p)) {
+        PlayCurrentGroup(project, app.Engine());
+    } else if (kRenderGroupButton.Contains(p)) {
+        RenderCurrentGroup(project, app.Engine());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CPatternWnd::PickUpFromStrip(QPoint p)
+{
+    CPattern& pattern = patterns.Current();
+    const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
+    const std::int32_t beat = CPattern::BeatAt(sx, firstVisibleBeat);
+    const int track = CPattern::TrackAt(sy);
+    // Asked in this order; the first that hits decides. The pattern as it was
+    // is kept, to put the item back if the drag is cancelled.
+    if (pattern.HitFragment(sx, sy, firstVisibleBeat)) {
+        pickUp = pattern.Arrangement();
+        dragFragmentId = pattern.TakeFragment(beat);
+        StartDrag(DragKind::Fragment, true, p);
+    } else if (pattern.HitFlag(sx, sy, firstVisibleBeat)) {
+        pickUp = pattern.Arrangement();
+        pattern.ClearFlag(beat, track);
+        dragTrack = track;
+        StartDrag(DragKind::Flag, true, p);
+    } else if (pattern.HitLoop(sx, sy, firstVisibleBeat)) {
+        pickUp = pattern.Arrangement();
+        dragLoopCount = pattern.TakeLoop(beat, track);
+        dragTrack = track;
+        StartDrag(DragKind::Loop, true, p);
+    } else if (pattern.HitBox(sx, sy, firstVisibleBeat)) {
+        pattern.RaiseLoopCount(beat);
+        Redraw();
+    }
+}
+
+void CPatternWnd::PickUpFromLegend(QPoint p)
+{
+    if (p.y() < kLegendTop || p.y() > kLegendBottom) return;
+    const int fx = p.x() - kLegendFlags, lx = p.x() - kLegendLoops;
+    if (fx >= 0 && fx < 4 * kLegendStep && fx % kLegendStep <= 3) {
+        dragTrack = fx / kLegendStep;
+        StartDrag(DragKind::Flag, false, p);
+    } else if (lx >= 0 && lx < 4 * kLegendStep && lx % kLegendStep <= 5) {
+        dragTrack = lx / kLegendStep;
+        dragLoopCount = 2; // a new loop plays its stretch twice
+        StartDrag(DragKind::Loop, false, p);
+    }
+}
+
+void CPatternWnd::BeginFragmentDrag(std::int32_t id)
+{
+    if (dragKind != DragKind::None) return;
+    dragFragmentId = id;
+    StartDrag(DragKind::Fragment, false, QPoint(-1, -1));
+}
+
+void CPatternWnd::StartDrag(DragKind kind, bool fromStrip, QPoint p)
+{
+    dragKind = kind;
+    dragFromStrip = fromStrip;
+    dragPoint.reset();
+    // Also when the press was in the fragment window: the moves and the
+    // release come here, in this window's coordinates.
+    grabMouse();
+    app.Services().BeginDragCursor(DragCursor(kStripForMouse.Contains(p)));
+}
+
+QCursor CPatternWnd::DragCursor(bool inStrip) const
+{
+    if (inStrip) return dragFromStrip ? QCursor(Qt::ArrowCursor) : addCursor;
+    return dragFromStrip ? removeCursor : QCursor(Qt::ForbiddenCursor);
+}
+
+void CPatternWnd::ApplyDrop(std::int32_t beat)
+{
+    CPattern& pattern = patterns.Current();
+    switch (dragKind) {
+    case DragKind::Fragment:
+        // The fragment may have been deleted, or the project replaced, since
+        // the drag began: such an id is dropped, never dereferenced.
+        if (app.Project().fragments.FindById(dragFragmentId)) pattern.PlaceFragment(beat, dragFragmentId);
+        break;
+    case DragKind::Flag:
+        pattern.SetFlag(beat, dragTrack);
+        break;
+    case DragKind::Loop:
+        pattern.SetLoop(beat, dragTrack, dragLoopCount);
+        break;
+    case DragKind::None:
+        break;
+    }
+}
+
+void CPatternWnd::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragKind == DragKind::None) return;
+    const QPoint p = FloorPoint(event->position());
+    dragPoint = p;
+    // One beat per move past either edge, no timer.
+    const int sx = p.x() - kStrip.left;
+    if (sx < 0)
+        ScrollLeft();
+    else if (sx > kStripWidth)
+        ScrollRight();
+    app.Services().ChangeDragCursor(DragCursor(kStripForMouse.Contains(p)));
+    ShowStrip();
+}
+
+void CPatternWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint p = FloorPoint(event->position());
+    if (event->button() == Qt::RightButton && dragKind == DragKind::None) {
+        const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
+        if (kStripForMouse.Contains(p) && !patterns.Current().HitBox(sx, sy, firstVisibleBeat))
+            PlayCurrentPatternFrom(app.Project(), app.Engine(), CPattern::BeatAt(sx, firstVisibleBeat));
+        return;
+    }
+    if (event->button() != Qt::LeftButton || dragKind == DragKind::None) return;
+    // Off the strip nothing more happens: an item from the strip has so left
+    // the pattern (a fragment stays in the fragment list), one from the legend
+    // or the fragment window is dropped.
+    if (kStripForMouse.Contains(p)) ApplyDrop(BeatUnder(p));
+    EndDrag();
+}
+
+void CPatternWnd::RightPress(QPoint p)
+{
+    CPattern& pattern = patterns.Current();
+    if (kGroupBox.Contains(p)) {
+        if (pattern.groupNumber > 1) --pattern.groupNumber;
+        Redraw();
+    }
+    const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
+    if (kStripForMouse.Contains(p) && pattern.HitBox(sx, sy, firstVisibleBeat)) {
+        pattern.LowerLoopCount(CPattern::BeatAt(sx, firstVisibleBeat));
+        Redraw();
+    }
+}
+
+void CPatternWnd::EndDrag()
+{
+    dragKind = DragKind::None;
+    dragPoint.reset();
+    pickUp.reset();
+    if (QWidget::mouseGrabber() == this) releaseMouse();
+    app.Services().EndDragCursor();
+    Redraw();
+}
+
+void CPatternWnd::CancelDrag()
+{
+    if (dragKind == DragKind::None) return;
+    if (dragFromStrip && pickUp) patterns.Current().SetArrangement(std::move(*pickUp));
+    EndDrag();
+}
+
+void CPatternWnd::ProjectCleared()
+{
+    // The patterns are new: nothing to put back.
+    if (dragKind != DragKind::None) {
+        dragKind = DragKind::None;
+        dragPoint.reset();
+        pickUp.reset();
+        if (QWidget::mouseGrabber() == this) releaseMouse();
+        app.Services().EndDragCursor();
+    }
+    firstVisibleBeat = 0;
+}
+
+void CPatternWnd::PlayOrStop(bool group)
+{
+    CSoundOutput& engine = app.Engine();
+    if (engine.IsPlaying() || engine.HeardBuffer() >= 0) {
+        engine.Stop();
+        return;
+    }
+    if (group)
+        PlayCurrentGroup(app.Project(), engine);
+    else
+        PlayCurrentPattern(app.Project(), engine);
+}
+
+void CPatternWnd::PageUp()
+{
+    if (dragKind != DragKind::None || patterns.currentPattern == 0) return;
+    patterns.SelectPrevious();
+    Redraw();
+}
+
+void CPatternWnd::PageDown()
+{
+    if (dragKind != DragKind::None || patterns.currentPattern >= patterns.Count() - 1) return;
+    patterns.SelectNext();
+    Redraw();
 }

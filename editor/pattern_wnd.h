@@ -1,28 +1,129 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "editor/picture_wnd.h"
+#include <cstdint>
+#include <optional>
+
+#include <QCursor>
+#include <QPoint>
+
+#include "editor/canvas_wnd.h"
+#include "editor/pattern_strip.h"
 #include "graphics/picture.h"
 #include "model/pattern.h"
 
 class CEditorApp;
 
-// Where patterns are arranged. The pattern list lives in the project, where
-// the reader and the writer of project files find it; this window holds it and
-// is the one that shows and edits it.
-class CPatternWnd : public CPictureWnd {
+// Where patterns are arranged: the current pattern as a strip of 15 beats with
+// its fragments and the loop marks of its four tracks, the legend of flags and
+// loop ends above it, and the controls around it. Fragments arrive from the
+// fragment window; fragments, flags and loop ends are moved within the strip
+// and dragged off it to take them out. Every drop is previewed on the strip at
+// each mouse move; while a stream plays, a cursor shows the beat being heard.
+//
+// The pattern list lives in the project, where the reader and the writer of
+// project files find it; this window holds it and is the one that shows and
+// edits it.
+class CPatternWnd : public CCanvasWnd {
 public:
     static constexpr CRect kRect = {0, 212, 608, 309};
+    // The controls, tested in this order on a left press.
+    static constexpr CRect kLeftArrow = {43, 38, 55, 62};
+    static constexpr CRect kRightArrow = {556, 38, 568, 62};
+    static constexpr CRect kUpArrow = {293, 8, 317, 20};
+    static constexpr CRect kDownArrow = {293, 81, 317, 93};
+    static constexpr CRect kPlayButton = {479, 81, 494, 93};
+    static constexpr CRect kStopButton = {498, 81, 514, 93};
+    static constexpr CRect kRenderButton = {530, 81, 546, 93};
+    static constexpr CRect kNewButton = {572, 25, 604, 40};
+    static constexpr CRect kDeleteButton = {572, 43, 604, 58};
+    static constexpr CRect kBarLengthButton = {572, 60, 604, 75};
+    static constexpr CRect kGroupBox = {106, 76, 119, 92};
+    static constexpr CRect kPlayGroupButton = {123, 78, 138, 90};
+    static constexpr CRect kRenderGroupButton = {148, 78, 164, 90};
+    // The strip as drawn, and as the mouse finds it: one column and one row
+    // more, so that x - 65 = 480 addresses the beat just right of the view.
+    static constexpr CRect kStrip = {65, 26, 545, 75};
+    static constexpr CRect kStripForMouse = {65, 26, 546, 76};
+    static constexpr QPoint kGroupDigit = {110, 80};
+
+    enum class DragKind { None, Fragment, Flag, Loop };
 
     CPatternWnd(CEditorApp& app, QWidget* parent);
+    ~CPatternWnd() override;
+
+    // Called by the fragment window inside its left press on a fragment: this
+    // window takes the mouse and carries the fragment until the release.
+    void BeginFragmentDrag(std::int32_t id);
+
+    void ScrollLeft();
+    void ScrollRight();
+
+    // Ends a drag without a drop: the mouse let go, the cursor back, and an
+    // item picked up from the strip put back where it was.
+    void CancelDrag() override;
+    // The project has been cleared: the view starts over and a drag ends
+    // (there is nothing to put back into).
+    void ProjectCleared();
+    // The engine's buffer notices: the cursor follows the beat being heard.
+    void ShowHeardBeat();
+
+    // The keys: play or stop the pattern or its group, page.
+    void PlayOrStop(bool group);
+    void PageUp();
+    void PageDown();
+
+    std::int32_t FirstVisibleBeat() const { return firstVisibleBeat; }
+    DragKind Dragging() const { return dragKind; }
+    bool DragFromStrip() const { return dragFromStrip; }
+    // The beat the cursor shows, -1 for none.
+    std::int32_t HeardBeat() const { return shownHeardBeat; }
 
     // The project's own container, shown and edited here.
     CPatternList& patterns;
 
 protected:
-    void Compose(CPicture& picture) override;
+    void ComposeCanvas(CCanvas& canvas) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void LeftPress(QPoint p);
+    void RightPress(QPoint p);
+    bool PressControl(QPoint p);
+    void PickUpFromStrip(QPoint p);
+    void PickUpFromLegend(QPoint p);
+    void StartDrag(DragKind kind, bool fromStrip, QPoint p);
+    void EndDrag();
+    // Applies the edit a drop at the beat would make: none for a fragment
+    // that no longer exists.
+    void ApplyDrop(std::int32_t beat);
+    QCursor DragCursor(bool inStrip) const;
+    std::int32_t BeatUnder(QPoint p) const;
+
+    // The strip as the drag and the sound now stand, into the canvas.
+    void ComposeStrip(CCanvas& canvas);
+    void ShowStrip();
+    std::int32_t HeardBeatNow() const;
+
     CEditorApp& app;
-    CPicture background;
+    CPicture mainBand;
+    CPicture altBand;
+    CStripPictures stripPictures;
+    QCursor addCursor;    // 303
+    QCursor removeCursor; // 301
+
+    std::int32_t firstVisibleBeat = 0;
+    DragKind dragKind = DragKind::None;
+    bool dragFromStrip = false;
+    std::int32_t dragFragmentId = 0;
+    int dragTrack = 0;
+    std::int32_t dragLoopCount = 2;
+    // Where the pointer was at the last move of the drag; none before the
+    // first, when the strip still shows what it showed at the press.
+    std::optional<QPoint> dragPoint;
+    // The current pattern as it was before the item was picked up.
+    std::optional<CPattern::CArrangement> pickUp;
+    std::int32_t shownHeardBeat = -1;
 };

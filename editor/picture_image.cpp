@@ -14,3 +14,9 @@ QImage PictureImage(const CPicture& picture)
     image.setColorTable(colours);
     return image;
 }
+
+QImage CanvasImage(const CCanvas& canvas)
+{
+    return QImage(reinterpret_cast<const uchar*>(canvas.Bits()), canvas.Width(), canvas.Height(),
+                  qsizetype(canvas.Width()) * 4, QImage::Format_RGB32);
+}

@@ -6,6 +6,7 @@
 
 #include "model/project.h"
 #include "platform/app_services.h"
+#include "platform/refusal.h"
 #include "platform/texts.h"
 #include "sound/sound_output.h"
 
@@ -56,6 +57,16 @@ CFragment* CFragmentList::FindById(std::int32_t id) const
 
 std::unique_ptr<CFragment> CFragmentList::CutFromSlot(int slot, std::int32_t firstBeat, std::int32_t endBeat)
 {
+    try {
+        return CutFromSlotOrRefuse(slot, firstBeat, endBeat);
+    } catch (const CRefusal& failure) {
+        ShowFatalError(failure.FullText().c_str());
+    }
+}
+
+std::unique_ptr<CFragment> CFragmentList::CutFromSlotOrRefuse(int slot, std::int32_t firstBeat,
+                                                              std::int32_t endBeat)
+{
     const CSample* sample = project.slots.Sample(slot);
     // The cutting window only offers whole beats of a gridded sample.
     if (!sample || !sample->HasGrid() || firstBeat < 0 || endBeat <= firstBeat || endBeat > sample->beatCount)
@@ -68,10 +79,10 @@ std::unique_ptr<CFragment> CFragmentList::CutFromSlot(int slot, std::int32_t fir
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }
+    sample->ReadBeatsOrRefuse(firstBeat, fragment->lengthBeats, fragment->frames.data());
     fragment->id = project.NewFragmentId();
     fragment->firstBeat = firstBeat;
     fragment->sourcePath = sample->dataPath;
-    sample->ReadBeats(firstBeat, fragment->lengthBeats, fragment->frames.data());
     return fragment;
 }
 

@@ -70,7 +70,13 @@ public:
     CFragment* At(int index) const { return items[std::size_t(index)].get(); }
     CFragment* FindById(std::int32_t id) const; // nullptr when absent
 
+    // The beats firstBeat .. endBeat - 1 of the slot's gridded sample, with the
+    // next id; null for beats the sample does not have. A data file that cannot
+    // be read ends the program; the second form throws the refusal instead
+    // (kind SampleData, naming the file), for a caller that can go on without
+    // the fragment, and takes no id then.
     std::unique_ptr<CFragment> CutFromSlot(int slot, std::int32_t firstBeat, std::int32_t endBeat);
+    std::unique_ptr<CFragment> CutFromSlotOrRefuse(int slot, std::int32_t firstBeat, std::int32_t endBeat);
     std::unique_ptr<CFragment> ReversedCopy(const CFragment& fragment);
     std::unique_ptr<CFragment> InvertedCopy(const CFragment& fragment);
 

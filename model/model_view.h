@@ -13,4 +13,7 @@ public:
     virtual void RedrawSampleSlots() {}
     virtual void RedrawFragments() {}
     virtual void RedrawPatterns() {}
+    // The project has just been cleared (New, or an Open that failed): views
+    // of it start over, before the redraws that follow.
+    virtual void ProjectCleared() {}
 };

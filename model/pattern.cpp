@@ -119,7 +119,7 @@ void CPattern::LowerLoopCount(std::int32_t beat)
 void CPattern::SaveSnapshot()
 {
     try {
-        snapshot = std::make_unique<CSnapshot>(CSnapshot{length, beats, shownTrack, flags, loopCounts});
+        snapshot = std::make_unique<CArrangement>(Arrangement());
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }
@@ -128,12 +128,22 @@ void CPattern::SaveSnapshot()
 void CPattern::RestoreSnapshot()
 {
     if (!snapshot) return;
-    length = snapshot->length;
-    beats = std::move(snapshot->beats);
-    shownTrack = std::move(snapshot->shownTrack);
-    flags = std::move(snapshot->flags);
-    loopCounts = std::move(snapshot->loopCounts);
+    SetArrangement(std::move(*snapshot));
     snapshot.reset();
+}
+
+CPattern::CArrangement CPattern::Arrangement() const
+{
+    return CArrangement{length, beats, shownTrack, flags, loopCounts};
+}
+
+void CPattern::SetArrangement(CArrangement arrangement)
+{
+    length = arrangement.length;
+    beats = std::move(arrangement.beats);
+    shownTrack = std::move(arrangement.shownTrack);
+    flags = std::move(arrangement.flags);
+    loopCounts = std::move(arrangement.loopCounts);
 }
 
 int CPattern::TrackAt(int y)
@@ -177,6 +187,7 @@ void CPattern::Rewind(std::int32_t fromBeat)
 {
     loopCounters = loopCounts;
     playBeat = fromBeat;
+    handedOutCount = 0;
 }
 
 void CPattern::StartPlayback(CSoundOutput& engine, std::int32_t fromBeat)
@@ -189,7 +200,9 @@ void CPattern::StartPlayback(CSoundOutput& engine, std::int32_t fromBeat)
 int CPattern::NextBuffer(const std::int16_t*& frames)
 {
     frames = project.SilentBeat();
-    if (playBeat < 0 || playBeat >= length) return 0;
+    const bool inside = playBeat >= 0 && playBeat < length;
+    handedOut[std::size_t(handedOutCount++ % kHandedOutKept)] = inside ? playBeat : -1;
+    if (!inside) return 0;
     const std::int32_t e = beats[std::size_t(playBeat)];
     if (e != 0) {
         const std::int32_t start = e > 0 ? playBeat : FragmentStart(playBeat);
@@ -203,6 +216,12 @@ int CPattern::NextBuffer(const std::int16_t*& frames)
             frames = fragment->FramesOfBeat(beatInFragment, project.BeatLength());
     }
     return SkipBuffer();
+}
+
+std::int32_t CPattern::HandedOutBeat(std::int64_t serial) const
+{
+    if (serial < 0 || serial >= handedOutCount || serial < handedOutCount - kHandedOutKept) return -1;
+    return handedOut[std::size_t(serial % kHandedOutKept)];
 }
 
 int CPattern::SkipBuffer()

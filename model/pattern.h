@@ -48,6 +48,17 @@ public:
     void RestoreSnapshot();
     bool HasSnapshot() const { return snapshot != nullptr; }
 
+    // The editable arrays as they stand, to put the pattern back exactly as it
+    // was later (a drag that is cancelled puts back what it picked up). Apart
+    // from the preview snapshot, which every drawing of a drag takes anew.
+    struct CArrangement {
+        std::int32_t length = 0;
+        std::vector<std::int32_t> beats, shownTrack;
+        std::array<Track, kTrackCount> flags, loopCounts;
+    };
+    CArrangement Arrangement() const;
+    void SetArrangement(CArrangement arrangement);
+
     // The first beat of the fragment that covers beat (walking back over its
     // continuation entries).
     std::int32_t FragmentStart(std::int32_t beat) const;
@@ -68,16 +79,19 @@ public:
     int NextBuffer(const std::int16_t*& frames) override;
     // NextBuffer without the sound: moves on by one beat, following the loops.
     int SkipBuffer();
+    // The beat whose sound call number serial of NextBuffer (counted from 0
+    // since the last Rewind) handed out, for the most recent kHandedOutKept
+    // calls; -1 for the silence after the end, or for a call not kept. Lets a
+    // window tell which beat the buffer that is heard now holds, loops
+    // included, long after the beat was mixed.
+    static constexpr int kHandedOutKept = 8;
+    std::int32_t HandedOutBeat(std::int64_t serial) const;
 
 private:
-    struct CSnapshot {
-        std::int32_t length;
-        std::vector<std::int32_t> beats, shownTrack;
-        std::array<Track, kTrackCount> flags, loopCounts;
-    };
-
     CProject& project;
-    std::unique_ptr<CSnapshot> snapshot;
+    std::unique_ptr<CArrangement> snapshot;
+    std::array<std::int32_t, kHandedOutKept> handedOut{};
+    std::int64_t handedOutCount = 0;
 };
 
 // The patterns in paging order; never empty.

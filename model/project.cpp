@@ -368,6 +368,7 @@ void CProject::Clear()
     slots.Clear();
     fragments.Clear();
     patterns.Clear();
+    view->ProjectCleared();
     view->RedrawSampleSlots();
     view->RedrawFragments();
     view->RedrawPatterns();

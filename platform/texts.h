@@ -249,6 +249,11 @@ inline constexpr const char* kDropTooManyText =
 // The cutting window: the magnified view that cannot be made.
 inline constexpr const char* kZoomOutOfMemoryText = kImportOutOfMemoryText;
 
+// The fragment window.
+inline constexpr const char* kDeleteFragmentQuestionText =
+    "When you delete a fragment, there's no way to retrieve it except for re-cutting it from the original "
+    "sample.\n\nAre you sure you want to delete this fragment?";
+
 // The preferences dialog.
 inline constexpr const char* kPreferencesCaption = "Tamborillo Preferences";
 inline constexpr const char* kOkCaption = "OK";

@@ -95,6 +95,13 @@ void CMixer::Start(int frames, int count, CSoundSource** streamSources)
     playing = true;
 }
 
+bool CMixer::HasSource(const CSoundSource* source) const
+{
+    for (int s = 0; s < sourceCount; ++s)
+        if (sources[s] == source) return true;
+    return false;
+}
+
 void CMixer::MixNext(std::int16_t* target)
 {
     const std::size_t samples = std::size_t(bufferFrames) * 2;

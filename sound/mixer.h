@@ -40,6 +40,8 @@ public:
 
     bool IsPlaying() const { return playing; }
     int BufferFrames() const { return bufferFrames; }
+    // Whether the source is one of those the last Start took.
+    bool HasSource(const CSoundSource* source) const;
 
     // The shift applied to a block mixed from sourceCount sources.
     static int AmplificationShift(const CAmplification& amplification, int sourceCount);

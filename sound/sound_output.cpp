@@ -106,8 +106,22 @@ void CSoundOutput::PlayBuffer(int frameCount, const std::int16_t* frames)
 void CSoundOutput::Stop()
 {
     mixer.Stop();
+    ForgetQueued();
     if (!deviceOpen) return;
     if (device.Reset() != DeviceResult::Ok) ShowWarning(kResetFailedText);
+}
+
+void CSoundOutput::ForgetQueued()
+{
+    if (queuedCount == 0) return;
+    queuedCount = 0;
+    queuedHead = 0;
+    TellHeard();
+}
+
+void CSoundOutput::TellHeard() const
+{
+    if (heardNotice) heardNotice();
 }
 
 void CSoundOutput::WriteNext()
@@ -121,6 +135,9 @@ void CSoundOutput::WriteNext()
         ShowWarning(kStreamWriteFailedText);
         return;
     }
+    // At most the five ring buffers are out at once.
+    queuedSerials[std::size_t((queuedHead + queuedCount) % kRingSize)] = ringSerials[std::size_t(ringIndex)];
+    ++queuedCount;
     ringIndex = (ringIndex + 1) % kRingSize;
 }
 
@@ -131,11 +148,17 @@ void CSoundOutput::OnBufferDone(CWaveHeader* header)
     if (ring != ringHeaders.end()) {
         if (device.Unprepare(*header) != DeviceResult::Ok) ShowWarning(kUnprepareFailedText);
         // Buffers return in queue order, so the slot at the ring index is the one
-        // that has just come back.
+        // that has just come back, and the next one out is heard now.
+        const bool played = queuedCount > 0;
+        if (played) {
+            queuedHead = (queuedHead + 1) % kRingSize;
+            --queuedCount;
+        }
         if (IsPlaying()) {
             MixNext();
             if (IsPlaying()) WriteNext();
         }
+        if (played) TellHeard();
         return;
     }
     ReleaseAudition(header);
@@ -203,6 +226,7 @@ void CSoundOutput::StartStream(int frames, int count, CSoundSource** streamSourc
     }
     frames = mixer.BufferFrames();
     ringIndex = 0;
+    mixedCount = 0;
     for (int i = 0; i < kRingSize; ++i) {
         ringData[std::size_t(i)] = std::make_unique<std::int16_t[]>(std::size_t(frames) * 2);
         CWaveHeader& header = ringHeaders[std::size_t(i)];
@@ -214,10 +238,12 @@ void CSoundOutput::StartStream(int frames, int count, CSoundSource** streamSourc
         if (IsPlaying()) MixNext();
         if (IsPlaying()) WriteNext();
     }
+    TellHeard();
 }
 
 void CSoundOutput::MixNext()
 {
+    ringSerials[std::size_t(ringIndex)] = mixedCount++;
     mixer.MixNext(ringData[std::size_t(ringIndex)].get());
 }
 
@@ -228,6 +254,7 @@ void CSoundOutput::OnDeviceLost()
     // them all back, so the ring is free for the next start, which opens the
     // device anew.
     mixer.Stop();
+    ForgetQueued();
     deviceOpen = false;
     deviceLost = true;
     (void)device.Close();

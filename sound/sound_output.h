@@ -61,6 +61,17 @@ public:
     void ReleaseDevice();
     bool RegainDevice();
 
+    // What is heard: the number of the stream's buffer that the device plays
+    // now (the first buffer mixed after a start is 0), taken from the order in
+    // which buffers come back; -1 when no stream is heard. IsStreamSource
+    // tells whether a source is one of those the stream mixes.
+    std::int64_t HeardBuffer() const { return queuedCount > 0 ? queuedSerials[std::size_t(queuedHead)] : -1; }
+    bool IsStreamSource(const CSoundSource* source) const { return mixer.HasSource(source); }
+    // Called on the owner thread, never on the audio thread, whenever the
+    // buffer heard may have changed: a stream starts or stops, a buffer comes
+    // back. Empty: nobody is told.
+    void SetHeardNotice(std::function<void()> notice) { heardNotice = std::move(notice); }
+
     // Read-only views for the owner and for tests.
     bool IsPlaying() const { return mixer.IsPlaying(); }
     bool HasDevice() const { return deviceOpen; }
@@ -78,6 +89,10 @@ private:
     DeviceResult OpenDevice();
     bool ReopenLostDevice();
     void ReleaseAudition(CWaveHeader* header);
+    // Nothing of the stream is heard any more (it was stopped): the buffers
+    // still out come back unplayed.
+    void ForgetQueued();
+    void TellHeard() const;
 
     CSoundDevice& device;
     OwnerPost post;
@@ -96,4 +111,13 @@ private:
     std::array<CWaveHeader, kRingSize> ringHeaders{};
     std::array<std::unique_ptr<std::int16_t[]>, kRingSize> ringData;
     int ringIndex = 0;
+
+    // The number of each ring slot's buffer in its stream, and the numbers of
+    // the buffers on the device, oldest (the one heard) first.
+    std::int64_t mixedCount = 0;
+    std::array<std::int64_t, kRingSize> ringSerials{};
+    std::array<std::int64_t, kRingSize> queuedSerials{};
+    int queuedHead = 0;
+    int queuedCount = 0;
+    std::function<void()> heardNotice;
 };

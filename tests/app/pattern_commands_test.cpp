@@ -54,7 +54,7 @@ TEST_F(PatternCommandsTest, RendersEveryBeatAsPlaybackWouldWithItsSizes)
     EXPECT_EQ(SampleAt(bytes, 0), 400);
     EXPECT_EQ(SampleAt(bytes, 2 * 7 * kBeat), 3200);
     ASSERT_EQ(rec->dialogs.size(), 1u);
-    EXPECT_STREQ(rec->dialogs[0].filter, "Sounds (*.wav)|*.wav||");
+    EXPECT_STREQ(rec->dialogs[0].filter, "Sounds (*.wav *.WAV)|*.wav;*.WAV||");
     EXPECT_STREQ(rec->dialogs[0].defaultExtension, "wav");
     EXPECT_TRUE(rec->dialogs[0].overwritePrompt);
 }

@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "editor/canvas_wnd.h"
 #include "editor/editor_app.h"
 #include "editor/main_wnd.h"
 #include "editor/one_shot_dialog.h"
@@ -71,6 +72,22 @@ protected:
     CMemorySettings settings;
     std::unique_ptr<CEditorApp> app;
 };
+
+// The colour a child window's own 1x frame holds at a point of the main
+// window: its 8-bit picture, or its canvas when it composes in true colour.
+inline QRgb FramePixel(CMainWnd& main, int x, int y)
+{
+    for (CPictureWnd* child : main.findChildren<CPictureWnd*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->geometry().contains(x, y)) continue;
+        const int cx = x - child->x(), cy = y - child->y();
+        if (auto* canvasWnd = dynamic_cast<CCanvasWnd*>(child))
+            return canvasWnd->Canvas().At(cx, cy) | 0xff000000u;
+        const CPicture& frame = child->Frame();
+        const CRgbQuad e = frame.ColourTable()[frame.At(cx, cy)];
+        return qRgb(e.red, e.green, e.blue);
+    }
+    return 0;
+}
 
 // A pattern that plays for a while: two inline fragments on the current pattern
 // at a beat length of 100 frames, the second looped.

@@ -55,7 +55,7 @@ TEST_F(MainWndTest, MakesTheFiveChildrenInOrderWithTheirRectangles)
     EXPECT_FALSE(Main().windowIcon().isNull());
 }
 
-TEST_F(MainWndTest, TheWindowShowsTheMainScreenPictureWhole)
+TEST_F(MainWndTest, TheChildrenShowTheirBandsAndTogetherPaintTheWholeWindow)
 {
     StartApp();
     CPicture screen;
@@ -63,8 +63,11 @@ TEST_F(MainWndTest, TheWindowShowsTheMainScreenPictureWhole)
     ASSERT_EQ(screen.Width(), 608);
     ASSERT_EQ(screen.Height(), 410);
 
-    // Each child's own picture is its band of the background...
-    for (CPictureWnd* child : Main().findChildren<CPictureWnd*>()) {
+    // The windows that draw only their band of the background (the fragment and
+    // the pattern window draw more, even when empty: their own tests say what)...
+    for (CPictureWnd* child :
+         {static_cast<CPictureWnd*>(Main().controlWnd), static_cast<CPictureWnd*>(Main().sourceWnd),
+          static_cast<CPictureWnd*>(Main().cuttingWnd)}) {
         SCOPED_TRACE(child->objectName().toStdString());
         const CPicture& frame = child->Frame();
         ASSERT_EQ(frame.Width(), child->width());
@@ -78,17 +81,16 @@ TEST_F(MainWndTest, TheWindowShowsTheMainScreenPictureWhole)
                 }
         }
     }
-    // ...and together they paint every pixel of the window in the picture's colours.
+    // ...and every child's own frame reaches the screen, so that together they
+    // paint every pixel of the window.
     const QImage shown = Main().grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(608, 410));
     for (int y = 0; y < 410; ++y)
-        for (int x = 0; x < 608; ++x) {
-            const CRgbQuad e = screen.ColourTable()[screen.At(x, y)];
-            if (shown.pixel(x, y) != qRgb(e.red, e.green, e.blue)) {
+        for (int x = 0; x < 608; ++x)
+            if (shown.pixel(x, y) != FramePixel(Main(), x, y)) {
                 ADD_FAILURE() << "pixel " << x << "," << y << " of the window differs";
                 return;
             }
-        }
 }
 
 TEST_F(MainWndTest, MinimisingReleasesTheDeviceOnceAndRestoringRegainsIt)

@@ -40,4 +40,15 @@ TEST(PictureImage, BorrowsThePixelsAndDrawsThroughTheColourTable)
     EXPECT_EQ(screen.pixel(4, 5), qRgb(255, 255, 255)); // ink 0 is white
 }
 
+TEST(CanvasImage, BorrowsTheCanvasAndShowsItsColours)
+{
+    CCanvas canvas;
+    canvas.Resize(3, 2);
+    canvas.Fill({1, 1, 2, 2}, CanvasPixel(MakeColour(200, 40, 10)));
+    const QImage image = CanvasImage(canvas);
+    EXPECT_EQ(image.constBits(), reinterpret_cast<const uchar*>(canvas.Bits()));
+    EXPECT_EQ(image.pixel(1, 1), qRgb(200, 40, 10));
+    EXPECT_EQ(image.pixel(0, 1), qRgb(255, 255, 255));
+}
+
 } // namespace

@@ -27,14 +27,11 @@ TEST_F(ScaledTest, EveryPixelOfThePictureBecomesOneBlockOfTwoByTwo)
 {
     StartApp();
     ASSERT_EQ(Main().devicePixelRatioF(), 2.0);
-    CPicture screen;
-    screen.LoadWhole("MainScreen");
     const QImage shown = Main().grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(1216, 820));
     for (int y = 0; y < 410; ++y)
         for (int x = 0; x < 608; ++x) {
-            const CRgbQuad e = screen.ColourTable()[screen.At(x, y)];
-            const QRgb colour = qRgb(e.red, e.green, e.blue);
+            const QRgb colour = FramePixel(Main(), x, y);
             for (int dy = 0; dy < 2; ++dy)
                 for (int dx = 0; dx < 2; ++dx)
                     if (shown.pixel(2 * x + dx, 2 * y + dy) != colour) {

@@ -171,6 +171,50 @@ TEST_F(PatternTest, RestoringASnapshotUndoesEditsAndGrowth)
     EXPECT_FALSE(P().HasSnapshot());
 }
 
+TEST_F(PatternTest, AnArrangementPutsThePatternBackExactlyAsItWas)
+{
+    // Loop ends on tracks 1 and 3 with track 1 shown: taking track 1's and
+    // setting it again would show track 1, but not restore the original.
+    SetBeats({5, -5, 1});
+    P().SetLoop(2, 3, 4);
+    P().SetLoop(2, 1, 6);
+    P().SetFlag(0, 1);
+    const CPattern::CArrangement before = P().Arrangement();
+    EXPECT_EQ(P().TakeLoop(2, 3), 4);
+    P().TakeFragment(0);
+    P().PlaceFragment(6, 5); // grows
+    P().SetArrangement(before);
+    EXPECT_EQ(P().length, 3);
+    EXPECT_EQ(P().beats, (Beats{5, -5, 1}));
+    EXPECT_EQ(P().loopCounts[3], (Beats{0, 0, 4}));
+    EXPECT_EQ(P().loopCounts[1], (Beats{0, 0, 6}));
+    EXPECT_EQ(P().shownTrack[2], 1);
+    EXPECT_EQ(P().flags[1], (Beats{1, 0, 0}));
+}
+
+TEST_F(PatternTest, RemembersWhichBeatEachRecentCallHandedOutLoopsIncluded)
+{
+    SetBeats({1, 2, 3});
+    P().SetFlag(1, 0);
+    P().SetLoop(2, 0, 3);
+    P().Rewind(0);
+    const std::int16_t* frames = nullptr;
+    std::vector<std::int32_t> handed;
+    for (int call = 0; call < 10; ++call) {
+        P().NextBuffer(frames);
+        handed.push_back(P().HandedOutBeat(call));
+    }
+    EXPECT_EQ(handed, (std::vector<std::int32_t>{0, 1, 2, 1, 2, 1, 2, -1, -1, -1}))
+        << "-1 for the silence after the end";
+    EXPECT_EQ(P().HandedOutBeat(9 - CPattern::kHandedOutKept), -1) << "forgotten";
+    EXPECT_EQ(P().HandedOutBeat(10 - CPattern::kHandedOutKept), 2) << "still kept";
+    EXPECT_EQ(P().HandedOutBeat(10), -1) << "not yet handed out";
+    P().Rewind(1);
+    EXPECT_EQ(P().HandedOutBeat(0), -1) << "a rewind starts counting anew";
+    P().NextBuffer(frames);
+    EXPECT_EQ(P().HandedOutBeat(0), 1);
+}
+
 TEST_F(PatternTest, StripQueriesFindWhatIsDrawnThere)
 {
     SetBeats({1, 5, -5});

@@ -131,6 +131,51 @@ TEST_F(EngineTest, SeveralSourcesMixBeatByBeatUntilTheLongestEnds)
     EXPECT_EQ(device.writes[4].frames[1], -250);
 }
 
+TEST_F(EngineTest, TheBufferHeardIsTheOldestOnTheDeviceAndEachChangeIsTold)
+{
+    CBeatSource pattern(7, kBeat, 10);
+    int told = 0;
+    engine->SetHeardNotice([&] { ++told; });
+    EXPECT_EQ(engine->HeardBuffer(), -1);
+    engine->AddSource(kBeat, &pattern);
+    EXPECT_TRUE(engine->IsStreamSource(&pattern));
+    EXPECT_EQ(engine->HeardBuffer(), 0);
+    std::vector<std::int64_t> heard;
+    const int toldAtStart = told;
+    while (device.FinishHead()) {
+        device.DeliverNotices();
+        heard.push_back(engine->HeardBuffer());
+    }
+    EXPECT_EQ(heard, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, -1}));
+    EXPECT_EQ(told - toldAtStart, 7) << "one notice per buffer back";
+
+    // A stop: nothing is heard, at once, and the returns that follow tell nothing.
+    pattern.cursor = 0;
+    engine->AddSource(kBeat, &pattern);
+    device.FinishHead();
+    device.DeliverNotices();
+    ASSERT_EQ(engine->HeardBuffer(), 1);
+    told = 0;
+    engine->Stop();
+    EXPECT_EQ(engine->HeardBuffer(), -1);
+    EXPECT_EQ(told, 1);
+    device.DeliverNotices();
+    EXPECT_EQ(engine->HeardBuffer(), -1);
+    EXPECT_EQ(told, 1);
+    CBeatSource other(1, kBeat, 10);
+    EXPECT_FALSE(engine->IsStreamSource(&other));
+}
+
+TEST_F(EngineTest, ABufferThatCouldNotBeQueuedIsNeverHeard)
+{
+    CBeatSource pattern(8, kBeat, 10);
+    device.failWrite = DeviceResult::Error;
+    engine->AddSource(kBeat, &pattern); // mix 0 is not queued; mixes 1..4 are
+    ASSERT_EQ(device.QueuedCount(), 4u);
+    EXPECT_EQ(engine->HeardBuffer(), 1);
+    rec->reports.clear();
+}
+
 TEST_F(EngineTest, PlayWhilePlayingIsRefusedUntilTheReturnedBuffersAreHandled)
 {
     CBeatSource pattern(20, kBeat, 10);

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+// What a drag costs per mouse move, and what a paint of the editor costs, at a
+// display scale of 1 and of 2. Runs the whole editor on the offscreen platform
+// (unless QT_QPA_PLATFORM says otherwise) with the scripted sound device.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QRegion>
+#include <QTest>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+
+#include "editor/editor_app.h"
+#include "editor/fragment_wnd.h"
+#include "editor/main_wnd.h"
+#include "editor/pattern_strip.h"
+#include "editor/pattern_wnd.h"
+#include "model/project.h"
+#include "platform/settings.h"
+#include "tests/support/scripted_device.h"
+
+namespace {
+
+constexpr int kBeatLength = 22050;
+
+// One editor for every benchmark, with a strip full of what it can show: a
+// fragment on every beat, flags, loop ends with their boxes.
+struct CEditor {
+    CEditor()
+    {
+        settings.Write("One-shot information", "1", "1"); // no welcome box
+        app = std::make_unique<CEditorApp>(argc, argv, device, settings);
+        app->launcherWait.windowExists = [] { return false; };
+        app->launcherWait.sleep = [](int) {};
+        app->Start({});
+        (void)QTest::qWaitForWindowExposed(app->MainWindow());
+        (void)QTest::qWaitFor([&] { return app->StartUpFinished(); });
+
+        CProject& project = app->Project();
+        project.slots.beatLength = kBeatLength;
+        for (int beats : {1, 2, 3, 1}) {
+            auto f = std::make_unique<CFragment>();
+            f->id = project.NewFragmentId();
+            f->lengthBeats = beats;
+            f->frames.resize(std::size_t(beats) * kBeatLength * 2);
+            for (std::size_t i = 0; i < f->frames.size(); ++i)
+                f->frames[i] = std::int16_t((i * 7919) % 30000 - 15000);
+            project.fragments.Append(std::move(f));
+        }
+        CPattern& pattern = project.patterns.Current();
+        for (std::int32_t b = 0; b < 16;)
+            for (std::int32_t id = 1; id <= 4 && b < 16; b += project.fragments.FindById(id++)->lengthBeats)
+                pattern.PlaceFragment(b, id);
+        for (std::int32_t b = 0; b < 16; b += 2) {
+            pattern.SetFlag(b, b % 4);
+            pattern.SetLoop(b + 1, (b + 1) % 4, 3);
+            pattern.SetLoop(b + 1, (b + 2) % 4, 5);
+        }
+        app->fragmentWnd->Redraw();
+        app->patternWnd->Redraw();
+    }
+
+    QWindow* Window() { return app->MainWindow()->windowHandle(); }
+
+    inline static int argc = 1;
+    inline static char name[] = "editor_bench";
+    inline static char* argv[] = {name, nullptr};
+    CScriptedDevice device;
+    CMemorySettings settings;
+    std::unique_ptr<CEditorApp> app;
+};
+
+// Made at the first use, ended before main returns (not among the statics,
+// after Qt's own).
+std::unique_ptr<CEditor> editorInUse;
+
+CEditor& Editor()
+{
+    if (!editorInUse) editorInUse = std::make_unique<CEditor>();
+    return *editorInUse;
+}
+
+// The preview's own work, without Qt: snapshot, place, compose the strip, restore.
+void PreviewCompose(benchmark::State& state)
+{
+    CEditor& editor = Editor();
+    CPattern& pattern = editor.app->Project().patterns.Current();
+    CStripPictures pictures;
+    pictures.Load();
+    CCanvas canvas;
+    canvas.Resize(608, 97);
+    std::int32_t beat = 0;
+    for (auto _ : state) {
+        pattern.SaveSnapshot();
+        pattern.PlaceFragment(beat, 3);
+        DrawStrip(pattern, canvas, 0, 65, 26, kStripWidth, kStripHeight, 4, pictures, editor.app->Glyphs());
+        pattern.RestoreSnapshot();
+        beat = (beat + 5) % 15;
+        benchmark::DoNotOptimize(canvas.Bits());
+    }
+}
+
+// One mouse move of a fragment drag over the strip, as Qt delivers it to the
+// pattern window, and the paint of the strip that it asks for, at the scale.
+void DragPreviewPerMove(benchmark::State& state)
+{
+    CEditor& editor = Editor();
+    const qreal scale = qreal(state.range(0));
+    QImage screen(int(608 * scale), int(97 * scale), QImage::Format_RGB32);
+    screen.setDevicePixelRatio(scale);
+    CPatternWnd& pattern = *editor.app->patternWnd;
+    const CRect first = editor.app->fragmentWnd->Layout(false).front().rect;
+    const QPoint onFragment(first.left + 4, 309 + first.top + 10);
+    QTest::mousePress(editor.Window(), Qt::LeftButton, Qt::NoModifier, onFragment);
+    if (pattern.Dragging() != CPatternWnd::DragKind::Fragment) state.SkipWithError("no drag began");
+    int x = 0;
+    for (auto _ : state) {
+        QTest::mouseMove(editor.Window(), QPoint(65 + 32 * x + 10, 212 + 50));
+        pattern.render(&screen, QPoint(), QRegion(CPatternWnd::kStrip.ToQRect()));
+        x = (x + 4) % 15;
+    }
+    QTest::mouseRelease(editor.Window(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+    if (pattern.Dragging() != CPatternWnd::DragKind::None) state.SkipWithError("the drag did not end");
+}
+
+// A paint of the whole 608 x 410 window from the children's composed frames.
+void WindowPaint(benchmark::State& state)
+{
+    CEditor& editor = Editor();
+    const qreal scale = qreal(state.range(0));
+    QImage screen(int(608 * scale), int(410 * scale), QImage::Format_RGB32);
+    screen.setDevicePixelRatio(scale);
+    for (auto _ : state) {
+        editor.app->MainWindow()->render(&screen);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+
+// The pattern window's share of that paint: one copy of its canvas.
+void PatternWindowPaint(benchmark::State& state)
+{
+    CEditor& editor = Editor();
+    const qreal scale = qreal(state.range(0));
+    QImage screen(int(608 * scale), int(97 * scale), QImage::Format_RGB32);
+    screen.setDevicePixelRatio(scale);
+    for (auto _ : state) {
+        editor.app->patternWnd->render(&screen);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+
+// What a redraw of the pattern window composes before it is painted.
+void PatternWindowCompose(benchmark::State& state)
+{
+    CEditor& editor = Editor();
+    for (auto _ : state)
+        editor.app->patternWnd->Redraw();
+}
+
+BENCHMARK(PreviewCompose)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DragPreviewPerMove)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WindowPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PatternWindowPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PatternWindowCompose)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The editor looks for the launcher's marker in the runtime folder.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray folder = QByteArray("/tmp/tamborillo-bench-") + QByteArray::number(getuid());
+        mkdir(folder.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", folder);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    editorInUse.reset();
+    return 0;
+}

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "editor/picture_wnd.h"
+#include "editor/rect.h"
+#include "graphics/canvas.h"
+
+// A window's rectangle as the canvas clips to it.
+constexpr CClip ClipOf(const CRect& r)
+{
+    return CClip{r.left, r.top, r.right, r.bottom};
+}
+
+// A child window that composes in true colour: pictures of sound in their own
+// ink beside the artwork. The canvas is its 1x frame; paintEvent only draws it
+// (nearest-neighbour at any display scale), so nothing that can fail or open a
+// box runs inside a paint. The 8-bit frame of the base stays empty.
+//
+// A drag of the window ends as cancelled when the main window loses the mouse
+// to another window: deactivated, minimised or hidden.
+class CCanvasWnd : public CPictureWnd {
+public:
+    CCanvasWnd(const char* windowName, const CRect& rect, QWidget* parent);
+
+    const CCanvas& Canvas() const { return composed; }
+
+protected:
+    // Draws the whole window into the canvas, which holds the previous frame.
+    virtual void ComposeCanvas(CCanvas& canvas) = 0;
+    // For a subclass that has drawn only part of the canvas anew: that part is
+    // put on the screen again, in one copy.
+    CCanvas& CanvasToChange() { return composed; }
+    void ShowPart(const CRect& part);
+
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Compose(CPicture& picture) final;
+
+    CCanvas composed;
+};
