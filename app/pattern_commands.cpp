@@ -94,6 +94,9 @@ std::int32_t BeatLengthOf(const std::vector<CPattern*>& patterns)
 
 void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, const std::string& path)
 {
+    // The render stops the sound anyway; the dry run of the check rewinds the
+    // patterns, so the sound must not go on from a position that has moved.
+    engine.Stop();
     CheckRenderLength(patterns, BeatLengthOf(patterns));
     RenderUnchecked(engine, patterns, std::make_unique<CRenderedDataFile>(path));
 }
@@ -101,6 +104,7 @@ void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns
 void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns,
                     std::unique_ptr<CSoundSink> sink)
 {
+    engine.Stop();
     CheckRenderLength(patterns, BeatLengthOf(patterns));
     RenderUnchecked(engine, patterns, std::move(sink));
 }

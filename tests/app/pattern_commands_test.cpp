@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/pattern_commands.h"
+#include "platform/texts.h"
 #include "tests/import/wav_bytes.h"
 #include "tests/support/model_fixture.h"
 
@@ -187,3 +188,27 @@ TEST_F(PatternCommandsTest, ARenderThatCannotBeWrittenWarnsAndLeavesNoFile)
 }
 
 } // namespace
+
+TEST_F(PatternCommandsTest, ARenderTooLongForAWavFileWhilePlayingStopsTheSoundAndWritesNothing)
+{
+    // Every beat ends a nine-fold loop back to the start, at 120 beats per
+    // minute: far more than a WAV file can count.
+    project.slots.beatLength = 22050;
+    const std::int32_t id = AddFragment(1, 100).id;
+    CPattern& bomb = project.patterns.Current();
+    for (int b = 0; b < 24; ++b) {
+        bomb.PlaceFragment(b, id);
+        bomb.SetLoop(b, 0, 9);
+    }
+    bomb.SetFlag(0, 0);
+    PlayCurrentPattern(project, *engine);
+    ASSERT_TRUE(engine->IsPlaying());
+    rec->filePaths = {dir.File("out.wav")};
+    RenderCurrentPattern(project, *engine);
+    ASSERT_EQ(rec->Warnings().size(), 1u);
+    EXPECT_EQ(rec->Warnings()[0].rfind(kRenderTooLongText, 0), 0u) << rec->Warnings()[0];
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
+    // The dry run through the loops rewinds the patterns: the sound that was
+    // playing cannot go on from where it was.
+    EXPECT_FALSE(engine->IsPlaying());
+}
