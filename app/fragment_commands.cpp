@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/fragment_commands.h"
 
+#include "model/history.h"
 #include "model/project.h"
 #include "platform/app_services.h"
 #include "platform/refusal.h"
@@ -23,6 +24,7 @@ bool DeleteFragmentAsked(CProject& project, int index)
 {
     if (index < 0 || index >= project.fragments.Count()) return false;
     if (!AskConfirmation(kDeleteFragmentQuestionText)) return false;
+    CEditStep step(project);
     project.fragments.RemoveAt(index);
     return true;
 }

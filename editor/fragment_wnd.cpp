@@ -11,6 +11,7 @@
 #include "editor/pattern_wnd.h"
 #include "editor/program_cursors.h"
 #include "graphics/wave_pictures.h"
+#include "model/history.h"
 #include "model/project.h"
 #include "sound/sound_output.h"
 
@@ -167,10 +168,12 @@ void CFragmentWnd::mousePressEvent(QMouseEvent* event)
         Redraw();
     } else if (kInvertedCopyButton.Contains(p)) {
         if (!HasSelection()) return;
+        CEditStep step(app.Project());
         fragments.Append(fragments.InvertedCopy(*fragments.At(selected)));
         Redraw();
     } else if (kReversedCopyButton.Contains(p)) {
         if (!HasSelection()) return;
+        CEditStep step(app.Project());
         fragments.Append(fragments.ReversedCopy(*fragments.At(selected)));
         Redraw();
     } else if (kScrollUpButton.Contains(p)) {
@@ -189,8 +192,14 @@ void CFragmentWnd::mousePressEvent(QMouseEvent* event)
 void CFragmentWnd::BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat)
 {
     if (pendingFragment) return;
+    // From the press to the release one edit: the id the cut takes is part
+    // of it, and stays taken when the drag comes to nothing.
+    app.History().Begin();
     pendingFragment = CutNewFragment(app.Project(), slot, firstBeat, endBeat);
-    if (!pendingFragment) return;
+    if (!pendingFragment) {
+        app.History().Abandon();
+        return;
+    }
     grabMouse(); // the moves and the release come here, wherever they happen
     app.Services().BeginDragCursor(QCursor(Qt::ForbiddenCursor));
 }
@@ -217,8 +226,12 @@ void CFragmentWnd::mouseReleaseEvent(QMouseEvent* event)
     // below the main window, where the user cannot see a drop land.
     const bool inside = kVisiblePart.Contains(FloorPoint(event->position()));
     if (app.cuttingWnd) app.cuttingWnd->FragmentDragEnded(event->globalPosition().toPoint());
-    if (!inside) return; // discarded; the id it took stays used
+    if (!inside) { // discarded; the id it took stays used
+        app.History().Abandon();
+        return;
+    }
     fragments.Append(std::move(fragment));
+    app.History().End();
     Redraw();
 }
 
@@ -226,6 +239,7 @@ void CFragmentWnd::CancelDrag()
 {
     if (!pendingFragment) return;
     pendingFragment.reset();
+    app.History().Abandon();
     if (QWidget::mouseGrabber() == this) releaseMouse();
     app.Services().EndDragCursor();
 }

@@ -8,6 +8,7 @@
 #include "app/pattern_commands.h"
 #include "editor/editor_app.h"
 #include "editor/program_cursors.h"
+#include "model/history.h"
 #include "model/project.h"
 #include "sound/sound_output.h"
 
@@ -180,17 +181,21 @@ bool CPatternWnd::PressControl(QPoint p)
     } else if (kRenderButton.Contains(p)) {
         RenderCurrentPattern(project, app.Engine());
     } else if (kNewButton.Contains(p)) {
+        CEditStep step(project);
         patterns.InsertNew();
         Redraw();
     } else if (kDeleteButton.Contains(p)) {
         // The engine may be mixing the pattern that goes.
         app.Engine().Stop();
+        CEditStep step(project);
         patterns.DeleteCurrent();
         Redraw();
     } else if (kBarLengthButton.Contains(p)) {
+        CEditStep step(project);
         patterns.CycleBarLength();
         Redraw();
     } else if (kGroupBox.Contains(p)) {
+        CEditStep step(project);
         if (pattern.groupNumber < 9) ++pattern.groupNumber;
         Redraw();
     } else if (kPlayGroupButton.Contains(p)) {
@@ -210,22 +215,27 @@ void CPatternWnd::PickUpFromStrip(QPoint p)
     const std::int32_t beat = CPattern::BeatAt(sx, firstVisibleBeat);
     const int track = CPattern::TrackAt(sy);
     // Asked in this order; the first that hits decides. The pattern as it was
-    // is kept, to put the item back if the drag is cancelled.
+    // is kept, to put the item back if the drag is cancelled. A drag is one
+    // edit from the pick-up to the release (StartDrag has begun it by then).
     if (pattern.HitFragment(sx, sy, firstVisibleBeat)) {
+        app.History().Begin();
         pickUp = pattern.Arrangement();
         dragFragmentId = pattern.TakeFragment(beat);
         StartDrag(DragKind::Fragment, true, p);
     } else if (pattern.HitFlag(sx, sy, firstVisibleBeat)) {
+        app.History().Begin();
         pickUp = pattern.Arrangement();
         pattern.ClearFlag(beat, track);
         dragTrack = track;
         StartDrag(DragKind::Flag, true, p);
     } else if (pattern.HitLoop(sx, sy, firstVisibleBeat)) {
+        app.History().Begin();
         pickUp = pattern.Arrangement();
         dragLoopCount = pattern.TakeLoop(beat, track);
         dragTrack = track;
         StartDrag(DragKind::Loop, true, p);
     } else if (pattern.HitBox(sx, sy, firstVisibleBeat)) {
+        CEditStep step(app.Project());
         pattern.RaiseLoopCount(beat);
         Redraw();
     }
@@ -254,6 +264,8 @@ void CPatternWnd::BeginFragmentDrag(std::int32_t id)
 
 void CPatternWnd::StartDrag(DragKind kind, bool fromStrip, QPoint p)
 {
+    // A pick-up from the strip has begun its edit before taking the item.
+    if (!fromStrip) app.History().Begin();
     dragKind = kind;
     dragFromStrip = fromStrip;
     dragPoint.reset();
@@ -319,17 +331,20 @@ void CPatternWnd::mouseReleaseEvent(QMouseEvent* event)
     // or the fragment window is dropped.
     if (kStripForMouse.Contains(p)) ApplyDrop(BeatUnder(p));
     EndDrag();
+    app.History().End();
 }
 
 void CPatternWnd::RightPress(QPoint p)
 {
     CPattern& pattern = patterns.Current();
     if (kGroupBox.Contains(p)) {
+        CEditStep step(app.Project());
         if (pattern.groupNumber > 1) --pattern.groupNumber;
         Redraw();
     }
     const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
     if (kStripForMouse.Contains(p) && pattern.HitBox(sx, sy, firstVisibleBeat)) {
+        CEditStep step(app.Project());
         pattern.LowerLoopCount(CPattern::BeatAt(sx, firstVisibleBeat));
         Redraw();
     }
@@ -350,6 +365,7 @@ void CPatternWnd::CancelDrag()
     if (dragKind == DragKind::None) return;
     if (dragFromStrip && pickUp) patterns.Current().SetArrangement(std::move(*pickUp));
     EndDrag();
+    app.History().Abandon();
 }
 
 void CPatternWnd::ProjectCleared()
