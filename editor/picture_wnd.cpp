@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "editor/picture_wnd.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "editor/picture_image.h"
@@ -15,18 +20,50 @@ CPictureWnd::CPictureWnd(const char* windowName, const CRect& rect, QWidget* par
 void CPictureWnd::Redraw()
 {
     Compose(frame);
+    Convert(QRect(0, 0, frame.Width(), frame.Height()));
     update();
 }
 
 void CPictureWnd::Redraw(const QRect& part)
 {
     Compose(frame);
+    Convert(part);
     update(part);
 }
 
-void CPictureWnd::paintEvent(QPaintEvent*)
+void CPictureWnd::Convert(const QRect& part)
+{
+    if (frame.Width() == 0) return;
+    if (painted.width() != frame.Width() || painted.height() != frame.Height()) {
+        painted = QImage(frame.Width(), frame.Height(), QImage::Format_RGB32);
+        if (painted.isNull()) return; // no memory for it: the paint converts instead
+        Convert(QRect(0, 0, frame.Width(), frame.Height()));
+        return;
+    }
+    // A new colour table changes pixels outside the part too.
+    const QRect r = frame.ColourTable() == paintedTable ? part.intersected(painted.rect()) : painted.rect();
+    paintedTable = frame.ColourTable();
+    std::array<QRgb, 256> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const CRgbQuad& e = frame.ColourTable()[i];
+        colours[i] = qRgb(e.red, e.green, e.blue);
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const std::uint8_t* from = frame.Bits() + std::ptrdiff_t(y) * frame.Stride();
+        auto* to = reinterpret_cast<QRgb*>(painted.scanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            to[x] = colours[from[x]];
+    }
+}
+
+void CPictureWnd::paintEvent(QPaintEvent* event)
 {
     if (frame.Width() == 0) return;
     QPainter painter(this);
-    painter.drawImage(QRect(0, 0, frame.Width(), frame.Height()), PictureImage(frame));
+    if (painted.isNull()) {
+        painter.drawImage(QRect(0, 0, frame.Width(), frame.Height()), PictureImage(frame));
+        return;
+    }
+    const QRect part = event->rect().intersected(painted.rect());
+    painter.drawImage(part, painted, part);
 }

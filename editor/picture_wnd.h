@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include "editor/rect.h"
@@ -35,5 +36,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The frame in true colour, brought up to date by every Redraw, so that a
+    // paint only copies (and scales) the part it is asked for: converting the
+    // indexed frame there cost most of a paint at 2x.
+    void Convert(const QRect& part);
+
     CPicture frame;
+    QImage painted;
+    CColourTable paintedTable{}; // the frame's table when painted was made
 };

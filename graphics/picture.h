@@ -13,6 +13,7 @@ struct CRgbQuad {
     std::uint8_t green = 0;
     std::uint8_t red = 0;
     std::uint8_t reserved = 0;
+    bool operator==(const CRgbQuad&) const = default;
 };
 
 using CColourTable = std::array<CRgbQuad, 256>;
