@@ -42,6 +42,20 @@
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/temp_dir.h"
 
+// Libraries that the sound system loads for its plugins allocate when they
+// are loaded and keep that to the end of the process. Full stacks at each
+// allocation let the leak check match the loader's frame; ours are reported.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:snd_dlopen\n";
+}
+
 namespace {
 
 using namespace std::chrono_literals;
