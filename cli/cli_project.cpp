@@ -58,9 +58,14 @@ LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext&
                 if (s && !IsReadableFile(s->dataPath)) context.services.Report("missing: " + s->dataPath);
         return LoadOutcome::SampleDataUnreadable;
     }
-    // The system's text says the file may be damaged; when it is simply not
-    // there (or not readable), say that too.
-    if (access(path.c_str(), R_OK) != 0) context.services.Report(path + ": " + std::strerror(errno));
+    // The system's text says the file may be damaged but not which one, nor
+    // that it is simply not there: say both.
+    if (access(path.c_str(), R_OK) != 0)
+        context.services.Report(path + ": " + std::strerror(errno));
+    else if (!IsReadableFile(path))
+        context.services.Report(path + ": not a regular file");
+    else
+        context.services.Report(path);
     return LoadOutcome::Refused;
 }
 

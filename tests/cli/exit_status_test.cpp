@@ -48,6 +48,7 @@ protected:
             {"{nodir}", dir.File("no/such/folder/out.wav")},
             {"{retimed}", Retimed()},
             {"{original}", Original()},
+            {"{folder}", dir.path.string()},
         };
         for (const auto& [name, path] : names)
             if (arg == name) return path;
@@ -82,11 +83,14 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
          {"render", "{damaged}", "{out}"},
          1,
          "tamborillo-cli: The file could not be opened. It may be corrupted in some way.\n"},
+        {"damaged project, named", {"render", "{damaged}", "{out}"}, 1, "/damaged.Tamborillo\n"},
         {"damaged project, info", {"info", "{damaged}", "--json"}, 1, "It may be corrupted in some way."},
         {"not a project",
          {"render", "{foreign}", "{out}"},
          1,
          "The file isn't a valid Tamborillo 1.0 format file. It may have been corrupted in some way."},
+        {"not a project, named", {"info", "{foreign}"}, 1, "/foreign.Tamborillo\n"},
+        {"a folder for a project", {"render", "{folder}", "{out}"}, 1, ": not a regular file\n"},
         {"project without beat length", {"render", "{nobeat}", "{out}"}, 1, "no beat length"},
         {"play without beat length", {"play", "{nobeat}"}, 1, "no beat length"},
         {"group without patterns", {"render", "{proj}", "{out}", "--group", "5"}, 1, "group 5"},
