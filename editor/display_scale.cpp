@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "editor/display_scale.h"
 
+#include <vector>
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,7 +25,13 @@ std::optional<int> ChooseDisplayScale(int& argc, char** argv, const CSettingsSto
     if (!factor) {
         // Measured at Qt's factor 1; the platform's own ratio (a desktop set to
         // 200 %) then multiplies the factor chosen here, as it does the window.
-        QGuiApplication probe(argc, argv);
+        // The probe reads a copy of the arguments: Qt takes the options it
+        // knows (-platform, -display) out of the array it is given, and the
+        // real application must see them too.
+        std::vector<char*> arguments(argv, argv + argc);
+        arguments.push_back(nullptr);
+        int count = argc;
+        QGuiApplication probe(count, arguments.data());
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QSize available = screen ? screen->availableGeometry().size() : QSize();
         factor = FittingScale(available.width(), available.height(), CMainWnd::kClientWidth,

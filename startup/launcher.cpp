@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "startup/launcher.h"
 
+#include <vector>
+
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -21,7 +23,12 @@ bool ChooseTitleScale(int& argc, char** argv)
     std::optional<int> factor = ParseDisplayScale(
         settings.contains(key) ? std::optional(settings.value(key).toString().toStdString()) : std::nullopt);
     if (!factor) {
-        QGuiApplication probe(argc, argv);
+        // A copy: Qt takes the options it knows out of the array it is given,
+        // and the real application must see them too.
+        std::vector<char*> arguments(argv, argv + argc);
+        arguments.push_back(nullptr);
+        int count = argc;
+        QGuiApplication probe(count, arguments.data());
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QSize available = screen ? screen->availableGeometry().size() : QSize();
         factor =

@@ -61,9 +61,11 @@ namespace {
 TEST(DisplayScale, TheUsersFactorWinsThenTheSettingThenTheScreen)
 {
     qunsetenv("QT_SCALE_FACTOR");
-    int argc = 1;
-    char name[] = "editor_tests";
-    char* argv[] = {name, nullptr};
+    // Qt's own options are for the real application as much as for the probe.
+    char name[] = "editor_tests", option[] = "-platform", platform[] = "offscreen",
+         song[] = "song.Tamborillo";
+    char* argv[] = {name, option, platform, song, nullptr};
+    int argc = 4;
     CMemorySettings settings;
 
     settings.Write(kDisplaySection, kScaleEntry, "3");
@@ -76,6 +78,9 @@ TEST(DisplayScale, TheUsersFactorWinsThenTheSettingThenTheScreen)
     settings.Write(kDisplaySection, kScaleEntry, "automatic");
     EXPECT_EQ(ChooseDisplayScale(argc, argv, settings), 1);
     ForgetDisplayScale();
+    ASSERT_EQ(argc, 4);
+    EXPECT_STREQ(argv[1], "-platform");
+    EXPECT_STREQ(argv[2], "offscreen");
 
     qputenv("QT_SCALE_FACTOR", "2");
     EXPECT_EQ(ChooseDisplayScale(argc, argv, settings), std::nullopt);

@@ -196,9 +196,9 @@ TEST(TitleScale, TheUsersFactorWinsThenTheSettingThenTheScreen)
     qunsetenv("QT_SCALE_FACTOR");
     CTempDir config;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.path));
-    int argc = 1;
-    char name[] = "startup_tests";
-    char* argv[] = {name, nullptr};
+    char name[] = "startup_tests", option[] = "-platform", platform[] = "offscreen";
+    char* argv[] = {name, option, platform, nullptr};
+    int argc = 3;
 
     QSettings("fennowick", "Tamborillo").setValue("Display/Scale", "3");
     EXPECT_TRUE(ChooseTitleScale(argc, argv));
@@ -208,6 +208,8 @@ TEST(TitleScale, TheUsersFactorWinsThenTheSettingThenTheScreen)
     QSettings("fennowick", "Tamborillo").setValue("Display/Scale", "big");
     EXPECT_TRUE(ChooseTitleScale(argc, argv));
     EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), "1") << "the offscreen screen is small";
+    ASSERT_EQ(argc, 3) << "Qt's options are left for the real application";
+    EXPECT_STREQ(argv[1], "-platform");
 
     qputenv("QT_SCALE_FACTOR", "2");
     EXPECT_FALSE(ChooseTitleScale(argc, argv));
