@@ -38,7 +38,10 @@ CSoundOutput::~CSoundOutput()
 {
     *self = nullptr; // notices still on their way find nobody
     if (deviceOpen) {
-        Stop();
+        // Quietly: a report from here would reach a window or a host that is
+        // itself going away, and the device is closed next in any case.
+        mixer.Stop();
+        (void)device.Reset();
         (void)device.Close();
         deviceOpen = false;
     }

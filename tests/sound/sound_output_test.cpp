@@ -399,6 +399,16 @@ TEST_F(EngineTest, DeviceCallFailuresWarnWithTheTextOfTheirPath)
     }
 }
 
+TEST_F(EngineTest, AnEngineGoingAwayReportsNothingEvenWhenTheDeviceFails)
+{
+    CBeatSource pattern(20, kBeat, 10);
+    engine->AddSource(kBeat, &pattern);
+    device.failReset = DeviceResult::Error;
+    engine.reset();
+    EXPECT_TRUE(rec->reports.empty());
+    EXPECT_FALSE(device.IsOpen());
+}
+
 TEST_F(EngineTest, RingSlotWhoseWriteFailedIsRetriedOnTheNextReturn)
 {
     CBeatSource pattern(20, kBeat, 10);
