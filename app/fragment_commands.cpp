@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/fragment_commands.h"
 
+#include <new>
+
 #include "model/history.h"
 #include "model/project.h"
 #include "platform/app_services.h"
@@ -16,6 +18,11 @@ std::unique_ptr<CFragment> CutNewFragment(CProject& project, int slot, std::int3
         // The recording has moved or changed since it was loaded: nothing is in
         // doubt yet, and the user can put it back and cut again.
         ShowWarning(refusal.FullText().c_str());
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        // Only the fragment object can fail here: no drag, and the user can
+        // free memory and try again.
+        ShowWarning(kImportOutOfMemoryText);
         return nullptr;
     }
 }

@@ -38,9 +38,9 @@ std::int64_t CheckRenderLength(const std::vector<CPattern*>& patterns, std::int3
 
 // Renders the patterns together into a WAV file at path, or into any sink, the
 // one way every program writes a render, so that all of them write the same
-// bytes. Through the engine, a render while it plays is refused as a start is
-// (the file is left with no frames); without it, a mixer of its own needs no
-// device. A render longer than a WAV file can hold is refused before anything
+// bytes. Through the engine, a render stops what plays first and then writes
+// the whole of the patterns; without it, a mixer of its own needs no device.
+// A render longer than a WAV file can hold is refused before anything
 // is written; a file that cannot be written throws a refusal of kind
 // WriteFailed, for the caller to report, and leaves no file behind.
 void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, const std::string& path);

@@ -71,9 +71,10 @@ std::unique_ptr<CFragment> CFragmentList::CutFromSlotOrRefuse(int slot, std::int
     // The cutting window only offers whole beats of a gridded sample.
     if (!sample || !sample->HasGrid() || firstBeat < 0 || endBeat <= firstBeat || endBeat > sample->beatCount)
         return nullptr;
-    std::unique_ptr<CFragment> fragment;
+    // No room for the object itself goes to the caller, who can give up on
+    // the cut; no room for its frames, once begun, is fatal.
+    auto fragment = std::make_unique<CFragment>();
     try {
-        fragment = std::make_unique<CFragment>();
         fragment->lengthBeats = endBeat - firstBeat;
         fragment->frames.resize(std::size_t(fragment->lengthBeats) * std::size_t(sample->framesPerBeat) * 2);
     } catch (const std::bad_alloc&) {

@@ -74,7 +74,8 @@ public:
     // next id; null for beats the sample does not have. A data file that cannot
     // be read ends the program; the second form throws the refusal instead
     // (kind SampleData, naming the file), for a caller that can go on without
-    // the fragment, and takes no id then.
+    // the fragment, and takes no id then; it also lets through std::bad_alloc
+    // for the fragment object (none for its frames is fatal in both).
     std::unique_ptr<CFragment> CutFromSlot(int slot, std::int32_t firstBeat, std::int32_t endBeat);
     std::unique_ptr<CFragment> CutFromSlotOrRefuse(int slot, std::int32_t firstBeat, std::int32_t endBeat);
     std::unique_ptr<CFragment> ReversedCopy(const CFragment& fragment);

@@ -16,6 +16,9 @@ std::atomic<long> allocations{0};
 } // namespace
 
 // Counts every allocation of this test binary.
+// The replacements below are one pair, malloc and free; GCC takes the
+// replaced operator new for the standard one and warns at each free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
