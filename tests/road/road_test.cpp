@@ -47,6 +47,7 @@
 // allocation let the leak check match the loader's frame; ours are reported.
 extern "C" const char* __asan_default_options();
 extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_options();
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";
@@ -54,6 +55,10 @@ extern "C" const char* __asan_default_options()
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:snd_dlopen\n";
+}
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
 }
 
 namespace {
@@ -177,12 +182,15 @@ private:
     void Press(QPoint p) { QTest::mousePress(Window(), Qt::LeftButton, Qt::NoModifier, p); }
     void Release(QPoint p) { QTest::mouseRelease(Window(), Qt::LeftButton, Qt::NoModifier, p); }
     void Move(QPoint p) { QTest::mouseEvent(QTest::MouseMove, Window(), Qt::NoButton, Qt::NoModifier, p); }
-    // A drag as a hand makes it: a press, a few moves on the way, the release.
-    void Drag(QPoint from, QPoint to)
+    // A drag as a hand makes it: a press, a few moves on the way, the release;
+    // with a step's name, a screenshot just before the release.
+    void Drag(QPoint from, QPoint to, const std::string& shot = "")
     {
         Press(from);
-        for (int step = 1; step <= 4; ++step)
+        for (int step = 1; step <= 4; ++step) {
             Move(from + (to - from) * step / 4);
+            if (step == 4 && !shot.empty()) Shot(shot);
+        }
         Release(to);
     }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -246,6 +254,12 @@ void CRoad::LoadAndGrid(int slot, const std::string& wav, int endColumn, int bea
     for (int i = 1; i < beats; ++i)
         Click(Wave(endColumn / 2, 45));
     Shot("marked-slot-" + std::to_string(slot));
+    // A look at the end mark magnified, and back.
+    Click(Cut(588, 53));
+    ASSERT_EQ(app.cuttingWnd->ZoomView(), CCuttingWnd::Zoom::End);
+    Shot("zoomed-slot-" + std::to_string(slot));
+    Click(Cut(588, 53));
+    ASSERT_EQ(app.cuttingWnd->ZoomView(), CCuttingWnd::Zoom::Off);
     Click(Cut(588, 71));
     ASSERT_TRUE(app.cuttingWnd->BeatMode());
     Shot("grid-slot-" + std::to_string(slot));
@@ -271,7 +285,7 @@ void CRoad::Arrange()
     // The first pattern: the first loop's two fragments, the second's, the
     // reversed copy; a loop of beats 0..5 three times on track 0 and, inside
     // it, beats 2..3 twice on track 1.
-    Drag(OnFragment(0), OnBeat(0));
+    Drag(OnFragment(0), OnBeat(0), "pattern-drag");
     Drag(OnFragment(1), OnBeat(2));
     Drag(OnFragment(2), OnBeat(6));
     Drag(OnFragment(3), OnBeat(10));
@@ -363,6 +377,11 @@ void CRoad::Walk()
     ASSERT_EQ(p.fragments.At(0)->sourcePath, secondData);
     ASSERT_TRUE(p.fragments.At(3)->IsInline());
     Shot("fragments");
+    // Two more of four beats each: the list runs onto a second row.
+    ASSERT_NO_FATAL_FAILURE(CutFragment(2, 5));
+    ASSERT_NO_FATAL_FAILURE(CutFragment(2, 5));
+    ASSERT_GT(app.fragmentWnd->Layout(false)[5].rect.top, app.fragmentWnd->Layout(false)[0].rect.top);
+    Shot("fragment-rows");
     ASSERT_NO_FATAL_FAILURE(Arrange());
 
     // Heard as rendered.
@@ -397,7 +416,7 @@ void CRoad::Walk()
     Answer(saved);
     Key(Qt::Key_O, Qt::ControlModifier);
     WaitForBoxes();
-    ASSERT_EQ(p.fragments.Count(), 4);
+    ASSERT_EQ(p.fragments.Count(), 6);
     ASSERT_EQ(p.patterns.Count(), 2);
     const std::string again = dir.File("again.Tamborillo");
     ASSERT_TRUE(SaveProjectFile(p, again));
