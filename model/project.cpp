@@ -6,10 +6,12 @@
 #include <bit>
 #include <limits>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "model/history.h"
 #include "platform/app_services.h"
+#include "platform/bulk_memory.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_stream.h"
 #include "platform/file.h"
@@ -35,6 +37,14 @@ void FromLittleEndian(CFrames& samples)
     } else {
         (void)samples;
     }
+}
+
+// count samples carved from the arena, which the caller writes at once.
+CFrames FramesFrom(CBulkArena& arena, std::size_t count)
+{
+    std::shared_ptr<void> storage = arena.Allocate(count * sizeof(std::int16_t));
+    auto* samples = static_cast<std::int16_t*>(storage.get());
+    return CFrames(std::shared_ptr<std::int16_t>(std::move(storage), samples), count);
 }
 
 void Check(bool condition, const CByteStream& in)
@@ -252,6 +262,9 @@ void ReadFragments(CByteStream& in, CReadProject& file)
     Check(fragmentCount == 0 || beatLength >= 1, in);
     std::set<std::int32_t> ids;
     std::uint64_t totalFrames = 0;
+    // Inline frames all come from one reservation: they can be no more than
+    // the bytes left in the file.
+    std::optional<CBulkArena> inlineFrames;
     for (std::int32_t i = 0; i < fragmentCount; ++i) {
         auto f = std::make_unique<CFragment>();
         f->id = in.ReadInt32();
@@ -271,7 +284,8 @@ void ReadFragments(CByteStream& in, CReadProject& file)
             Check(frameBytes <= in.Remaining(), in);
             // Straight into the fragment's own block: no copy of the file in
             // between, and no clearing of what is overwritten at once.
-            f->frames = CFrames::ForOverwrite(std::size_t(frameBytes / 2));
+            if (!inlineFrames) inlineFrames.emplace(std::size_t(in.Remaining()));
+            f->frames = FramesFrom(*inlineFrames, std::size_t(frameBytes / 2));
             in.Read(f->frames.data(), std::size_t(frameBytes));
             FromLittleEndian(f->frames);
         } else {
@@ -304,13 +318,20 @@ void ReadPatterns(CByteStream& in, CReadProject& file, CProject& owner)
 // be read refuses the whole file.
 void ReadFragmentFrames(CReadProject& file)
 {
+    const auto samplesOf = [&](const CFragment& f) {
+        return std::size_t(f.lengthBeats) * std::size_t(file.head.beatLength) * 2;
+    };
+    std::size_t total = 0;
+    for (const auto& f : file.fragments)
+        if (!f->IsInline()) total += samplesOf(*f);
+    CBulkArena arena(total * sizeof(std::int16_t));
     for (auto& f : file.fragments) {
         if (f->IsInline()) continue;
         const CSample* source = file.FindSample(f->sourcePath);
         // The counts come from the project file; the data file must hold the
         // beats before a buffer is made for them.
         CheckBeatsPresent(*source, f->firstBeat, f->lengthBeats);
-        f->frames.resize(std::size_t(f->lengthBeats) * std::size_t(file.head.beatLength) * 2);
+        f->frames = FramesFrom(arena, samplesOf(*f));
         source->ReadBeatsOrRefuse(f->firstBeat, f->lengthBeats, f->frames.data());
     }
 }

@@ -1,15 +1,34 @@
 // SPDX-License-Identifier: MIT
 #include "platform/bulk_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
 // Below this the allocator's own heap is quicker than a mapping of its own.
 constexpr std::size_t kMappedFrom = 64 * 1024;
+// The unit transparent huge pages come in on x86-64 and ARM64 with 4 KiB pages.
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+// Blocks start on cache lines, which keeps the vector loops over them aligned.
+constexpr std::size_t kBlockAlignment = 64;
+
+std::size_t RoundUp(std::size_t value, std::size_t unit)
+{
+    return (value + unit - 1) / unit * unit;
+}
+
+#ifdef MADV_POPULATE_WRITE
+std::size_t PageSize()
+{
+    static const std::size_t size = std::size_t(sysconf(_SC_PAGESIZE));
+    return size;
+}
+#endif
 
 } // namespace
 
@@ -25,4 +44,60 @@ std::shared_ptr<void> AllocateBulk(std::size_t bytes)
         mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
     return std::shared_ptr<void>(block, [bytes](void* p) { munmap(p, bytes); });
+}
+
+struct CBulkArena::CMapping {
+    void* base = nullptr;
+    std::size_t length = 0;
+    std::uint8_t* start = nullptr; // base rounded up to a huge page
+    std::size_t capacity = 0;
+    ~CMapping() { munmap(base, length); }
+};
+
+CBulkArena::CBulkArena(std::size_t capacity)
+{
+    if (capacity < kMappedFrom) return;
+    // Address space only: nothing is backed until it is written, and a
+    // reservation larger than what is used costs nothing.
+    const std::size_t length = RoundUp(capacity, kHugePage) + kHugePage;
+    void* base =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return;
+    auto m = std::make_shared<CMapping>();
+    m->base = base;
+    m->length = length;
+    m->start = reinterpret_cast<std::uint8_t*>(RoundUp(reinterpret_cast<std::uintptr_t>(base), kHugePage));
+    m->capacity = capacity;
+    // Not every system offers huge pages; without them the blocks are set up
+    // in bulk as they are handed out.
+    (void)madvise(m->start, RoundUp(capacity, kHugePage), MADV_HUGEPAGE);
+    mapping = std::move(m);
+}
+
+std::shared_ptr<void> CBulkArena::Allocate(std::size_t bytes)
+{
+    bytes = bytes == 0 ? 1 : bytes;
+    const std::size_t offset = RoundUp(used, kBlockAlignment);
+    if (!mapping || offset > mapping->capacity || bytes > mapping->capacity - offset)
+        return AllocateBulk(bytes);
+    used = offset + bytes;
+    std::uint8_t* block = mapping->start + offset;
+#ifdef MADV_POPULATE_WRITE
+    {
+        const std::size_t page = PageSize();
+        auto* first = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(block) / page * page);
+        (void)madvise(first, std::size_t(block + bytes - first), MADV_POPULATE_WRITE);
+    }
+#endif
+    // The huge pages wholly inside the block go back when it goes. Smaller
+    // parts stay until the mapping goes with the last block: handing back part
+    // of a huge page splits it, which made closing a project of many small
+    // fragments cost a third of opening it. Until then they are no more than
+    // the project held when it was read, and the undo history would mostly
+    // keep deleted fragments anyway.
+    return std::shared_ptr<void>(block, [m = mapping, bytes](void* p) {
+        const auto begin = RoundUp(reinterpret_cast<std::uintptr_t>(p), kHugePage);
+        const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / kHugePage * kHugePage;
+        if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    });
 }

@@ -10,3 +10,26 @@
 // tens of megabytes that setting up is most of the time its loading takes.
 // The contents are unspecified; throws std::bad_alloc when there is no memory.
 std::shared_ptr<void> AllocateBulk(std::size_t bytes);
+
+// Many blocks made one after another and written whole at once (a project's
+// fragments as it is read), carved from one reserved mapping of capacity
+// bytes. Its pages are set up in large units (transparent huge pages where the
+// system offers them), which on a machine whose page faults are dear is most
+// of what loading a large project costs. Each block gives its own pages back
+// when it goes, so deleting one fragment frees its memory; the mapping goes
+// with the last block and the arena. Blocks past the capacity, or when no
+// mapping could be reserved, come from AllocateBulk.
+class CBulkArena {
+public:
+    explicit CBulkArena(std::size_t capacity);
+    CBulkArena(const CBulkArena&) = delete;
+    CBulkArena& operator=(const CBulkArena&) = delete;
+
+    // As AllocateBulk: contents unspecified, std::bad_alloc when none.
+    std::shared_ptr<void> Allocate(std::size_t bytes);
+
+private:
+    struct CMapping;
+    std::shared_ptr<CMapping> mapping; // null when none could be reserved
+    std::size_t used = 0;
+};

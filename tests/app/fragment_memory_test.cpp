@@ -62,7 +62,8 @@ TEST_F(ModelTest, NoMemoryForTheFragmentObjectIsAWarningAndCutsNothing)
     EXPECT_EQ(failSize, 0u) << "the object was allocated";
     EXPECT_EQ(refused, nullptr);
     ASSERT_EQ(rec->Warnings().size(), 1u);
-    EXPECT_EQ(rec->Warnings()[0].rfind("Out of memory. Please close other applications if possible.\n", 0), 0u)
+    EXPECT_EQ(rec->Warnings()[0].rfind("Out of memory. Please close other applications if possible.\n", 0),
+              0u)
         << rec->Warnings()[0];
     EXPECT_EQ(project.fragments.Count(), 0);
 
