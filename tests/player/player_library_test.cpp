@@ -227,6 +227,10 @@ TEST(PlayerLibrary, ASoundServerThatGoesAwayIsReportedOnceAndTheNextPlayReachesI
             std::this_thread::sleep_for(50ms);
         EXPECT_TRUE(server.StreamOpen()) << "the next play opened the device again";
         EXPECT_EQ(Count(err.Text(), lost), 1) << "reported once: " << err.Text();
+        // ALSA's complaints are quieted through its handler. (PortAudio's own
+        // lines and JACK's have no hook; a library must not take its host's
+        // standard error to quiet them, so they may appear.)
+        EXPECT_EQ(err.Text().find("ALSA lib"), std::string::npos) << err.Text();
     }
     unsetenv("PULSE_SERVER");
 }
