@@ -4,9 +4,9 @@
 
 The line is platform -> sound -> model -> graphics -> app -> (editor, cli,
 player); startup stands on graphics and platform. A file may include only its
-own folder and the folders its layer stands on; sound, model, graphics and app
-include no system header beyond the C++ standard library; only editor and
-startup include Qt; only platform includes PortAudio or ALSA. No two files
+own folder and the folders its layer stands on; only platform and cli include
+system headers beyond the C++ standard library; only editor and startup
+include Qt; only platform includes PortAudio or ALSA. No two files
 include each other in a circle. Prints every breach and exits 1 if there is
 one.
 
@@ -28,8 +28,9 @@ LAYERS = {
     "cli": {"cli", "app", "graphics", "model", "sound", "platform"},
     "startup": {"startup", "graphics", "platform"},
 }
-# Folders whose files see only the C++ standard library besides the project.
-STANDARD_ONLY = {"sound", "model", "graphics", "app"}
+# Folders whose files see only the C++ standard library besides the project
+# (and Qt, where it is allowed): system headers belong to platform/ and cli/.
+STANDARD_ONLY = {"sound", "model", "graphics", "app", "player", "editor", "startup"}
 QT_ALLOWED = {"editor", "startup"}
 SOUND_SYSTEM_ALLOWED = {"platform"}
 
@@ -107,9 +108,11 @@ def main():
                     breaches.append(f"{where}: Qt outside editor/ and startup/")
                 elif SOUND_SYSTEM_HEADER.match(name) and layer not in SOUND_SYSTEM_ALLOWED:
                     breaches.append(f"{where}: the sound system outside platform/")
+                elif QT_HEADER.match(name):
+                    pass
                 elif layer in STANDARD_ONLY and not STANDARD_HEADER.match(name):
-                    breaches.append(f"{where}: {layer}/ includes only the C++ standard library (files go "
-                                    "through platform/file.h)")
+                    breaches.append(f"{where}: {layer}/ includes only the C++ standard library"
+                                    f"{' and Qt' if layer in QT_ALLOWED else ''} (files go through platform/file.h)")
                 continue
             target = resolve(root, relative, name)
             if target is None:
