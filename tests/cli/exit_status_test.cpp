@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/import/wav_bytes.h"
 
 namespace {
 
@@ -187,6 +188,35 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
     EXPECT_EQ(ReadBytes(SamplePath()), WavBytes(BeatsOf(9, 3)));
     EXPECT_EQ(ReadBytes(Original()), WavBytes(BeatsOf(9, 2)));
     EXPECT_EQ(RunProgram({"info", "{proj}"}).status, 0);
+}
+
+TEST_F(CliExitStatusTest, ARenderOntoAFullDiskSaysSoAndLeavesNoFile)
+{
+    CProject p;
+    p.slots.beatLength = kBeat;
+    auto f = std::make_unique<CFragment>();
+    f->id = p.NewFragmentId();
+    f->lengthBeats = 1;
+    f->frames = BeatsOf(1, 1);
+    p.fragments.Append(std::move(f));
+    for (int b = 0; b < 100; ++b)
+        p.patterns.Current().PlaceFragment(b, 1);
+    const std::string project = dir.File("long.Tamborillo");
+    ASSERT_TRUE(SaveProjectFile(p, project));
+
+    CResult result;
+    {
+        // Room for what the tool says on standard error, not for the render's
+        // 1 646 bytes; the limit is the child's too.
+        CFileSizeLimit disk(400);
+        result = RunBuiltProgram({"render", project, Out()});
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("rendered data file. Check disk space."), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(Out()));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        EXPECT_NE(entry.path().filename().string().rfind(".tamborillo-", 0), 0u)
+            << "left behind: " << entry.path();
 }
 
 TEST_F(CliExitStatusTest, EveryCommandHasHelp)
