@@ -20,7 +20,7 @@ void CControlWnd::Compose(CPicture& picture)
 void CControlWnd::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return;
-    const QPoint p = FloorPoint(event->position());
+    const QPoint p = EventPixel(*this, *event);
     if (kNewButton.Contains(p))
         commands.OnFileNew();
     else if (kOpenButton.Contains(p))

@@ -188,7 +188,7 @@ void CCuttingWnd::Compose(CPicture& picture)
 void CCuttingWnd::mousePressEvent(QMouseEvent* event)
 {
     if (!Shown()) return;
-    const QPoint p = FloorPoint(event->position());
+    const QPoint p = EventPixel(*this, *event);
     const int vx = p.x() - kWaveArea.left, vy = p.y() - kWaveArea.top;
     if (event->button() == Qt::LeftButton) {
         leftPressed = true;
@@ -209,7 +209,7 @@ void CCuttingWnd::mouseMoveEvent(QMouseEvent* event)
     if (!Shown()) return;
     // Any move ends the repetition; a move still outside steps and starts it again.
     autoScrollRunning = false;
-    const int vx = FloorPoint(event->position()).x() - kWaveArea.left;
+    const int vx = EventPixel(*this, *event).x() - kWaveArea.left;
     if (drag == DragKind::StartMark || drag == DragKind::EndMark)
         MarkMove(vx, event->modifiers().testFlag(Qt::ControlModifier));
     else if (drag == DragKind::Selection)
@@ -228,7 +228,7 @@ void CCuttingWnd::mouseReleaseEvent(QMouseEvent* event)
         }
         // A release whose press was in another window is none of ours.
         if (!pressedHere) return;
-        const QPoint p = FloorPoint(event->position());
+        const QPoint p = EventPixel(*this, *event);
         if (BeatMode())
             BeatRelease(p);
         else

@@ -151,7 +151,7 @@ void CFragmentWnd::ScrollDown()
 
 void CFragmentWnd::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint p = FloorPoint(event->position());
+    const QPoint p = EventPixel(*this, *event);
     if (event->button() == Qt::RightButton) {
         if (pendingFragment) return;
         const int index = FragmentAt(p);
@@ -207,7 +207,7 @@ void CFragmentWnd::BeginNewFragment(int slot, std::int32_t firstBeat, std::int32
 void CFragmentWnd::mouseMoveEvent(QMouseEvent* event)
 {
     if (!pendingFragment) return;
-    const bool inside = kVisiblePart.Contains(FloorPoint(event->position()));
+    const bool inside = kVisiblePart.Contains(EventPixel(*this, *event));
     app.Services().ChangeDragCursor(inside ? addCursor : QCursor(Qt::ForbiddenCursor));
 }
 
@@ -224,7 +224,7 @@ void CFragmentWnd::mouseReleaseEvent(QMouseEvent* event)
     app.Services().EndDragCursor();
     // Only the upper rows of the window are on the screen; the rest lies
     // below the main window, where the user cannot see a drop land.
-    const bool inside = kVisiblePart.Contains(FloorPoint(event->position()));
+    const bool inside = kVisiblePart.Contains(EventPixel(*this, *event));
     if (app.cuttingWnd) app.cuttingWnd->FragmentDragEnded(event->globalPosition().toPoint());
     if (!inside) { // discarded; the id it took stays used
         app.History().Abandon();

@@ -146,7 +146,7 @@ void CPatternWnd::mousePressEvent(QMouseEvent* event)
 {
     // A drag owns the mouse until its left release.
     if (dragKind != DragKind::None) return;
-    const QPoint p = FloorPoint(event->position());
+    const QPoint p = EventPixel(*this, *event);
     if (event->button() == Qt::LeftButton)
         LeftPress(p);
     else if (event->button() == Qt::RightButton)
@@ -304,7 +304,7 @@ void CPatternWnd::ApplyDrop(std::int32_t beat)
 void CPatternWnd::mouseMoveEvent(QMouseEvent* event)
 {
     if (dragKind == DragKind::None) return;
-    const QPoint p = FloorPoint(event->position());
+    const QPoint p = EventPixel(*this, *event);
     dragPoint = p;
     // One beat per move past either edge, no timer.
     const int sx = p.x() - kStrip.left;
@@ -318,7 +318,7 @@ void CPatternWnd::mouseMoveEvent(QMouseEvent* event)
 
 void CPatternWnd::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QPoint p = FloorPoint(event->position());
+    const QPoint p = EventPixel(*this, *event);
     if (event->button() == Qt::RightButton && dragKind == DragKind::None) {
         const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
         if (kStripForMouse.Contains(p) && !patterns.Current().HitBox(sx, sy, firstVisibleBeat))

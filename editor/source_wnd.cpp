@@ -101,7 +101,7 @@ void CSourceWnd::mousePressEvent(QMouseEvent* event)
         // Qt keeps the mouse here until the button is up, so the release that
         // stops the sound comes here wherever it happens.
         rightPressed = true;
-        const int slot = SlotAt(FloorPoint(event->position()));
+        const int slot = SlotAt(EventPixel(*this, *event));
         if (CSample* sample = slots.Sample(slot)) sample->PlayAll(app.Engine());
     }
 }
@@ -112,7 +112,7 @@ void CSourceWnd::mouseReleaseEvent(QMouseEvent* event)
         // A release whose press was in another window is none of ours.
         if (!leftPressed) return;
         leftPressed = false;
-        LeftClick(FloorPoint(event->position()));
+        LeftClick(EventPixel(*this, *event));
     } else if (event->button() == Qt::RightButton) {
         if (!rightPressed) return;
         rightPressed = false;

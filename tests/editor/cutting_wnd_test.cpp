@@ -3,14 +3,20 @@
 // window: marks, the digit, zoom, apply, the beat selection, the arrows,
 // auto-scroll, the hand-over to the fragment window and the auditions.
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QMouseEvent>
+
 #include "editor/fragment_wnd.h"
+#include "editor/pattern_wnd.h"
 #include "platform/texts.h"
 #include "sound/retime.h"
 #include "tests/editor/cutting_fixture.h"
+#include "tests/import/wav_bytes.h"
 
 namespace {
 
@@ -537,6 +543,210 @@ TEST_F(CuttingWndTest, WithNoSlotShownTheMouseDoesNothing)
     EXPECT_EQ(Writes(), writes);
     EXPECT_EQ(Resets(), resets);
     EXPECT_EQ(Cutting().ZoomView(), Zoom::Off);
+}
+
+TEST_F(CuttingWndTest, APressOnTheDigitNextToAMarkTakesTheMarkAndCountsUp)
+{
+    LoadMarking();
+    MoveMark(0, 100);   // start mark in column 100
+    MoveMark(480, 104); // end mark in column 104: the digit's zone is 99 to 104
+    struct Case {
+        int vx, vy;
+        DragKind taken;
+        bool counts;
+    };
+    const Case cases[] = {
+        {100, 45, DragKind::StartMark, true}, {102, 41, DragKind::StartMark, true},
+        {99, 48, DragKind::StartMark, true},  {103, 45, DragKind::EndMark, true},
+        {104, 41, DragKind::EndMark, true},   {98, 45, DragKind::StartMark, false},
+        {105, 45, DragKind::EndMark, false},  {102, 40, DragKind::StartMark, false},
+        {102, 49, DragKind::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.vx) + "," + std::to_string(c.vy));
+        const int before = Cutting().MarkBeats();
+        Press(Wave(c.vx, c.vy));
+        EXPECT_EQ(Cutting().Drag(), c.taken);
+        EXPECT_EQ(Cutting().MarkBeats(), before + (c.counts ? 1 : 0));
+        Release(Wave(c.vx, c.vy));
+    }
+    // The mark taken that way follows the pointer, and the count stays raised.
+    const int before = Cutting().MarkBeats();
+    Drag(Wave(101, 45), Wave(60, 45));
+    EXPECT_EQ(Cutting().StartMark(), 6000);
+    EXPECT_EQ(Cutting().EndMark(), 10400);
+    EXPECT_EQ(Cutting().MarkBeats(), before + 1);
+}
+
+TEST_F(CuttingWndTest, FractionalMousePositionsLieInThePixelTheyFallIn)
+{
+    // At a display scale of 2, or with a fine-grained mouse, a position falls
+    // between two whole points; it belongs to the pixel it lies in. The event
+    // goes to the top-level window, so that Qt routes it as it routes the
+    // platform's.
+    CModalScript noBox; // none is expected: one that opens fails the test
+    const auto click = [&](QPointF p) {
+        const QPointF global = Window()->mapToGlobal(p);
+        QMouseEvent press(QEvent::MouseButtonPress, p, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(Window(), &press);
+        const DragKind markTaken = Cutting().Drag();
+        const auto patternTaken = Main().patternWnd->Dragging();
+        QMouseEvent release(QEvent::MouseButtonRelease, p, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(Window(), &release);
+        return std::pair{markTaken, patternTaken};
+    };
+
+    struct SlotCase {
+        QPointF at;
+        int slot; // the slot the click loads into, -1 for none
+    };
+    const std::string wav = CountingWav("slot.wav", 500);
+    const SlotCase slotCases[] = {
+        {Src(303, 30) + QPointF(0.5, 0), 0},   {Src(307, 30) + QPointF(0.5, 0), -1},
+        {Src(64, 30) + QPointF(0.5, 0), -1},   {Src(546, 60) + QPointF(0.5, 0), 3},
+        {Src(150, 48) + QPointF(0, 0.5), 0},   {Src(150, 52) + QPointF(0, 0.5), -1},
+        {Src(308, 75) + QPointF(0.5, 0.5), 3},
+    };
+    for (const SlotCase& c : slotCases) {
+        SCOPED_TRACE("slots at " + std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+        AnswerDialog(wav);
+        click(c.at);
+        for (int s = 0; s < kSlotCount; ++s)
+            EXPECT_EQ(Slots().Sample(s) != nullptr, s == c.slot) << "slot " << s;
+        for (int s = 0; s < kSlotCount; ++s)
+            Slots().RemoveSample(s);
+        Slots().selectedSlot = -1;
+    }
+
+    LoadMarking();
+    MoveMark(0, 100); // the start mark in column 100, the end mark in column 480
+    struct MarkCase {
+        QPointF at;
+        DragKind taken;
+    };
+    const MarkCase markCases[] = {
+        {Wave(102, 20) + QPointF(0.5, 0), DragKind::StartMark},
+        {Wave(97, 20) + QPointF(0.5, 0), DragKind::None},
+        {Wave(482, 20) + QPointF(0.5, 0), DragKind::EndMark},
+        {Wave(100, 48) + QPointF(0, 0.5), DragKind::StartMark},
+        {Wave(100, -1) + QPointF(0, 0.5), DragKind::None},
+    };
+    for (const MarkCase& c : markCases) {
+        SCOPED_TRACE("marks at " + std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+        EXPECT_EQ(click(c.at).first, c.taken);
+        EXPECT_EQ(Cutting().StartMark(), 10000) << "a click moves no mark";
+    }
+
+    // The last column of the pattern strip, where a flag of track 0 lies.
+    CPattern& pattern = app->Project().patterns.Current();
+    pattern.SetFlag(15, 0);
+    EXPECT_EQ(click(QPointF(545.5, 212 + 26 + 18)).second, CPatternWnd::DragKind::Flag);
+    EXPECT_EQ(pattern.flags[0][15], 1) << "dropped where it was picked up";
+}
+
+TEST_F(CuttingWndTest, ApplyWhoseSideFileCannotBeWrittenWarnsAndLeavesTheSampleWithoutItsGrid)
+{
+    Slots().beatLength = 10000; // the project's: the next grid is re-timed to it
+    struct Case {
+        const char* name;
+        std::string file;
+        std::optional<rlim_t> sizeLimit;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"a full disk", "loop.wav", 1000, kSideFileWriteText},
+        // The side file's name is longer than the file system allows, even for root.
+        {"a name the file system refuses", std::string(245, 'x') + ".wav", std::nullopt, kSideFileCreateText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = dir.path / "recordings";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        const std::string wav = (folder / c.file).string();
+        WriteBytes(wav, WavBytes(CountingFrames(kFrames)));
+        Load(0, wav);
+        MoveMark(480, 240); // frame 24 000: four beats of 6 000
+        for (int i = 0; i < 3; ++i)
+            ClickDigit();
+        const std::size_t steps = app->History().UndoSteps();
+
+        std::optional<CFileSizeLimit> fullDisk;
+        if (c.sizeLimit) fullDisk.emplace(*c.sizeLimit);
+        boxTexts.clear();
+        CModalScript script;
+        script.Then([&](QWidget* modal) {
+            fullDisk.reset(); // the box itself may write what it likes
+            Answer(QMessageBox::Ok)(modal);
+        });
+        Click(ApplyButton());
+        fullDisk.reset();
+        ASSERT_EQ(boxTexts.size(), 1u);
+        EXPECT_EQ(boxTexts[0].rfind(c.warning, 0), 0u) << boxTexts[0];
+        EXPECT_NE(boxTexts[0].find(kEditorWarningSuffix), std::string::npos) << "a warning, not the end";
+
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+            1)
+            << "only the recording: no side file, whole or in part";
+        const CSample& sample = *Slots().Sample(0);
+        EXPECT_FALSE(sample.HasGrid());
+        EXPECT_EQ(sample.dataPath, wav);
+        EXPECT_EQ(sample.frameCount, kFrames);
+        EXPECT_EQ(Slots().beatLength, 10000);
+        EXPECT_EQ(app->History().UndoSteps(), steps) << "nothing to undo";
+        // The window stays in marking mode with the marks and the count as set.
+        EXPECT_FALSE(Cutting().BeatMode());
+        EXPECT_EQ(Cutting().StartMark(), 0);
+        EXPECT_EQ(Cutting().EndMark(), 24000);
+        EXPECT_EQ(Cutting().MarkBeats(), 4);
+        Slots().RemoveSample(0);
+        app->ShowSlot(-1);
+    }
+}
+
+TEST_F(CuttingWndTest, EscapeDuringANewFragmentDragEndsItWithoutAFragment)
+{
+    LoadBeats();
+    Drag(Beat(2), Beat(5));
+    CFragmentWnd& fragments = *app->fragmentWnd;
+    const QPoint overFragments(300, 309 + 40);
+    const std::size_t steps = app->History().UndoSteps();
+
+    Press(Beat(3));
+    Move(overFragments);
+    ASSERT_TRUE(fragments.NewFragmentDragging());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << "the drag shows its cursor";
+    const std::int32_t taken = app->Project().fragmentCounter;
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    QTest::keyClick(Window(), Qt::Key_Escape);
+    EXPECT_FALSE(fragments.NewFragmentDragging());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is the windows' own again";
+    EXPECT_FALSE(app->History().InEdit());
+
+    Move(overFragments + QPoint(20, 0));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    Release(overFragments + QPoint(20, 0));
+    EXPECT_EQ(app->Project().fragments.Count(), 0) << "the release after Escape drops nothing";
+    EXPECT_EQ(app->History().UndoSteps(), steps);
+    EXPECT_EQ(Cutting().SelectionFirst(), 2) << "the selection stays";
+    EXPECT_EQ(Cutting().SelectionLast(), 5);
+
+    // The next drag of the selection makes its fragment, with the id after
+    // the one the cancelled drag took.
+    Press(Beat(3));
+    Move(overFragments);
+    Release(overFragments);
+    ASSERT_EQ(app->Project().fragments.Count(), 1);
+    const CFragment& made = *app->Project().fragments.At(0);
+    EXPECT_EQ(made.id, taken + 1);
+    EXPECT_EQ(made.firstBeat, 2);
+    EXPECT_EQ(made.lengthBeats, 4);
+    EXPECT_EQ(app->History().UndoSteps(), steps + 1);
 }
 
 } // namespace

@@ -309,6 +309,68 @@ TEST_F(FragmentWndTest, ARecordingThatCannotBeReadIsAWarningAndNoDrag)
     EXPECT_EQ(Project().fragmentCounter, 0) << "no id for a fragment that was never made";
 }
 
+TEST_F(FragmentWndTest, TheSelectedFragmentHasTwoBlackOutlinesOnItsEdgeAndNoOtherHasAny)
+{
+    AddFragments({2, 1, 3});
+    CPicture band;
+    band.LoadBand("MainScreen", kTop, 120);
+    const auto rgb = [](const CPicture& picture, int x, int y) {
+        const CRgbQuad e = picture.ColourTable()[picture.At(x, y)];
+        return std::uint32_t(e.red << 16 | e.green << 8 | e.blue);
+    };
+    // Each pixel of each fragment's rectangle and of the ring just around it,
+    // against what it should show: black on the two outer rings of the
+    // selected one, the picture elsewhere inside, the band around.
+    const auto expectFrameOn = [&](int selected) {
+        int wrong = 0, pictureBlackOnEdge = 0, edge = 0;
+        for (const CFragmentWnd::CPlaced& p : Wnd().Layout(true)) {
+            const CPicture& picture =
+                FragmentPicture(*Project().fragments.At(p.index), Project(), app->Glyphs());
+            const CRect& r = p.rect;
+            for (int y = r.top - 1; y <= r.bottom; ++y)
+                for (int x = r.left - 1; x <= r.right; ++x) {
+                    const int ring = std::min({x - r.left, r.right - 1 - x, y - r.top, r.bottom - 1 - y});
+                    std::uint32_t expected;
+                    if (ring < 0) {
+                        expected = rgb(band, x, y);
+                    } else if (ring < 2 && p.index == selected) {
+                        expected = 0;
+                    } else {
+                        expected = rgb(picture, x - r.left, y - r.top);
+                    }
+                    if (ring >= 0 && ring < 2) {
+                        ++edge;
+                        if (rgb(picture, x - r.left, y - r.top) == 0) ++pictureBlackOnEdge;
+                    }
+                    if ((Wnd().Canvas().At(x, y) & 0xffffffu) != expected && ++wrong <= 3)
+                        ADD_FAILURE() << "fragment " << p.index << ", pixel " << x << "," << y;
+                }
+        }
+        EXPECT_LT(pictureBlackOnEdge, edge / 2) << "the pictures' own edges tell the frame apart";
+        EXPECT_EQ(wrong, 0);
+    };
+
+    {
+        SCOPED_TRACE("the first, selected from the start");
+        expectFrameOn(0);
+    }
+    {
+        SCOPED_TRACE("the third, clicked");
+        Click(At(200, 30)); // x 169 to 264
+        ASSERT_EQ(Wnd().Selected(), 2);
+        expectFrameOn(2);
+    }
+    {
+        SCOPED_TRACE("none, once the selected last one is deleted");
+        CModalScript script;
+        script.Then([](QWidget* modal) { ClickBoxButton(modal, QMessageBox::Yes); });
+        Click(At(580, 30));
+        ASSERT_EQ(Project().fragments.Count(), 2);
+        ASSERT_EQ(Wnd().Selected(), 2);
+        expectFrameOn(-1);
+    }
+}
+
 TEST_F(FragmentWndTest, DeleteAsksAndTheFragmentAfterItIsSelected)
 {
     AddFragments({1, 2, 1});

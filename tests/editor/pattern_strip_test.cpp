@@ -129,6 +129,64 @@ TEST_F(StripDrawingTest, FragmentsAreCutByTheViewOnBothSides)
     EXPECT_TRUE(White(98, 128, 21, 45)) << "beat 16, after its bar line";
 }
 
+TEST_F(StripDrawingTest, AFragmentBegunOnTheFifteenthBeatShowsItsFirstBeatAndNothingPastTheStrip)
+{
+    auto two = std::make_unique<CFragment>();
+    two->id = project.NewFragmentId(); // 3
+    two->lengthBeats = 2;
+    two->frames = project.fragments.At(0)->frames;
+    two->frames.resize(std::size_t(2) * kBeat * 2);
+    project.fragments.Append(std::move(two));
+    // As the pattern window draws it: at (65, 26) of a larger canvas, whose
+    // other pixels hold a colour the strip never uses.
+    constexpr std::uint32_t kOutside = 0xff123456u;
+    const CClip strip{65, 26, 65 + kStripWidth, 26 + kStripHeight};
+    struct Case {
+        std::int32_t firstBeat, id, start;
+        int shownFrom; // the first column of the picture not under a bar line; past 32: none shows
+    };
+    const Case cases[] = {
+        {0, 1, 14, 0}, {0, 3, 14, 0}, {2, 1, 16, 2}, {3, 3, 17, 0}, {0, 1, 15, 32}, {0, 3, 15, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("fragment " + std::to_string(c.id) + " on beat " + std::to_string(c.start) +
+                     " from beat " + std::to_string(c.firstBeat));
+        const auto drawn = [&](bool withFragment) {
+            project.patterns.Clear();
+            P().Grow(20);
+            if (withFragment) P().PlaceFragment(c.start, c.id);
+            canvas.Resize(608, 97);
+            canvas.Fill(CClip{0, 0, 608, 97}, kOutside);
+            DrawStrip(P(), canvas, c.firstBeat, 65, 26, kStripWidth, kStripHeight, 4, pictures, glyphs);
+            return canvas;
+        };
+        const CCanvas empty = drawn(false);
+        drawn(true);
+        if (c.shownFrom < 32) {
+            EXPECT_TRUE(Shows(canvas, PictureOf(c.id), 65 + 448, 26 + 21, c.shownFrom, 32))
+                << "its first beat in the last beat of the strip";
+        }
+        int outside = 0, changed = 0;
+        for (int y = 0; y < 97; ++y)
+            for (int x = 0; x < 608; ++x) {
+                const bool inStrip = x >= strip.left && x < strip.right && y >= strip.top && y < strip.bottom;
+                if (!inStrip && canvas.At(x, y) != kOutside) ++outside;
+                const bool lastBeat = x >= 65 + 448 && x < strip.right && y >= 26 + 21 && y < 26 + 45;
+                if (!lastBeat && canvas.At(x, y) != empty.At(x, y)) ++changed;
+            }
+        EXPECT_EQ(outside, 0) << "pixels drawn outside the strip";
+        EXPECT_EQ(changed, 0) << "pixels of the strip changed elsewhere than the last beat's fragment row";
+        if (c.shownFrom >= 32) {
+            EXPECT_TRUE(Shows(canvas, pictures.beatSpacer, 65 + 448, 26)) << "the beat's own separator";
+            bool white = true;
+            for (int y = 26; y < 26 + kStripHeight; ++y)
+                for (int x = 65 + 449; x < strip.right; ++x)
+                    white = white && canvas.At(x, y) == kCanvasWhite;
+            EXPECT_TRUE(white) << "one begun just past the strip does not show";
+        }
+    }
+}
+
 TEST_F(StripDrawingTest, BeatsPastTheEndShowOnlyTheirLinesAndAMissingFragmentNothing)
 {
     P().SetFlag(1, 2);

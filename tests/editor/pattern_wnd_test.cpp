@@ -313,6 +313,127 @@ TEST_F(PatternWndTest, AFragmentFromTheFragmentWindowLandsOnTheBeatUnderThePoint
     }
 }
 
+TEST_F(PatternWndTest, APressOnTheStripsLastColumnPicksUpWhatLiesOnTheBeatPastTheView)
+{
+    AddFragments({1, 2});
+    using K = CPatternWnd::DragKind;
+    struct Case {
+        const char* name;
+        std::int32_t firstVisible;
+        std::function<void()> place;
+        int y;
+        K kind;
+        std::function<bool()> onThePattern;
+    };
+    const Case cases[] = {
+        {"a fragment on beat 15", 0, [&] { P().PlaceFragment(15, 1); }, 50, K::Fragment,
+         [&] { return P().beats[15] != 0; }},
+        {"the second beat of a fragment begun on beat 14", 0, [&] { P().PlaceFragment(14, 2); }, 50,
+         K::Fragment, [&] { return P().beats[14] != 0 || P().beats[15] != 0; }},
+        {"scrolled by three: a fragment on beat 18", 3, [&] { P().PlaceFragment(18, 1); }, 50, K::Fragment,
+         [&] { return P().beats[18] != 0; }},
+        {"a flag of track 0 on beat 15", 0, [&] { P().SetFlag(15, 0); }, 26 + 18, K::Flag,
+         [&] { return P().flags[0][15] != 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project().patterns.Clear();
+        c.place();
+        P().Grow(20);
+        while (Wnd().FirstVisibleBeat() > c.firstVisible)
+            Wnd().ScrollLeft();
+        while (Wnd().FirstVisibleBeat() < c.firstVisible)
+            Wnd().ScrollRight();
+        // One column further right is outside the strip and picks up nothing.
+        Click(At(546, c.y));
+        EXPECT_EQ(Wnd().Dragging(), K::None);
+        ASSERT_TRUE(c.onThePattern());
+
+        Press(At(545, c.y));
+        EXPECT_EQ(Wnd().Dragging(), c.kind);
+        EXPECT_TRUE(Wnd().DragFromStrip());
+        EXPECT_FALSE(c.onThePattern()) << "it left the pattern at the press";
+        Move(At(250, 88));
+        Release(At(250, 88));
+        EXPECT_FALSE(c.onThePattern()) << "dropped off the strip, it is gone";
+        EXPECT_EQ(Project().fragments.Count(), 2);
+    }
+}
+
+TEST_F(PatternWndTest, PagingToAnotherPatternKeepsTheScrollPositionOfTheStrip)
+{
+    AddFragments({1, 2});
+    // Made from the last: each new pattern goes before the current one.
+    P().PlaceFragment(7, 2); // pattern 2: 9 beats
+    Project().patterns.InsertNew();
+    P().SetFlag(1, 0); // pattern 1: 2 beats
+    Project().patterns.InsertNew();
+    P().PlaceFragment(6, 1); // pattern 0: 10 beats
+    P().Grow(10);
+    Wnd().Redraw();
+    const QPoint right = At(560, 50), up = At(300, 10), down = At(300, 90);
+    for (int i = 0; i < 5; ++i)
+        Click(right);
+    ASSERT_EQ(Wnd().FirstVisibleBeat(), 5);
+
+    const auto key = [&](Qt::Key k) {
+        Main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+        QTest::keyClick(Window(), k);
+    };
+    // The fragment rows of the strip: which fragment begins in which shown
+    // beat, 0 for one that shows white past its separator.
+    const auto shown = [&](int column) -> std::int32_t {
+        const int x = 65 + 32 * column;
+        for (std::int32_t id : {1, 2}) {
+            const CPicture& picture =
+                FragmentPicture(*Project().fragments.FindById(id), Project(), app->Glyphs());
+            bool same = true;
+            for (int px = 2; px < 32 && same; ++px)
+                for (int py = 0; py < 24 && same; ++py) {
+                    const CRgbQuad e = picture.ColourTable()[picture.At(px, py)];
+                    same = (Wnd().Canvas().At(x + px, 26 + 21 + py) & 0xffffffu) ==
+                           std::uint32_t(e.red << 16 | e.green << 8 | e.blue);
+                }
+            if (same) return id;
+        }
+        for (int px = 2; px < 32; ++px)
+            for (int py = 21; py < 45; ++py)
+                if (Wnd().Canvas().At(x + px, 26 + py) != kCanvasWhite) return -1;
+        return 0;
+    };
+    using Shown = std::vector<std::int32_t>;
+    const auto strip = [&] {
+        Shown columns;
+        for (int b = 0; b < 4; ++b)
+            columns.push_back(shown(b));
+        return columns;
+    };
+    EXPECT_EQ(strip(), (Shown{0, 1, 0, 0})) << "beat 6 in the second column";
+
+    struct Step {
+        const char* name;
+        std::function<void()> page;
+        int current;
+        Shown strip;
+    };
+    const Step steps[] = {
+        {"Page Down", [&] { key(Qt::Key_PageDown); }, 1, {0, 0, 0, 0}},
+        {"Page Down again", [&] { key(Qt::Key_PageDown); }, 2, {0, 0, 2, -1}},
+        {"the up arrow", [&] { Click(up); }, 1, {0, 0, 0, 0}},
+        {"the up arrow again", [&] { Click(up); }, 0, {0, 1, 0, 0}},
+        {"the down arrow", [&] { Click(down); }, 1, {0, 0, 0, 0}},
+        {"Page Up", [&] { key(Qt::Key_PageUp); }, 0, {0, 1, 0, 0}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.page();
+        EXPECT_EQ(Project().patterns.currentPattern, s.current);
+        EXPECT_EQ(Wnd().FirstVisibleBeat(), 5);
+        EXPECT_EQ(strip(), s.strip) << "the pattern shown from beat 5";
+    }
+}
+
 TEST_F(PatternWndTest, AFragmentHeldByItsThirdBeatAndDroppedWithoutMovingMovesTwoBeatsRight)
 {
     AddFragments({3});
