@@ -485,19 +485,7 @@ TEST_F(CliBuildTest, TheReadmeExampleRunsAsWritten)
     std::vector<std::string> words = {
         "/bin/sh", "-c",   "cd \"$1\" && PATH=\"$2:$PATH\" exec bash -e -o pipefail ../example.sh",
         "sh",      folder, bin};
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, OutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, ErrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    const CResult result = FinishProgram(pid);
+    const CResult result = FinishProgram(Spawn(words));
 
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -166,6 +170,12 @@ protected:
     {
         std::vector<std::string> words = {TAMBORILLO_CLI_PATH};
         words.insert(words.end(), args.begin(), args.end());
+        return Spawn(words);
+    }
+
+    // The same for any program: words[0] is its path.
+    pid_t Spawn(std::vector<std::string> words) const
+    {
         std::vector<char*> argv;
         for (auto& w : words)
             argv.push_back(w.data());
@@ -193,6 +203,21 @@ protected:
         };
         return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text(OutFile()),
                 text(ErrFile())};
+    }
+
+    // Waits at most limit for the program to end by itself; kills it after
+    // that. Its wait status, or nothing when it had to be killed.
+    static std::optional<int> AwaitExit(pid_t pid, std::chrono::milliseconds limit)
+    {
+        int status = 0;
+        for (auto waited = std::chrono::milliseconds(0); waited < limit;
+             waited += std::chrono::milliseconds(100)) {
+            if (waitpid(pid, &status, WNOHANG) == pid) return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return std::nullopt;
     }
 
     CResult RunBuiltProgram(const std::vector<std::string>& args) const

@@ -66,19 +66,10 @@ TEST_F(CliPlayTest, InterruptStopsTheMusicAndEndsCleanly)
     std::this_thread::sleep_for(200ms); // let the first beats reach the device
     kill(pid, SIGINT);
     // A program that ignored the interrupt would play on for minutes.
-    int waited = 0;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0 && waited < 100) {
-        std::this_thread::sleep_for(100ms);
-        ++waited;
-    }
-    if (waited == 100) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "still playing after the interrupt";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<int> status = AwaitExit(pid, 10s);
+    ASSERT_TRUE(status) << "still playing after the interrupt";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 TEST_F(CliPlayTest, ASoundServerThatGoesAwayEndsThePlayWithAMessage)
@@ -92,19 +83,10 @@ TEST_F(CliPlayTest, ASoundServerThatGoesAwayEndsThePlayWithAMessage)
     ASSERT_TRUE(server.StreamOpen());
     server.Kill();
     // A program that never noticed would play silence for five minutes.
-    int status = 0;
-    int waited = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0 && waited < 100) {
-        std::this_thread::sleep_for(100ms);
-        ++waited;
-    }
-    if (waited == 100) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "still playing after its sound server went away";
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::optional<int> status = AwaitExit(pid, 10s);
+    ASSERT_TRUE(status) << "still playing after its sound server went away";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
     const auto bytes = ReadBytes(ErrFile());
     const std::string err(bytes.begin(), bytes.end());
     EXPECT_EQ(err.rfind("tamborillo-cli: The sound output stopped working", 0), 0u) << err;

@@ -1,50 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Mixing arithmetic, and the promise that steady play allocates nothing.
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/engine_fixture.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-} // namespace
-
-// Counts every allocation of this test binary.
-// The replacements below are one pair, malloc and free; GCC takes the
-// replaced operator new for the standard one and warns at each free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "tests/support/replaced_new.h" // counts every allocation of this binary
 
 namespace {
 
@@ -140,13 +101,13 @@ TEST_F(EngineTest, SteadyPlayAllocatesNothing)
     engine->PlayCollection();
     ASSERT_EQ(device.QueuedCount(), 5u);
 
-    const long before = allocations.load();
+    const long before = replaced_new::allocations.load();
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(device.FinishHead());
         CWaveHeader* header = device.TakeNotice();
         engine->OnBufferDone(header); // what the owner's loop runs for a notice
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(replaced_new::allocations.load() - before, 0);
     EXPECT_EQ(device.QueuedCount(), 5u);
     EXPECT_TRUE(engine->IsPlaying());
 }
