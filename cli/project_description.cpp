@@ -161,7 +161,10 @@ bool Flag(const Json& object, const CPlace& place, const char* key)
 // folder made whole; an absolute one as given, byte for byte.
 std::string PathAt(const Json& value, const CPlace& place, const std::string& folder)
 {
-    if (!value.is_string() || value.get<std::string>().empty())
+    // A NUL would end the path early for the system: "kick.wav\u0000" is
+    // refused, not read as kick.wav.
+    if (!value.is_string() || value.get<std::string>().empty() ||
+        value.get<std::string>().find('\0') != std::string::npos)
         RefuseValue(place, kDescriptionPathRule, value);
     const std::filesystem::path path(value.get<std::string>());
     if (path.is_absolute()) return path.string();

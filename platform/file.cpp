@@ -17,6 +17,14 @@ namespace {
     throw CFileError(operation, path, code);
 }
 
+// A path holding a NUL (from a project or a description) names another file
+// for the system, the part before the NUL, than for us: a side file made from
+// "loop.wav\0" would be written over loop.wav. Such a path reaches no call.
+bool Nameable(const std::string& path)
+{
+    return path.find('\0') == std::string::npos;
+}
+
 CFileStatus StatusOf(const struct stat& info)
 {
     CFileStatus status;
@@ -45,9 +53,9 @@ const int CFileStatus::kNoSuchFile = ENOENT;
 CFileStatus FileStatus(const std::string& path)
 {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
+    if (!Nameable(path) || stat(path.c_str(), &info) != 0) {
         CFileStatus status;
-        status.error = errno;
+        status.error = Nameable(path) ? errno : EINVAL;
         return status;
     }
     return StatusOf(info);
@@ -60,6 +68,7 @@ std::string SystemReason(int code)
 
 CFile CFile::OpenRead(const std::string& path)
 {
+    if (!Nameable(path)) Fail("open", path, EINVAL);
     int fd = -1;
     do {
         fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -70,6 +79,7 @@ CFile CFile::OpenRead(const std::string& path)
 
 CFile CFile::Create(const std::string& path)
 {
+    if (!Nameable(path)) Fail("create", path, EINVAL);
     int fd = -1;
     do {
         fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -81,6 +91,7 @@ CFile CFile::Create(const std::string& path)
 CFile CFile::CreateUnique(const std::string& prefix)
 {
     std::string name = prefix + "XXXXXX";
+    if (!Nameable(name)) Fail("create", name, EINVAL);
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) Fail("create", name);
     return CFile(fd, name);
@@ -169,7 +180,7 @@ void CFile::SetModeLike(const std::string& like)
 {
     struct stat old {};
     mode_t mode = 0;
-    if (stat(like.c_str(), &old) == 0) {
+    if (Nameable(like) && stat(like.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
@@ -200,11 +211,12 @@ void CFile::Close()
 
 bool RemoveFile(const std::string& path)
 {
-    return unlink(path.c_str()) == 0;
+    return Nameable(path) && unlink(path.c_str()) == 0;
 }
 
 void ReplaceFile(const std::string& from, const std::string& to)
 {
+    if (!Nameable(from) || !Nameable(to)) Fail("rename", from + " to " + to, EINVAL);
     if (std::rename(from.c_str(), to.c_str()) != 0) Fail("rename", from + " to " + to);
 }
 

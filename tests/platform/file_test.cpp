@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +66,34 @@ TEST(File, FailuresNameTheFileAndTheSystemsReason)
     EXPECT_THROW(CFile::Create(dir.File("no-folder/x.wav")), CFileError);
     EXPECT_FALSE(FileStatus(dir.File("missing.wav")).exists);
     EXPECT_FALSE(RemoveFile(dir.File("missing.wav")));
+}
+
+// "loop.wav" followed by a NUL is loop.wav to the system: no call may reach
+// it, above all not one that writes.
+TEST(File, APathHoldingANulReachesNoFile)
+{
+    CTempDir dir;
+    const std::string loop = dir.Write("loop.wav", {1, 2, 3});
+    const std::string nul = loop + std::string(1, '\0') + ".resampled0.wav";
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"open", [&] { CFile::OpenRead(nul); }},
+        {"create", [&] { CFile::Create(nul); }},
+        {"replace", [&] { CReplacingFile(nul).Commit(); }},
+        {"rename onto", [&] { ReplaceFile(dir.Write("other.wav", {9}), nul); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const CFileError& error) {
+            EXPECT_EQ(error.Reason(), "Invalid argument");
+        }
+        EXPECT_EQ(ReadBytes(loop), (std::vector<std::uint8_t>{1, 2, 3}));
+    }
+    EXPECT_FALSE(FileStatus(loop + std::string(1, '\0')).exists);
+    EXPECT_FALSE(RemoveFile(loop + std::string(1, '\0')));
+    EXPECT_TRUE(fs::exists(loop));
 }
 
 TEST(ReplacingFile, OnlyACommitReplacesTheTarget)
