@@ -629,8 +629,10 @@ CDescriptionJson ParseDescription(const std::string& text, const std::string& na
             }
             return true;
         });
-    } catch (const Json::parse_error& error) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
+    } catch (const Json::exception& error) {
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ...",
+        // or for a number too large for a double (1e999), which is valid JSON,
+        // "[json.exception.out_of_range.406] number overflow parsing '1e999'".
         std::string words = error.what();
         static const std::string kAt = "parse error at ";
         if (const auto at = words.find(kAt); at != std::string::npos)

@@ -38,10 +38,11 @@ public:
 };
 
 // The recording the project seeds name as "sample.wav": 8 beats of 400 frames
-// in our own 46-byte layout, each frame telling where it came from.
-inline std::vector<std::uint8_t> SeedSampleWav()
+// in our own 46-byte layout, each frame telling where it came from. Other
+// seeds ask for recordings of other lengths.
+inline std::vector<std::uint8_t> SeedSampleWav(std::uint32_t beats = 8, std::uint32_t framesPerBeat = 400)
 {
-    constexpr std::uint32_t kFrames = 8 * 400;
+    const std::uint32_t frames = beats * framesPerBeat;
     std::vector<std::uint8_t> b;
     const auto u32 = [&](std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -52,10 +53,10 @@ inline std::vector<std::uint8_t> SeedSampleWav()
         b.push_back(std::uint8_t(v >> 8));
     };
     const auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-    tag("RIFF"), u32(38 + 4 * kFrames), tag("WAVE"), tag("fmt "), u32(18);
+    tag("RIFF"), u32(38 + 4 * frames), tag("WAVE"), tag("fmt "), u32(18);
     u16(1), u16(2), u32(44100), u32(176400), u16(4), u16(16), u16(0);
-    tag("data"), u32(4 * kFrames);
-    for (std::uint32_t i = 0; i < kFrames; ++i)
+    tag("data"), u32(4 * frames);
+    for (std::uint32_t i = 0; i < frames; ++i)
         u16(i * 7), u16(0x10000 - i);
     return b;
 }

@@ -298,6 +298,8 @@ TEST_F(CliBuildTest, RefusalsNameTheirPlaceAndWriteNothing)
         {"cut off", "{\"slots\": [",
          "{dir}/song.json: line 1, column 12: syntax error while parsing value - unexpected end of "
          "input; expected '[', '{', or a literal"},
+        {"a number no double holds", R"({"beatLength": 1e999})",
+         "{dir}/song.json: number overflow parsing '1e999'"},
         {"not an object", "[]",
          "{dir}/song.json: A description is one JSON object holding the project's fields."},
         {"a key twice", R"({"patterns": [{}, {"loops": [], "loops": []}]})",
