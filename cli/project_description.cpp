@@ -50,11 +50,37 @@ private:
     throw CRefusal(place.Text() + ": " + text);
 }
 
+constexpr std::size_t kShownLength = 40;
+
+std::string Dumped(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The value as the JSON library writes it, up to the first character past the
+// budget: the library's own dump walks the whole value, and recursively, so a
+// description of a million nested arrays would end the program.
+void ShowInto(const Json& value, std::string& text, std::size_t budget)
+{
+    if (!value.is_structured()) {
+        text += Dumped(value);
+        return;
+    }
+    text += value.is_array() ? '[' : '{';
+    for (auto it = value.begin(); it != value.end() && text.size() <= budget; ++it) {
+        if (it != value.begin()) text += ',';
+        if (value.is_object()) text += Dumped(it.key()) + ':';
+        ShowInto(*it, text, budget);
+    }
+    text += value.is_array() ? ']' : '}';
+}
+
 // A value as a refusal shows it: short, whatever it holds.
 std::string Shown(const Json& value)
 {
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    std::string text;
+    ShowInto(value, text, kShownLength);
+    if (text.size() > kShownLength) text = text.substr(0, kShownLength - 3) + "...";
     return text;
 }
 

@@ -324,6 +324,14 @@ TEST_F(CliBuildTest, RefusalsNameTheirPlaceAndWriteNothing)
         {"one recording twice", R"({"slots": [{"dataPath": "break.wav"}, {"dataPath": "./break.wav"}]})",
          "slots[1].dataPath: You can't load the same file twice. ({dir}/break.wav)"},
         {"no path", R"({"slots": [{"grid": null}]})", "slots[0].dataPath: missing; a slot needs it."},
+        // Shown short without walking the whole value, which would take more
+        // stack than there is.
+        {"arrays nested a hundred thousand deep in place of a slot",
+         R"({"slots": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "slots[0]: must be an object, not [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[...."},
+        {"a long value shown cut, as the JSON library writes it",
+         R"({"slots": [[{"a": 1, "b": [true, null, "x"]}, 12345678901234567890]]})",
+         R"(slots[0]: must be an object, not [{"a":1,"b":[true,null,"x"]},12345678....)"},
         {"marks too close",
          R"({"slots": [{"dataPath": "break.wav", "grid": {"marks": [0, 2], "beats": 3}}]})",
          "slots[0].grid: The marks are too close together for that many beats. Move the marks further apart, "
