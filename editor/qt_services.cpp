@@ -34,7 +34,13 @@ QStringList QtNameFilters(const char* filter)
     return filters;
 }
 
-CQtServices::CQtServices() : lastFolder(QDir::homePath()) {}
+QString FirstDialogFolder()
+{
+    const QString current = QDir::currentPath();
+    return current == QDir::rootPath() ? QDir::homePath() : current;
+}
+
+CQtServices::CQtServices() : lastFolder(FirstDialogFolder()) {}
 
 CQtServices::~CQtServices()
 {

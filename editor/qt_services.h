@@ -104,3 +104,9 @@ private:
 
 // A filter of the form "Description (*.ext)|*.ext||" as Qt's file dialog takes it.
 QStringList QtNameFilters(const char* filter);
+
+// Where the file dialogs start: the folder the editor was started from (./run
+// keeps the caller's), where a musician working from a terminal keeps the
+// recordings; from a desktop entry that is the home folder. The root folder,
+// where a service manager starts programs, says nothing: home then.
+QString FirstDialogFolder();

@@ -207,6 +207,24 @@ TEST_F(QtServicesTest, BuffersAreRefilledWhileABoxOrADialogIsOpen)
     }
 }
 
+TEST(FirstDialogFolder, IsTheFolderTheEditorStartedFromButNeverTheRoot)
+{
+    CTempDir dir;
+    const struct {
+        std::filesystem::path started;
+        QString expected;
+    } cases[] = {
+        {dir.path, QString::fromStdString(dir.path.string())},
+        {"/", QDir::homePath()},
+    };
+    const std::filesystem::path before = std::filesystem::current_path();
+    for (const auto& c : cases) {
+        std::filesystem::current_path(c.started);
+        EXPECT_EQ(FirstDialogFolder(), c.expected) << c.started;
+    }
+    std::filesystem::current_path(before);
+}
+
 TEST_F(QtServicesTest, TheFileDialogIsQtsOwnWithTheFilterAndRemembersTheFolder)
 {
     StartApp();
@@ -226,7 +244,7 @@ TEST_F(QtServicesTest, TheFileDialogIsQtsOwnWithTheFilterAndRemembersTheFolder)
             EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
             EXPECT_EQ(dialog->nameFilters(), QStringList{"Tamborillo files (*.Tamborillo)"});
             EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-            EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
+            EXPECT_EQ(dialog->directory().absolutePath(), QDir::currentPath()) << "where the editor started";
             dialog->setDirectory(QString::fromStdString(folder));
             dialog->selectFile(QString::fromStdString(folder + "/a.Tamborillo"));
             static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it
