@@ -30,23 +30,25 @@ void ReadProjectFile(CProject& project, const std::string& path, FragmentSound s
     CFile file;
     try {
         file = CFile::OpenRead(path);
-    } catch (const CFileError&) {
-        throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile);
+    } catch (const CFileError& error) {
+        throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile, path + ": " + error.Reason());
     }
     // Only a regular file: a pipe or a device could feed the reader for ever.
-    if (!file.IsRegular()) throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile);
+    if (!file.IsRegular())
+        throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile, path + ": not a regular file");
     CFileStream in(file, kInvalidProjectText);
     char magic[sizeof kProjectMagic] = {};
-    if (in.Remaining() < sizeof magic) throw CRefusal(kNotAProjectText, RefusalKind::NotAProject);
+    if (in.Remaining() < sizeof magic) throw CRefusal(kNotAProjectText, RefusalKind::NotAProject, path);
     in.Read(magic, sizeof magic);
     if (std::memcmp(magic, kProjectMagic, sizeof kProjectMagic) != 0)
-        throw CRefusal(kNotAProjectText, RefusalKind::NotAProject);
+        throw CRefusal(kNotAProjectText, RefusalKind::NotAProject, path);
     project.Load(in, sound);
 }
 
 COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts)
 {
     std::string failure;
+    std::string where = path; // which file, with the system's reason where there is one
     COpenResult result;
     try {
         ReadProjectFile(project, path);
@@ -54,6 +56,7 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
         return result;
     } catch (const CRefusal& refusal) {
         result.failure = refusal.Kind();
+        if (!refusal.Detail().empty()) where = refusal.Detail();
         switch (refusal.Kind()) {
         case RefusalKind::NotAProject:
             failure = texts.notAProject;
@@ -77,6 +80,8 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
         result.failure = RefusalKind::DamagedFile;
         failure = texts.invalid;
     }
+    // A refused recording's text names its file already.
+    if (texts.namesFile && result.failure != RefusalKind::SampleData) failure += "\n" + where;
     ShowWarning(failure.c_str());
     project.Clear();
     return result;

@@ -15,6 +15,9 @@ struct CProjectOpenTexts {
     const char* notAProject; // the file does not begin with the magic
     const char* invalid;     // it cannot be read, or holds what no editor wrote
     const char* noMemory;
+    // The file and, where the system gave one, its reason on a line after the
+    // text: for a host program's log, where no dialog shows which file it was.
+    bool namesFile = false;
 };
 
 extern const CProjectOpenTexts kEditorOpenTexts;

@@ -20,7 +20,8 @@ const CReportTexts kPlayerReportTexts = {
 
 namespace {
 
-const CProjectOpenTexts kPlayerOpenTexts = {kPlayerNotAProjectText, kInvalidProjectText, kOpenNoMemoryText};
+const CProjectOpenTexts kPlayerOpenTexts = {kPlayerNotAProjectText, kInvalidProjectText, kOpenNoMemoryText,
+                                            true};
 
 // Unwinds the task in which the library's fatal report was shown.
 struct CFatalStop {};

@@ -109,16 +109,19 @@ TEST_F(PlayerTest, LoadFailuresShowTheLibraryWarningAndReturnZero)
     WriteBytes(dir.File("cut.Tamborillo"), cut);
     struct Case {
         std::string path;
-        std::string text;
+        std::string text; // the fixed text, then the file, with the reason where there is one
     };
+    const std::string notOpened = "The file could not be opened. It may be corrupted in some way.\n";
     const std::vector<Case> cases = {
         {dir.File("wrong.Tamborillo"),
-         "The file isn't a valid Quorvantix 1.0 format file. It may have been corrupted in some way."},
-        {dir.File("missing.Tamborillo"), "The file could not be opened. It may be corrupted in some way."},
-        {dir.File("cut.Tamborillo"), "The file could not be opened. It may be corrupted in some way."},
-        {dir.path.string(), "The file could not be opened. It may be corrupted in some way."},
-        {"/dev/zero", "The file could not be opened. It may be corrupted in some way."},
-        {dir.File("pipe.Tamborillo"), "The file could not be opened. It may be corrupted in some way."},
+         "The file isn't a valid Quorvantix 1.0 format file. It may have been corrupted in some way.\n" +
+             dir.File("wrong.Tamborillo")},
+        {dir.File("missing.Tamborillo"),
+         notOpened + dir.File("missing.Tamborillo") + ": No such file or directory"},
+        {dir.File("cut.Tamborillo"), notOpened + dir.File("cut.Tamborillo")},
+        {dir.path.string(), notOpened + dir.path.string() + ": not a regular file"},
+        {"/dev/zero", notOpened + "/dev/zero: not a regular file"},
+        {dir.File("pipe.Tamborillo"), notOpened + dir.File("pipe.Tamborillo") + ": not a regular file"},
     };
     ASSERT_EQ(mkfifo(dir.File("pipe.Tamborillo").c_str(), 0600),
               0); // never written: a read would wait for ever
