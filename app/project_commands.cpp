@@ -48,15 +48,15 @@ void ReadProjectFile(CProject& project, const std::string& path, FragmentSound s
 COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts)
 {
     std::string failure;
-    std::string where = path; // which file, with the system's reason where there is one
     COpenResult result;
+    result.where = path;
     try {
         ReadProjectFile(project, path);
         result.opened = true;
         return result;
     } catch (const CRefusal& refusal) {
         result.failure = refusal.Kind();
-        if (!refusal.Detail().empty()) where = refusal.Detail();
+        if (!refusal.Detail().empty()) result.where = refusal.Detail();
         switch (refusal.Kind()) {
         case RefusalKind::NotAProject:
             failure = texts.notAProject;
@@ -81,7 +81,7 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
         failure = texts.invalid;
     }
     // A refused recording's text names its file already.
-    if (texts.namesFile && result.failure != RefusalKind::SampleData) failure += "\n" + where;
+    if (texts.namesFile && result.failure != RefusalKind::SampleData) failure += "\n" + result.where;
     ShowWarning(failure.c_str());
     project.Clear();
     return result;

@@ -32,6 +32,9 @@ void ReadProjectFile(CProject& project, const std::string& path, FragmentSound s
 struct COpenResult {
     bool opened = false;
     RefusalKind failure = RefusalKind::Plain; // when not opened
+    // Which file could not be opened, with the system's reason where it gave
+    // one ("song.Tamborillo: No such file or directory").
+    std::string where;
     operator bool() const { return opened; }
 };
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cli_project.h"
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -60,12 +59,7 @@ LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext&
     }
     // The system's text says the file may be damaged but not which one, nor
     // that it is simply not there: say both.
-    if (access(path.c_str(), R_OK) != 0)
-        context.services.Report(path + ": " + std::strerror(errno));
-    else if (!IsReadableFile(path))
-        context.services.Report(path + ": not a regular file");
-    else
-        context.services.Report(path);
+    context.services.Report(result.where);
     return LoadOutcome::Refused;
 }
 
