@@ -45,6 +45,24 @@ void ReadProjectFile(CProject& project, const std::string& path, FragmentSound s
     project.Load(in, sound);
 }
 
+std::optional<CProjectHead> ReadProjectHead(const std::string& path)
+{
+    try {
+        CFile file = CFile::OpenRead(path);
+        const std::vector<std::uint8_t> bytes = file.ReadAll();
+        if (bytes.size() < sizeof kProjectMagic ||
+            std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
+            return std::nullopt;
+        CSpanStream in(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic),
+                       kInvalidProjectText);
+        return ReadProjectHead(in);
+    } catch (const CFileError&) {
+        return std::nullopt;
+    } catch (const CRefusal&) {
+        return std::nullopt;
+    }
+}
+
 COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts)
 {
     std::string failure;
@@ -131,10 +149,22 @@ std::string ForceProjectExtension(const std::string& path)
     return base + extension;
 }
 
-void OnFileNew(CProject& project, CSoundOutput* engine)
+namespace {
+
+// A project that has been replaced (or cleared): every view starts from it.
+CChanges Replaced(const CProject& project, bool cleared)
+{
+    CChanges changes = CChanges::Everything(project.slots.selectedSlot, CSlotSet().set());
+    changes.cleared = cleared;
+    return changes;
+}
+
+} // namespace
+
+CChanges OnFileNew(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
-    if (!AskConfirmation(kNewQuestionText)) return;
+    if (!AskConfirmation(kNewQuestionText)) return {};
     try {
         // The history of the old project goes first, while its samples are
         // still there to say which side files stay.
@@ -143,23 +173,31 @@ void OnFileNew(CProject& project, CSoundOutput* engine)
     } catch (const std::exception&) {
         ShowFatalError(kClearFailedText);
     }
+    return Replaced(project, true);
 }
 
-void OnFileOpen(CProject& project, CSoundOutput* engine)
+CChanges OnFileOpen(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
-    if (!AskConfirmation(kOpenQuestionText)) return;
+    if (!AskConfirmation(kOpenQuestionText)) return {};
     CFileDialogRequest request;
     request.defaultExtension = "Tamborillo";
     request.filter = kFilter;
     request.mustExist = true;
     const auto path = AskFilePath(request);
-    if (!path) return;
-    if (project.history) project.history->Clear();
-    OpenProjectFile(project, ForceProjectExtension(*path));
+    if (!path) return {};
+    return OpenNamedProject(project, nullptr, *path);
 }
 
-void OnFileSave(CProject& project, CSoundOutput* engine)
+CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::string& path)
+{
+    if (engine) engine->Stop();
+    if (project.history) project.history->Clear();
+    // A file that cannot be opened leaves an empty project.
+    return Replaced(project, !OpenProjectFile(project, ForceProjectExtension(path)));
+}
+
+CChanges OnFileSave(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
     CFileDialogRequest request;
@@ -168,22 +206,26 @@ void OnFileSave(CProject& project, CSoundOutput* engine)
     request.filter = kFilter;
     request.overwritePrompt = true;
     const auto path = AskFilePath(request);
-    if (!path) return;
-    SaveProjectFile(project, ForceProjectExtension(*path));
+    if (path) SaveProjectFile(project, ForceProjectExtension(*path));
+    return {};
 }
 
-void OnUndo(CProject& project, CSoundOutput* engine)
+CChanges OnUndo(CProject& project, CSoundOutput* engine)
 {
-    if (!project.history || !project.history->CanUndo()) return;
+    if (!project.history || !project.history->CanUndo()) return {};
     if (engine) engine->Stop();
     CBusyCursor busy;
-    project.history->Undo();
+    CSlotSet replaced;
+    project.history->Undo(&replaced);
+    return CChanges::Everything(project.slots.selectedSlot, replaced);
 }
 
-void OnRedo(CProject& project, CSoundOutput* engine)
+CChanges OnRedo(CProject& project, CSoundOutput* engine)
 {
-    if (!project.history || !project.history->CanRedo()) return;
+    if (!project.history || !project.history->CanRedo()) return {};
     if (engine) engine->Stop();
     CBusyCursor busy;
-    project.history->Redo();
+    CSlotSet replaced;
+    project.history->Redo(&replaced);
+    return CChanges::Everything(project.slots.selectedSlot, replaced);
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "app/command.h"
 #include "model/project.h"
 #include "platform/refusal.h"
 
@@ -27,6 +29,10 @@ extern const CProjectOpenTexts kEditorOpenTexts;
 // Throws a refusal of kind NotAProject, DamagedFile, TooBig or SampleData
 // (which names the sample data file), or bad_alloc.
 void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound = FragmentSound::Read);
+
+// The head of the project file at path (see ReadProjectHead). Nothing when the
+// file cannot be read or its start is damaged (the full reader then says why).
+std::optional<CProjectHead> ReadProjectHead(const std::string& path);
 
 // How opening went. Converts to true when the project was opened.
 struct COpenResult {
@@ -54,12 +60,15 @@ std::string ForceProjectExtension(const std::string& path);
 
 // The three project commands of the control bar. Each stops the engine first
 // (when there is one); New and Open ask before they clear the project.
-void OnFileNew(CProject& project, CSoundOutput* engine);
-void OnFileOpen(CProject& project, CSoundOutput* engine);
-void OnFileSave(CProject& project, CSoundOutput* engine);
+CChanges OnFileNew(CProject& project, CSoundOutput* engine);
+CChanges OnFileOpen(CProject& project, CSoundOutput* engine);
+CChanges OnFileSave(CProject& project, CSoundOutput* engine);
+// Opens the project file at path as Open does, without the question and the
+// dialog (a project named on the editor's command line).
+CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::string& path);
 
 // Undo and redo of the last edit (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y). They stop
 // the engine first, as the patterns are replaced; nothing happens when the
 // project has no history or nothing to undo or redo.
-void OnUndo(CProject& project, CSoundOutput* engine);
-void OnRedo(CProject& project, CSoundOutput* engine);
+CChanges OnUndo(CProject& project, CSoundOutput* engine);
+CChanges OnRedo(CProject& project, CSoundOutput* engine);

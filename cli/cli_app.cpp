@@ -197,7 +197,7 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
     } catch (const CRefusal& refusal) {
         context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
-        context.services.Report("Out of memory.");
+        context.services.Report(kCliOutOfMemoryText);
     } catch (const std::exception& e) {
         context.services.Report(e.what());
     }

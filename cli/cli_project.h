@@ -13,10 +13,6 @@
 struct CCliContext;
 struct CPatternChoice;
 
-// The head of the project file at path (see ReadProjectHead). Nothing when the file cannot be read or its
-// start is damaged (the full reader then says why).
-std::optional<CProjectHead> ReadProjectHead(const std::string& path);
-
 // A sample data file that reading the project could open.
 bool IsReadableFile(const std::string& path);
 

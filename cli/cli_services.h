@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/command.h"
 #include "platform/terminal_services.h"
 
 // The tool's report texts: the editor's advice to save your work makes no sense
@@ -40,4 +41,28 @@ public:
 private:
     std::ostream& err;
     bool fatalUnwinds = false;
+};
+
+// What the tool says when memory runs out, whatever the command.
+inline constexpr const char* kCliOutOfMemoryText = "Out of memory.";
+
+// A refused command as the tool reports it: the refusal's text, its detail on
+// the next line, and its own words for no memory.
+class CCliReport final : public CCommandReport {
+public:
+    // Untold: for a step whose refusal the command has told of already.
+    enum class Refusals { Told, Untold };
+    explicit CCliReport(CCliServices& cliServices, Refusals refusals = Refusals::Told)
+        : services(cliServices), tell(refusals == Refusals::Told)
+    {
+    }
+    void Refused(const CRefusal& refusal) const override
+    {
+        if (tell) services.Report(refusal.FullText());
+    }
+    void NoMemory(const char*) const override { services.Report(kCliOutOfMemoryText); }
+
+private:
+    CCliServices& services;
+    bool tell;
 };

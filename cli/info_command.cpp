@@ -378,11 +378,10 @@ int InfoCommand(const CInfoRequest& request, CCliContext& context)
         // recordings to put back and what the project holds: everything the
         // file says is shown, the fragments whose sound cannot be read marked
         // so, and the command fails, as opening it would.
-        try {
-            ReadProjectFile(project, request.projectPath, FragmentSound::Skip);
-        } catch (const CRefusal&) {
+        // Its refusal has been told already.
+        const CCliReport report(context.services, CCliReport::Refusals::Untold);
+        if (!RunCommand(report, [&] { ReadProjectFile(project, request.projectPath, FragmentSound::Skip); }))
             return 1;
-        }
     }
     if (request.json)
         PrintJson(context.out,

@@ -9,9 +9,12 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <utility>
 
+#include "app/fragment_commands.h"
+#include "app/sample_commands.h"
 #include "cli/cli_services.h"
 #include "model/project.h"
 #include "platform/refusal.h"
@@ -89,15 +92,26 @@ std::string Shown(const Json& value)
     Refuse(place, FillText(kDescriptionRuleText, {rule, Shown(value)}));
 }
 
-// Runs a model operation; its refusal follows the place, with its detail
-// (the file and the system's reason) in brackets on the same line.
-template <typename Step> auto At(const CPlace& place, Step&& step)
-{
-    try {
-        return step();
-    } catch (const CRefusal& refusal) {
+// A refusal of one of the editor's commands (or of a model operation run as
+// one) stops the build: its text follows the place in the description, with
+// its detail (the file and the system's reason) in brackets on the same line.
+class CPlaceReport final : public CCommandReport {
+public:
+    explicit CPlaceReport(const CPlace& at) : place(at) {}
+
+    void Refused(const CRefusal& refusal) const override
+    {
         Refuse(place, refusal.what() + (refusal.Detail().empty() ? "" : " (" + refusal.Detail() + ")"));
     }
+    void NoMemory(const char*) const override { throw std::bad_alloc(); }
+
+private:
+    const CPlace& place;
+};
+
+template <typename Step> void At(const CPlace& place, Step&& step)
+{
+    RunCommand(CPlaceReport(place), std::forward<Step>(step));
 }
 
 // What an object of the description may hold: the fields build takes, and
@@ -360,8 +374,8 @@ void CBuilder::ReadSlot(int slot, const Json& value, const CPlace& place)
         beats = Whole(Need(*grid, gridPlace, "beats", "a grid"), gridPlace.Field("beats"), 1, kInt32Max,
                       kDescriptionAtLeastOneRule);
     }
-    At(pathPlace, [&] { project.slots.ImportWav(slot, path); });
-    if (grid) At(gridPlace, [&] { project.slots.ApplyGridMarks(slot, start, end, beats); });
+    ImportSample(project, slot, path, CPlaceReport(pathPlace));
+    if (grid) ApplyGrid(project, slot, start, end, beats, CPlaceReport(gridPlace));
 }
 
 void CBuilder::ReadFragment(const Json& value, const CPlace& place, std::size_t index)
@@ -381,8 +395,8 @@ void CBuilder::ReadFragment(const Json& value, const CPlace& place, std::size_t 
 
     std::unique_ptr<CFragment> fragment = slot ? Cut(value, place, *slot) : Inline(value, place, *wav);
     // As the editor's reverse and invert buttons do: an inline copy.
-    if (reversed) fragment = At(place, [&] { return project.fragments.ReversedCopy(*fragment); });
-    if (inverted) fragment = At(place, [&] { return project.fragments.InvertedCopy(*fragment); });
+    if (reversed) fragment = project.fragments.ReversedCopy(*fragment);
+    if (inverted) fragment = project.fragments.InvertedCopy(*fragment);
     fragment->id = id; // the description's, not the next one the project would issue
     fragmentIndex.emplace(id, index);
     project.fragments.Append(std::move(fragment));
@@ -411,7 +425,7 @@ std::unique_ptr<CFragment> CBuilder::Cut(const Json& value, const CPlace& place,
         Refuse(place, FillText(kDescriptionPastSampleText,
                                {Number(first), Number(end - 1), Number(slot), Number(sample->beatCount)}));
     CountSound(length, place);
-    return At(place, [&] { return project.fragments.CutFromSlot(slot, first, first + length); });
+    return CutNewFragment(project, slot, first, first + length, CPlaceReport(place));
 }
 
 std::unique_ptr<CFragment> CBuilder::Inline(const Json& value, const CPlace& place, const Json& wavValue)
@@ -429,7 +443,7 @@ std::unique_ptr<CFragment> CBuilder::Inline(const Json& value, const CPlace& pla
     // The editor's import takes the file or refuses it as it would for a
     // slot; its frames are then read as whole beats of the project's.
     CProject scratch;
-    At(wavPlace, [&] { scratch.slots.ImportWav(0, path); });
+    ImportSample(scratch, 0, path, CPlaceReport(wavPlace));
     CSample& sample = *scratch.slots.Sample(0);
     const std::int32_t beatLength = project.BeatLength();
     if (sample.frameCount % beatLength != 0)

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include "app/sample_commands.h"
 #include "editor/editor_app.h"
 #include "editor/fragment_wnd.h"
 #include "editor/source_wnd.h"
@@ -64,7 +65,7 @@ std::int64_t FloorDivide(std::int64_t a, std::int64_t b)
 
 CCuttingWnd::CCuttingWnd(CEditorApp& editorApp, QWidget* parent)
     : CPictureWnd("CCuttingWnd", kRect, parent), clock(SteadyMilliseconds), zoomPictureMaker(ZoomPicture),
-      app(editorApp)
+      app(editorApp), zoomReport(*this)
 {
     mainBand.LoadBand("MainScreen", kRect.top, kRect.Height());
     altBand.LoadBand("AltScreen", kRect.top, kRect.Height());
@@ -337,36 +338,28 @@ void CCuttingWnd::ToggleZoom(Zoom around)
 
 void CCuttingWnd::MakeZoomPicture()
 {
-    try {
-        zoomPicture = zoomPictureMaker(*Shown(), zoomFirstFrame);
-    } catch (const std::bad_alloc&) {
-        // Drawn pale and whole instead; the user hears of it once the event
-        // that asked for the view is over, never from inside a paint.
-        zoomPicture.reset();
-        ReportZoomFailure();
-    }
+    // Without memory for it the view is drawn pale and whole instead; the user
+    // hears of it once the event that asked for the view is over, never from
+    // inside a paint.
+    zoomPicture.reset();
+    RunCommand(
+        zoomReport, [&] { zoomPicture = zoomPictureMaker(*Shown(), zoomFirstFrame); }, kZoomOutOfMemoryText);
 }
 
-void CCuttingWnd::ReportZoomFailure()
+void CCuttingWnd::CZoomReport::NoMemory(const char* text) const
 {
-    if (zoomFailureReported) return;
-    zoomFailureReported = true;
-    QTimer::singleShot(0, this, [this] {
-        ShowWarning(kZoomOutOfMemoryText);
-        zoomFailureReported = false;
+    if (reported) return;
+    reported = true;
+    QTimer::singleShot(0, &window, [this, text] {
+        ShowWarning(text);
+        reported = false;
     });
 }
 
 void CCuttingWnd::Apply()
 {
-    // On success the slot table has the window show the slot again, now in
-    // beat mode.
-    CEditStep step(app.Project());
-    try {
-        app.Project().slots.ApplyGridMarks(slot, startMark, endMark, markBeats);
-    } catch (const CRefusal& refusal) {
-        ShowWarning(refusal.FullText().c_str());
-    }
+    // On success the window shows the slot again, now in beat mode.
+    app.Show(ApplyGrid(app.Project(), slot, startMark, endMark, markBeats));
 }
 
 // Beat mode.
@@ -460,9 +453,7 @@ void CCuttingWnd::BeatRelease(QPoint p)
 
 void CCuttingWnd::Reset()
 {
-    // A copy: the reload destroys the sample that holds the path.
-    const std::string path = Shown()->DisplayPath();
-    if (app.sourceWnd) app.sourceWnd->ReloadSlot(slot, path);
+    app.Show(ResetSample(app.Project(), slot));
 }
 
 void CCuttingWnd::FragmentDragEnded(const QPoint& globalPoint)
@@ -478,7 +469,8 @@ void CCuttingWnd::FragmentDragEnded(const QPoint& globalPoint)
 
 void CCuttingWnd::RightPress(int vx, int vy)
 {
-    CSample& sample = *Shown();
+    const CSample& sample = *Shown();
+    CProject& project = app.Project();
     CSoundOutput& engine = app.Engine();
     if (!BeatMode()) {
         if (OnDigit(vx, vy)) {
@@ -491,10 +483,10 @@ void CCuttingWnd::RightPress(int vx, int vy)
         }
         const bool inArea = vy > 0 && vy < kViewRows && vx > 0 && vx < kViewColumns;
         if (vx > StartColumn() && vx < EndColumn() && vy > 0 && vy < kViewRows) {
-            sample.PlayFrames(engine, startMark, endMark - startMark);
+            PlaySampleFrames(project, engine, slot, startMark, endMark - startMark);
             StartPlayLine(startMark, endMark - startMark);
         } else if (inArea) {
-            sample.PlayAll(engine);
+            PlaySample(project, engine, slot);
             StartPlayLine(0, sample.frameCount);
         }
         return;
@@ -502,9 +494,9 @@ void CCuttingWnd::RightPress(int vx, int vy)
     if (vy < 0) return;
     const std::int32_t beat = BeatAt(vx);
     if (selectionFirst != -1 && vy < kRect.Height() && selectionFirst <= beat && beat <= selectionLast)
-        sample.PlayBeats(engine, selectionFirst, selectionLast - selectionFirst + 1);
+        PlaySampleBeats(project, engine, slot, selectionFirst, selectionLast - selectionFirst + 1);
     else if (vy > 0 && vy < kViewRows && vx > 0 && vx < kViewColumns && beat < sample.beatCount)
-        sample.PlayBeats(engine, beat, 1);
+        PlaySampleBeats(project, engine, slot, beat, 1);
 }
 
 // The play position line of an audition in marking mode.

@@ -8,6 +8,7 @@
 #include <QBasicTimer>
 #include <QPoint>
 
+#include "app/command.h"
 #include "editor/cutting_drawing.h"
 #include "editor/picture_wnd.h"
 #include "graphics/frame_compose.h"
@@ -108,7 +109,17 @@ private:
 
     void ToggleZoom(Zoom around);
     void MakeZoomPicture();
-    void ReportZoomFailure();
+
+    // No memory for the magnified view: one warning, after the event.
+    class CZoomReport final : public CCommandReport {
+    public:
+        explicit CZoomReport(QObject& owner) : window(owner) {}
+        void NoMemory(const char* text) const override;
+
+    private:
+        QObject& window;
+        mutable bool reported = false;
+    };
     void Apply();
     void Reset();
     void Step(Direction direction);
@@ -149,7 +160,7 @@ private:
     // count: its release goes there).
     bool leftPressed = false;
     bool rightPressed = false;
-    bool zoomFailureReported = false;
+    CZoomReport zoomReport;
 
     // The stretch an audition plays over and over, while it plays.
     bool playing = false;

@@ -145,37 +145,41 @@ void CEditorApp::ForgetWindows()
 
 void CEditorApp::OnFileNew()
 {
-    ::OnFileNew(project, engine.get());
+    Show(::OnFileNew(project, engine.get()));
 }
 
 void CEditorApp::OnFileOpen()
 {
-    ::OnFileOpen(project, engine.get());
+    Show(::OnFileOpen(project, engine.get()));
 }
 
 void CEditorApp::OnFileSave()
 {
-    ::OnFileSave(project, engine.get());
+    Show(::OnFileSave(project, engine.get()));
 }
 
 void CEditorApp::OpenFromCommandLine(const QString& path)
 {
-    if (engine) engine->Stop();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     services.SetLastFolder(QFileInfo(absolute).absolutePath());
-    OpenProjectFile(project, ForceProjectExtension(QFile::encodeName(absolute).toStdString()));
+    Show(OpenNamedProject(project, engine.get(), QFile::encodeName(absolute).toStdString()));
 }
 
 void CEditorApp::OnEditUndo()
 {
     services.PrepareModal(); // ends a drag, whose edit is then given up
-    ::OnUndo(project, engine.get());
+    Show(::OnUndo(project, engine.get()));
 }
 
 void CEditorApp::OnEditRedo()
 {
     services.PrepareModal();
-    ::OnRedo(project, engine.get());
+    Show(::OnRedo(project, engine.get()));
+}
+
+void CEditorApp::Show(const CChanges& changes)
+{
+    if (mainWnd) mainWnd->Show(changes);
 }
 
 void CEditorApp::OnHelpContents()

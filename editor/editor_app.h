@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/command.h"
 #include "editor/app_commands.h"
 #include "editor/launcher_wait.h"
 #include "editor/qt_owner_thread.h"
@@ -63,6 +64,10 @@ public:
     // Undo and redo of the last edit; a drag in progress is cancelled first.
     void OnEditUndo();
     void OnEditRedo();
+
+    // A command's changes, shown by the main window in the windows that
+    // show what changed.
+    void Show(const CChanges& changes);
 
     // Made by the main window while it is made.
     void CreatePalette();

@@ -154,28 +154,19 @@ void CFragmentWnd::mousePressEvent(QMouseEvent* event)
     const QPoint p = EventPixel(*this, *event);
     if (event->button() == Qt::RightButton) {
         if (pendingFragment) return;
-        const int index = FragmentAt(p);
-        if (index >= 0) fragments.At(index)->Play(app.Engine());
+        PlayFragment(app.Project(), app.Engine(), FragmentAt(p));
         return;
     }
     if (event->button() != Qt::LeftButton || pendingFragment) return;
 
+    // The selected index stays through a delete: the fragment after the
+    // deleted one moves into its place.
     if (kDeleteButton.Contains(p)) {
-        if (!HasSelection() || !DeleteFragmentAsked(app.Project(), selected)) return;
-        // The selected index stays: the fragment after the deleted one moves
-        // into its place.
-        if (firstShown >= fragments.Count()) firstShown = 0;
-        Redraw();
+        app.Show(DeleteFragmentAsked(app.Project(), selected));
     } else if (kInvertedCopyButton.Contains(p)) {
-        if (!HasSelection()) return;
-        CEditStep step(app.Project());
-        fragments.Append(fragments.InvertedCopy(*fragments.At(selected)));
-        Redraw();
+        app.Show(AddInvertedCopy(app.Project(), selected));
     } else if (kReversedCopyButton.Contains(p)) {
-        if (!HasSelection()) return;
-        CEditStep step(app.Project());
-        fragments.Append(fragments.ReversedCopy(*fragments.At(selected)));
-        Redraw();
+        app.Show(AddReversedCopy(app.Project(), selected));
     } else if (kScrollUpButton.Contains(p)) {
         ScrollUp();
     } else if (kScrollDownButton.Contains(p)) {
@@ -230,9 +221,8 @@ void CFragmentWnd::mouseReleaseEvent(QMouseEvent* event)
         app.History().Abandon();
         return;
     }
-    fragments.Append(std::move(fragment));
+    app.Show(AddFragment(app.Project(), std::move(fragment)));
     app.History().End();
-    Redraw();
 }
 
 void CFragmentWnd::CancelDrag()

@@ -86,7 +86,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool HasSelection() const { return selected >= 0 && selected < fragments.Count(); }
     // Index of the shown fragment under the point, or -1; also in the rows
     // beyond the second, which are not drawn.
     int FragmentAt(QPoint p) const;

@@ -47,6 +47,20 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
 
 CMainWnd::~CMainWnd() = default;
 
+void CMainWnd::Show(const CChanges& changes)
+{
+    if (changes.cleared) {
+        fragmentWnd->ProjectCleared();
+        patternWnd->ProjectCleared();
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (changes.replacedSlots.test(std::size_t(slot))) sourceWnd->SlotChanged(slot);
+    if (changes.slots) sourceWnd->Redraw();
+    if (changes.shownSlot) cuttingWnd->ShowSlot(*changes.shownSlot);
+    if (changes.fragments) fragmentWnd->Redraw();
+    if (changes.patterns) patternWnd->Redraw();
+}
+
 void CMainWnd::OpenHelp(const char* page)
 {
     if (!helpWnd) {

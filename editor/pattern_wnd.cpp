@@ -85,19 +85,12 @@ void CPatternWnd::ComposeStrip(CCanvas& canvas)
     // Until the first move the strip shows what it showed at the press: the
     // item still in its place.
     const bool asPickedUp = dragging && !dragPoint && pickUp;
-    if (preview || asPickedUp) {
-        // Every drawing of a drag takes the pattern's arrays, draws the drop
-        // and puts them back: the pattern itself never changes, nor its length.
-        pattern.SaveSnapshot();
-        if (preview)
-            ApplyDrop(BeatUnder(*dragPoint));
-        else
-            pattern.SetArrangement(*pickUp);
+    if (preview)
+        DrawWithDrop(app.Project(), Carried(), BeatUnder(*dragPoint), draw);
+    else if (asPickedUp)
+        DrawArranged(app.Project(), *pickUp, draw);
+    else
         draw();
-        pattern.RestoreSnapshot();
-    } else {
-        draw();
-    }
     shownHeardBeat = HeardBeatNow();
     DrawHeardBeat(canvas, shownHeardBeat, firstVisibleBeat, kStrip.left, kStrip.top, kStripWidth);
 }
@@ -165,7 +158,6 @@ void CPatternWnd::LeftPress(QPoint p)
 bool CPatternWnd::PressControl(QPoint p)
 {
     CProject& project = app.Project();
-    CPattern& pattern = patterns.Current();
     if (kLeftArrow.Contains(p)) {
         ScrollLeft();
     } else if (kRightArrow.Contains(p)) {
@@ -181,23 +173,13 @@ bool CPatternWnd::PressControl(QPoint p)
     } else if (kRenderButton.Contains(p)) {
         RenderCurrentPattern(project, app.Engine());
     } else if (kNewButton.Contains(p)) {
-        CEditStep step(project);
-        patterns.InsertNew();
-        Redraw();
+        app.Show(InsertPattern(project));
     } else if (kDeleteButton.Contains(p)) {
-        // The engine may be mixing the pattern that goes.
-        app.Engine().Stop();
-        CEditStep step(project);
-        patterns.DeleteCurrent();
-        Redraw();
+        app.Show(DeleteCurrentPattern(project, app.Engine()));
     } else if (kBarLengthButton.Contains(p)) {
-        CEditStep step(project);
-        patterns.CycleBarLength();
-        Redraw();
+        app.Show(CycleBarLength(project));
     } else if (kGroupBox.Contains(p)) {
-        CEditStep step(project);
-        if (pattern.groupNumber < 9) ++pattern.groupNumber;
-        Redraw();
+        app.Show(RaiseGroupNumber(project));
     } else if (kPlayGroupButton.Contains(p)) {
         PlayCurrentGroup(project, app.Engine());
     } else if (kRenderGroupButton.Contains(p)) {
@@ -217,27 +199,26 @@ void CPatternWnd::PickUpFromStrip(QPoint p)
     // Asked in this order; the first that hits decides. The pattern as it was
     // is kept, to put the item back if the drag is cancelled. A drag is one
     // edit from the pick-up to the release (StartDrag has begun it by then).
+    CProject& project = app.Project();
     if (pattern.HitFragment(sx, sy, firstVisibleBeat)) {
         app.History().Begin();
         pickUp = pattern.Arrangement();
-        dragFragmentId = pattern.TakeFragment(beat);
+        dragFragmentId = PickUpFragment(project, beat);
         StartDrag(DragKind::Fragment, true, p);
     } else if (pattern.HitFlag(sx, sy, firstVisibleBeat)) {
         app.History().Begin();
         pickUp = pattern.Arrangement();
-        pattern.ClearFlag(beat, track);
+        PickUpFlag(project, beat, track);
         dragTrack = track;
         StartDrag(DragKind::Flag, true, p);
     } else if (pattern.HitLoop(sx, sy, firstVisibleBeat)) {
         app.History().Begin();
         pickUp = pattern.Arrangement();
-        dragLoopCount = pattern.TakeLoop(beat, track);
+        dragLoopCount = PickUpLoop(project, beat, track);
         dragTrack = track;
         StartDrag(DragKind::Loop, true, p);
     } else if (pattern.HitBox(sx, sy, firstVisibleBeat)) {
-        CEditStep step(app.Project());
-        pattern.RaiseLoopCount(beat);
-        Redraw();
+        app.Show(RaiseLoopCount(project, beat));
     }
 }
 
@@ -281,24 +262,9 @@ QCursor CPatternWnd::DragCursor(bool inStrip) const
     return dragFromStrip ? removeCursor : QCursor(Qt::ForbiddenCursor);
 }
 
-void CPatternWnd::ApplyDrop(std::int32_t beat)
+CStripItem CPatternWnd::Carried() const
 {
-    CPattern& pattern = patterns.Current();
-    switch (dragKind) {
-    case DragKind::Fragment:
-        // The fragment may have been deleted, or the project replaced, since
-        // the drag began: such an id is dropped, never dereferenced.
-        if (app.Project().fragments.FindById(dragFragmentId)) pattern.PlaceFragment(beat, dragFragmentId);
-        break;
-    case DragKind::Flag:
-        pattern.SetFlag(beat, dragTrack);
-        break;
-    case DragKind::Loop:
-        pattern.SetLoop(beat, dragTrack, dragLoopCount);
-        break;
-    case DragKind::None:
-        break;
-    }
+    return {dragKind, dragFragmentId, dragTrack, dragLoopCount};
 }
 
 void CPatternWnd::mouseMoveEvent(QMouseEvent* event)
@@ -329,25 +295,17 @@ void CPatternWnd::mouseReleaseEvent(QMouseEvent* event)
     // Off the strip nothing more happens: an item from the strip has so left
     // the pattern (a fragment stays in the fragment list), one from the legend
     // or the fragment window is dropped.
-    if (kStripForMouse.Contains(p)) ApplyDrop(BeatUnder(p));
+    if (kStripForMouse.Contains(p)) app.Show(DropOnStrip(app.Project(), Carried(), BeatUnder(p)));
     EndDrag();
     app.History().End();
 }
 
 void CPatternWnd::RightPress(QPoint p)
 {
-    CPattern& pattern = patterns.Current();
-    if (kGroupBox.Contains(p)) {
-        CEditStep step(app.Project());
-        if (pattern.groupNumber > 1) --pattern.groupNumber;
-        Redraw();
-    }
+    if (kGroupBox.Contains(p)) app.Show(LowerGroupNumber(app.Project()));
     const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
-    if (kStripForMouse.Contains(p) && pattern.HitBox(sx, sy, firstVisibleBeat)) {
-        CEditStep step(app.Project());
-        pattern.LowerLoopCount(CPattern::BeatAt(sx, firstVisibleBeat));
-        Redraw();
-    }
+    if (kStripForMouse.Contains(p) && patterns.Current().HitBox(sx, sy, firstVisibleBeat))
+        app.Show(LowerLoopCount(app.Project(), CPattern::BeatAt(sx, firstVisibleBeat)));
 }
 
 void CPatternWnd::EndDrag()
@@ -363,7 +321,7 @@ void CPatternWnd::EndDrag()
 void CPatternWnd::CancelDrag()
 {
     if (dragKind == DragKind::None) return;
-    if (dragFromStrip && pickUp) patterns.Current().SetArrangement(std::move(*pickUp));
+    if (dragFromStrip && pickUp) PutBack(app.Project(), std::move(*pickUp));
     EndDrag();
     app.History().Abandon();
 }
@@ -396,14 +354,10 @@ void CPatternWnd::PlayOrStop(bool group)
 
 void CPatternWnd::PageUp()
 {
-    if (dragKind != DragKind::None || patterns.currentPattern == 0) return;
-    patterns.SelectPrevious();
-    Redraw();
+    if (dragKind == DragKind::None) app.Show(SelectPreviousPattern(app.Project()));
 }
 
 void CPatternWnd::PageDown()
 {
-    if (dragKind != DragKind::None || patterns.currentPattern >= patterns.Count() - 1) return;
-    patterns.SelectNext();
-    Redraw();
+    if (dragKind == DragKind::None) app.Show(SelectNextPattern(app.Project()));
 }

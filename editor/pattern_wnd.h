@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QPoint>
 
+#include "app/pattern_commands.h"
 #include "editor/canvas_wnd.h"
 #include "editor/pattern_strip.h"
 #include "graphics/picture.h"
@@ -47,7 +48,7 @@ public:
     static constexpr CRect kStripForMouse = {65, 26, 546, 76};
     static constexpr QPoint kGroupDigit = {110, 80};
 
-    enum class DragKind { None, Fragment, Flag, Loop };
+    using DragKind = CStripItem::Kind;
 
     CPatternWnd(CEditorApp& app, QWidget* parent);
     ~CPatternWnd() override;
@@ -96,9 +97,8 @@ private:
     void PickUpFromLegend(QPoint p);
     void StartDrag(DragKind kind, bool fromStrip, QPoint p);
     void EndDrag();
-    // Applies the edit a drop at the beat would make: none for a fragment
-    // that no longer exists.
-    void ApplyDrop(std::int32_t beat);
+    // What the drag carries.
+    CStripItem Carried() const;
     QCursor DragCursor(bool inStrip) const;
     std::int32_t BeatUnder(QPoint p) const;
 

@@ -41,10 +41,6 @@ public:
 
     // The slot was filled or emptied: its label picture is made or dropped.
     void SlotChanged(int slot);
-    // Replaces the sample of the slot by a fresh import of the file at path.
-    // The file is checked first: when it would not import, the slot stays as
-    // it was and the user is told why.
-    void ReloadSlot(int slot, std::string path);
     // Loads dropped files as clicks with the dialog would: the first into the
     // slot, which must be empty, the next ones into the other empty slots in
     // slot order.
@@ -67,10 +63,6 @@ protected:
 
 private:
     void LeftClick(QPoint p);
-    void RemoveSelected();
-    // Imports into an empty slot; false (and the user told) when it fails.
-    bool Import(int slot, const std::string& path);
-    void Select(int slot);
     void UpdateColours();
 
     CEditorApp& app;

@@ -57,8 +57,9 @@ CProjectState CProjectState::Of(const CProject& project)
     return state;
 }
 
-void CProjectState::RestoreInto(CProject& project) const
+CSlotSet CProjectState::RestoreInto(CProject& project) const
 {
+    CSlotSet replaced;
     project.fragmentCounter = fragmentCounter;
     project.slots.beatLength = beatLength;
     const CProjectState now = Of(project);
@@ -66,6 +67,7 @@ void CProjectState::RestoreInto(CProject& project) const
         const auto& kept = samples[std::size_t(i)];
         if (SameSample(now.samples[std::size_t(i)], kept)) continue; // its label picture can stay
         project.slots.slots[std::size_t(i)] = kept ? std::make_unique<CSample>(*kept) : nullptr;
+        replaced.set(std::size_t(i));
         project.view->SlotChanged(i);
     }
     if (!project.slots.Sample(project.slots.selectedSlot)) project.slots.selectedSlot = -1;
@@ -92,6 +94,7 @@ void CProjectState::RestoreInto(CProject& project) const
     project.patterns.barLength = barLength;
     project.patterns.currentPattern = currentPattern;
     project.view->RedrawPatterns();
+    return replaced;
 }
 
 bool CProjectState::SameAs(const CProjectState& other) const
@@ -154,24 +157,26 @@ void CEditHistory::Abandon()
     DeleteSideFilesOf(before);
 }
 
-bool CEditHistory::Undo()
+bool CEditHistory::Undo(CSlotSet* replaced)
 {
     if (undo.empty()) return false;
     begun.reset();
     depth = 0;
     redo.push_back(CProjectState::Of(project));
-    undo.back().RestoreInto(project);
+    const CSlotSet restored = undo.back().RestoreInto(project);
+    if (replaced) *replaced = restored;
     undo.pop_back();
     return true;
 }
 
-bool CEditHistory::Redo()
+bool CEditHistory::Redo(CSlotSet* replaced)
 {
     if (redo.empty()) return false;
     begun.reset();
     depth = 0;
     undo.push_back(CProjectState::Of(project));
-    redo.back().RestoreInto(project);
+    const CSlotSet restored = redo.back().RestoreInto(project);
+    if (replaced) *replaced = restored;
     redo.pop_back();
     return true;
 }
@@ -225,5 +230,9 @@ CEditStep::CEditStep(CProject& project) : history(project.history)
 
 CEditStep::~CEditStep()
 {
-    if (history) history->End();
+    if (!history) return;
+    if (givenUp)
+        history->Abandon();
+    else
+        history->End();
 }

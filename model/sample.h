@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,6 +82,8 @@ constexpr std::array<std::int32_t, 4> kSlotColours = {
 };
 
 constexpr int kSlotCount = 4;
+// A set of slots, bit s for slot s.
+using CSlotSet = std::bitset<kSlotCount>;
 
 // The longest beat the program takes on: one minute of sound (one beat per
 // minute). A longer one can only be a mistake, and every stream buffer is a beat.
