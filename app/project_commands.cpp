@@ -165,6 +165,11 @@ CChanges OnFileNew(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
     if (!AskConfirmation(kNewQuestionText)) return {};
+    return ClearProject(project);
+}
+
+CChanges ClearProject(CProject& project)
+{
     try {
         // The history of the old project goes first, while its samples are
         // still there to say which side files stay.

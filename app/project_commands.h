@@ -63,6 +63,8 @@ std::string ForceProjectExtension(const std::string& path);
 CChanges OnFileNew(CProject& project, CSoundOutput* engine);
 CChanges OnFileOpen(CProject& project, CSoundOutput* engine);
 CChanges OnFileSave(CProject& project, CSoundOutput* engine);
+// Empties the project and its history, as New does after its question.
+CChanges ClearProject(CProject& project);
 // Opens the project file at path as Open does, without the question and the
 // dialog (a project named on the editor's command line).
 CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::string& path);

@@ -54,7 +54,6 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
              std::initializer_list<CPictureWnd*>{sourceWnd, cuttingWnd, patternWnd, fragmentWnd})
             if (window) window->CancelDrag();
     });
-    project.view = this;
     project.history = &history;
     icon = ProgramIcon();
     setWindowIcon(icon);
@@ -200,35 +199,4 @@ void CEditorApp::OnPreferences()
     amplification.manual = dialog.modeIndex == 1 ? 1 : 0;
     amplification.level = 4 - dialog.levelIndex;
     WriteAmplification(settings, amplification);
-}
-
-void CEditorApp::ShowSlot(int slot)
-{
-    if (cuttingWnd) cuttingWnd->ShowSlot(slot);
-}
-
-void CEditorApp::SlotChanged(int slot)
-{
-    if (sourceWnd) sourceWnd->SlotChanged(slot);
-}
-
-void CEditorApp::RedrawSampleSlots()
-{
-    if (sourceWnd) sourceWnd->Redraw();
-}
-
-void CEditorApp::RedrawFragments()
-{
-    if (fragmentWnd) fragmentWnd->Redraw();
-}
-
-void CEditorApp::RedrawPatterns()
-{
-    if (patternWnd) patternWnd->Redraw();
-}
-
-void CEditorApp::ProjectCleared()
-{
-    if (fragmentWnd) fragmentWnd->ProjectCleared();
-    if (patternWnd) patternWnd->ProjectCleared();
 }

@@ -17,7 +17,6 @@
 #include "graphics/glyphs.h"
 #include "graphics/palette.h"
 #include "model/history.h"
-#include "model/model_view.h"
 #include "model/project.h"
 #include "platform/settings.h"
 
@@ -39,7 +38,7 @@ class CSourceWnd;
 // Teardown order: the main window (its closeEvent has stopped the engine) with
 // its children, then the engine, which closes the device and so ends its notice
 // thread before QApplication goes, then the project.
-class CEditorApp : public QApplication, public CAppCommands, public CModelView {
+class CEditorApp : public QApplication, public CAppCommands {
 public:
     CEditorApp(int& argc, char** argv, CSoundDevice& device, CSettingsStore& settings);
     ~CEditorApp() override;
@@ -94,14 +93,6 @@ public:
     CCuttingWnd* cuttingWnd = nullptr;
     CPatternWnd* patternWnd = nullptr;
     CFragmentWnd* fragmentWnd = nullptr;
-
-    // What the model tells the windows.
-    void ShowSlot(int slot) override;
-    void SlotChanged(int slot) override;
-    void RedrawSampleSlots() override;
-    void RedrawFragments() override;
-    void RedrawPatterns() override;
-    void ProjectCleared() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,6 +19,7 @@ CPictureWnd::CPictureWnd(const char* windowName, const CRect& rect, QWidget* par
 
 void CPictureWnd::Redraw()
 {
+    ++redraws;
     Compose(frame);
     Convert(QRect(0, 0, frame.Width(), frame.Height()));
     update();

@@ -29,6 +29,8 @@ public:
     virtual void CancelDrag() {}
 
     const CPicture& Frame() const { return frame; }
+    // How many times the window was composed whole, for tests of who redraws.
+    int Redraws() const { return redraws; }
 
 protected:
     // Draws the whole window into the picture, which holds the previous frame.
@@ -42,6 +44,7 @@ private:
     void Convert(const QRect& part);
 
     CPicture frame;
+    int redraws = 0;
     QImage painted;
     CColourTable paintedTable{}; // the frame's table when painted was made
 };

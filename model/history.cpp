@@ -68,17 +68,13 @@ CSlotSet CProjectState::RestoreInto(CProject& project) const
         if (SameSample(now.samples[std::size_t(i)], kept)) continue; // its label picture can stay
         project.slots.slots[std::size_t(i)] = kept ? std::make_unique<CSample>(*kept) : nullptr;
         replaced.set(std::size_t(i));
-        project.view->SlotChanged(i);
     }
     if (!project.slots.Sample(project.slots.selectedSlot)) project.slots.selectedSlot = -1;
-    project.view->ShowSlot(project.slots.selectedSlot);
-    project.view->RedrawSampleSlots();
 
     auto& items = project.fragments.Items();
     items.clear();
     for (const CFragment& f : fragments)
         items.push_back(std::make_unique<CFragment>(f));
-    project.view->RedrawFragments();
 
     project.patterns.patterns.clear();
     for (const CPatternState& p : patterns) {
@@ -93,7 +89,6 @@ CSlotSet CProjectState::RestoreInto(CProject& project) const
     }
     project.patterns.barLength = barLength;
     project.patterns.currentPattern = currentPattern;
-    project.view->RedrawPatterns();
     return replaced;
 }
 

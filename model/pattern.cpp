@@ -295,7 +295,6 @@ void CPatternList::RemoveFragmentEverywhere(std::int32_t id)
 {
     for (auto& p : patterns)
         p->RemoveFragment(id);
-    project.view->RedrawPatterns();
 }
 
 void CPatternList::Clear()

@@ -155,7 +155,7 @@ CProjectHead ReadProjectHead(CByteStream& in)
     return head;
 }
 
-CProject::CProject() : slots(*this), fragments(*this), patterns(*this), view(&defaultView) {}
+CProject::CProject() : slots(*this), fragments(*this), patterns(*this) {}
 
 const std::int16_t* CProject::SilentBeat()
 {
@@ -359,21 +359,15 @@ void CProject::Load(CByteStream& in, FragmentSound sound)
     fragmentCounter = file.fragmentCounter;
     issued = fragmentCounter;
     for (int i = 0; i < kSlotCount; ++i) {
-        const bool had = slots.slots[std::size_t(i)] != nullptr;
         slots.slots[std::size_t(i)] = std::move(file.head.slots[std::size_t(i)]);
         if (slots.slots[std::size_t(i)]) namedDataFiles.insert(slots.slots[std::size_t(i)]->dataPath);
-        if (had || slots.slots[std::size_t(i)]) view->SlotChanged(i);
     }
     slots.selectedSlot = -1;
     slots.beatLength = file.head.beatLength;
-    view->ShowSlot(-1);
-    view->RedrawSampleSlots();
     fragments.Items() = std::move(file.fragments);
-    view->RedrawFragments();
     patterns.patterns = std::move(file.patterns);
     patterns.barLength = file.barLength;
     patterns.currentPattern = file.currentPattern;
-    view->RedrawPatterns();
 }
 
 bool CProject::MayDeleteDataFile(const std::string& path) const
@@ -389,8 +383,4 @@ void CProject::Clear()
     slots.Clear();
     fragments.Clear();
     patterns.Clear();
-    view->ProjectCleared();
-    view->RedrawSampleSlots();
-    view->RedrawFragments();
-    view->RedrawPatterns();
 }

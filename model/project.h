@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "model/fragment.h"
-#include "model/model_view.h"
 #include "model/pattern.h"
 #include "model/sample.h"
 
@@ -44,8 +43,6 @@ public:
     CFragmentList fragments;
     CPatternList patterns;
 
-    // Who is told about changes; never null.
-    CModelView* view;
     // A new fragment id. Ids are never issued twice in a project, also when an
     // undo has lowered the counter again (a redo could bring their fragments
     // back).
@@ -86,7 +83,6 @@ public:
     void Clear();
 
 private:
-    CModelView defaultView;
     std::int32_t issued = 0; // the highest id ever handed out by NewFragmentId
     std::vector<std::int16_t> silentBeat;
 };

@@ -218,7 +218,6 @@ void CSampleSlots::ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t
             throw;
         }
     }
-    project.view->ShowSlot(slot);
 }
 
 void CSampleSlots::RemoveSample(int slot)
@@ -230,19 +229,14 @@ void CSampleSlots::RemoveSample(int slot)
     // deletes it when it no longer can.
     if (project.MayDeleteDataFile(sample->dataPath)) sample->DeleteOwnedDataFile();
     slots[std::size_t(slot)].reset();
-    project.view->SlotChanged(slot);
 }
 
 void CSampleSlots::Clear()
 {
-    for (int i = 0; i < kSlotCount; ++i) {
-        if (!slots[std::size_t(i)]) continue;
-        slots[std::size_t(i)].reset(); // data files stay: a saved project may name them
-        project.view->SlotChanged(i);
-    }
+    for (auto& slot : slots)
+        slot.reset(); // data files stay: a saved project may name them
     selectedSlot = -1;
     beatLength = -1;
-    project.view->ShowSlot(-1);
 }
 
 CSampleDescriptor CSampleSlots::ReadImport(int slot, const std::string& path, int ignoredSlot) const
@@ -280,7 +274,6 @@ void CSampleSlots::ImportWav(int slot, const std::string& path)
 {
     const CSampleDescriptor descriptor = ReadImport(slot, path, -1);
     slots.at(std::size_t(slot)) = std::make_unique<CSample>(descriptor);
-    project.view->SlotChanged(slot);
 }
 
 void CSampleSlots::CheckImport(int slot, const std::string& path) const

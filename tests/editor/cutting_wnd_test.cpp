@@ -328,7 +328,7 @@ TEST_F(CuttingWndTest, TheArrowsStepOneBeatWithinTheirLimits)
             Click(LeftArrow());
         EXPECT_EQ(Cutting().FirstShownBeat(), 0);
         Slots().RemoveSample(0);
-        app->ShowSlot(-1);
+        app->Show(CChanges::Replaced(0) | CChanges::Slots(-1));
     }
     // In marking mode they do nothing.
     LoadMarking();
@@ -703,7 +703,7 @@ TEST_F(CuttingWndTest, ApplyWhoseSideFileCannotBeWrittenWarnsAndLeavesTheSampleW
         EXPECT_EQ(Cutting().EndMark(), 24000);
         EXPECT_EQ(Cutting().MarkBeats(), 4);
         Slots().RemoveSample(0);
-        app->ShowSlot(-1);
+        app->Show(CChanges::Replaced(0) | CChanges::Slots(-1));
     }
 }
 

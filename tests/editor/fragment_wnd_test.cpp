@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 
+#include "app/project_commands.h"
 #include "editor/cutting_wnd.h"
 #include "editor/fragment_wnd.h"
 #include "editor/pattern_wnd.h"
@@ -474,7 +475,7 @@ TEST_F(FragmentWndTest, AClearedProjectSelectsTheFirstFragmentAgain)
     Click(At(300, 88));
     Click(At(70, 30));
     ASSERT_EQ(Wnd().Selected(), 13);
-    Project().Clear();
+    app->Show(ClearProject(Project()));
     EXPECT_EQ(Wnd().Selected(), 0);
     EXPECT_EQ(Wnd().FirstShown(), 0);
 }

@@ -18,16 +18,8 @@
 
 namespace {
 
-class CRecordingView : public CModelView {
-public:
-    void SlotChanged(int slot) override { changedSlots.push_back(slot); }
-    std::vector<int> changedSlots;
-};
-
 class WavImport : public testing::Test {
 protected:
-    WavImport() { project.view = &view; }
-
     // Imports into the slot and gives back the refusal text, empty on success.
     std::string TryImport(int slot, const std::string& path)
     {
@@ -41,7 +33,6 @@ protected:
 
     CTempDir dir;
     CScopedRecorder rec;
-    CRecordingView view;
     CProject project;
 };
 
@@ -142,7 +133,6 @@ TEST_F(WavImport, RefusesInOrderAndLeavesTheSlotEmpty)
         EXPECT_EQ(TryImport(2, path), c.expected);
         EXPECT_EQ(project.slots.Sample(2), nullptr);
     }
-    EXPECT_TRUE(view.changedSlots.empty());
 }
 
 TEST_F(WavImport, RefusesWhatCannotBeOpened)
@@ -226,7 +216,6 @@ TEST_F(WavImport, FillsTheSlotWithAnUngriddedSampleOfTheSlotColour)
         EXPECT_EQ(sample.ownsDataFile, 0);
         EXPECT_EQ(sample.previousPath, "");
     }
-    EXPECT_EQ(view.changedSlots, (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST_F(WavImport, RefusesAPathAlreadyInASlotButNotTheSameNameInOtherCase)
