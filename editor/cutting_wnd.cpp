@@ -14,8 +14,6 @@
 
 #include "app/sample_commands.h"
 #include "editor/editor_app.h"
-#include "editor/fragment_wnd.h"
-#include "editor/source_wnd.h"
 #include "graphics/wave_pictures.h"
 #include "model/history.h"
 #include "model/sample.h"
@@ -189,18 +187,17 @@ void CCuttingWnd::Compose(CPicture& picture)
 void CCuttingWnd::mousePressEvent(QMouseEvent* event)
 {
     if (!Shown()) return;
+    // Qt keeps the mouse here until the button is up: the release that stops
+    // the sound comes here wherever it happens.
+    Pressed(event->button());
     const QPoint p = EventPixel(*this, *event);
     const int vx = p.x() - kWaveArea.left, vy = p.y() - kWaveArea.top;
     if (event->button() == Qt::LeftButton) {
-        leftPressed = true;
         if (BeatMode())
             BeatPress(vx, vy, event->globalPosition().toPoint());
         else
             MarkingPress(vx, vy);
     } else if (event->button() == Qt::RightButton) {
-        // Qt keeps the mouse here until the button is up: the release that
-        // stops the sound comes here wherever it happens.
-        rightPressed = true;
         RightPress(vx, vy);
     }
 }
@@ -211,32 +208,30 @@ void CCuttingWnd::mouseMoveEvent(QMouseEvent* event)
     // Any move ends the repetition; a move still outside steps and starts it again.
     autoScrollRunning = false;
     const int vx = EventPixel(*this, *event).x() - kWaveArea.left;
-    if (drag == DragKind::StartMark || drag == DragKind::EndMark)
+    if (gesture == DragKind::StartMark || gesture == DragKind::EndMark)
         MarkMove(vx, event->modifiers().testFlag(Qt::ControlModifier));
-    else if (drag == DragKind::Selection)
+    else if (gesture == DragKind::Selection)
         SelectionMove(vx);
 }
 
 void CCuttingWnd::mouseReleaseEvent(QMouseEvent* event)
 {
+    // A release whose press was in another window, or was cancelled since,
+    // is none of ours.
+    const bool pressedHere = Released(event->button());
     if (event->button() == Qt::LeftButton) {
-        const bool pressedHere = leftPressed;
-        leftPressed = false;
         if (!Shown()) return;
-        if (drag != DragKind::None) {
+        if (gesture != DragKind::None) {
             EndDrag();
             return;
         }
-        // A release whose press was in another window is none of ours.
         if (!pressedHere) return;
         const QPoint p = EventPixel(*this, *event);
         if (BeatMode())
             BeatRelease(p);
         else
             MarkingRelease(p);
-    } else if (event->button() == Qt::RightButton) {
-        if (!rightPressed) return;
-        rightPressed = false;
+    } else if (event->button() == Qt::RightButton && pressedHere) {
         app.Engine().Stop();
         StopPlayLine();
     }
@@ -254,19 +249,18 @@ void CCuttingWnd::timerEvent(QTimerEvent* event)
 
 void CCuttingWnd::CancelDrag()
 {
-    // A box is opening: its clicks would swallow the releases.
     EndDrag();
-    leftPressed = false;
-    if (rightPressed) {
-        rightPressed = false;
-        if (app.HasEngine()) app.Engine().Stop();
-        StopPlayLine();
-    }
+}
+
+void CCuttingWnd::StopAudition()
+{
+    if (app.HasEngine()) app.Engine().Stop();
+    StopPlayLine();
 }
 
 void CCuttingWnd::EndDrag()
 {
-    drag = DragKind::None;
+    gesture = DragKind::None;
     scrollTimer.stop();
     autoScrollRunning = false;
 }
@@ -278,9 +272,9 @@ void CCuttingWnd::MarkingPress(int vx, int vy)
     if (vy >= 0 && vy < kViewRows) {
         // Within 2 pixels of both marks, the start mark is taken.
         if (std::abs(std::int64_t(vx) - StartColumn()) <= 2)
-            drag = DragKind::StartMark;
+            gesture = DragKind::StartMark;
         else if (std::abs(std::int64_t(vx) - EndColumn()) <= 2)
-            drag = DragKind::EndMark;
+            gesture = DragKind::EndMark;
     }
     if (OnDigit(vx, vy) && markBeats < 9) {
         ++markBeats;
@@ -295,11 +289,11 @@ void CCuttingWnd::MarkMove(int vx, bool ctrl)
     const std::int32_t beatLength = app.Project().slots.beatLength;
     // Ctrl keeps the marks the mark beats of the project apart.
     const std::int64_t apart = std::int64_t(markBeats) * beatLength;
-    if (drag == DragKind::StartMark && f < endMark) {
+    if (gesture == DragKind::StartMark && f < endMark) {
         startMark = f;
         if (ctrl && beatLength != -1)
             endMark = std::int32_t(std::min<std::int64_t>(startMark + apart, sample.frameCount - 1));
-    } else if (drag == DragKind::EndMark && f > startMark) {
+    } else if (gesture == DragKind::EndMark && f > startMark) {
         endMark = f;
         if (ctrl && beatLength != -1) startMark = std::int32_t(std::max<std::int64_t>(endMark - apart, 0));
     }
@@ -371,14 +365,14 @@ void CCuttingWnd::BeatPress(int vx, int vy, QPoint globalPoint)
     const bool inView = vx >= 0 && vx < kViewColumns;
     if (selectionFirst != -1 && inView && selectionFirst <= beat && beat <= selectionLast) {
         // The fragment window takes the mouse, and with it this press's release.
-        leftPressed = false;
+        HandedOver(Qt::LeftButton);
         pressPoint = globalPoint;
-        if (app.fragmentWnd) app.fragmentWnd->BeginNewFragment(slot, selectionFirst, selectionLast + 1);
+        app.BeginNewFragment(slot, selectionFirst, selectionLast + 1);
         return;
     }
     if (inView && beat < Shown()->beatCount) {
         selectionFirst = selectionLast = beat;
-        drag = DragKind::Selection;
+        gesture = DragKind::Selection;
         lastDragVx = vx;
         Redraw();
     }
@@ -416,7 +410,7 @@ void CCuttingWnd::AutoScroll(Direction direction)
 
 void CCuttingWnd::AutoScrollTick()
 {
-    if (drag != DragKind::Selection) {
+    if (gesture != DragKind::Selection) {
         scrollTimer.stop();
         return;
     }
@@ -504,7 +498,7 @@ void CCuttingWnd::RightPress(int vx, int vy)
 void CCuttingWnd::StartPlayLine(std::int32_t first, std::int32_t count)
 {
     // A box that opened while the sound started has stopped it again.
-    if (!rightPressed || count <= 0) return;
+    if (!RightHeld() || count <= 0) return;
     playing = true;
     playFirst = first;
     playCount = count;

@@ -50,8 +50,6 @@ public:
     // a drag of this window's selection, with the screen point of the release.
     void FragmentDragEnded(const QPoint& globalPoint);
 
-    void CancelDrag() override;
-
     // The state, for the owner's tests and the drawing.
     int Slot() const { return slot; }
     bool BeatMode() const;
@@ -63,7 +61,7 @@ public:
     std::int32_t FirstShownBeat() const { return firstShownBeat; }
     std::int32_t SelectionFirst() const { return selectionFirst; }
     std::int32_t SelectionLast() const { return selectionLast; }
-    DragKind Drag() const { return drag; }
+    DragKind Drag() const { return gesture; }
     bool AutoScrollRunning() const { return autoScrollRunning; }
     bool AutoScrollTimerActive() const { return scrollTimer.isActive(); }
     // The window column of the play position line, or -1 when none shows.
@@ -85,6 +83,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void CancelDrag() override;
+    void StopAudition() override;
 
 private:
     CSample* Shown() const;
@@ -149,17 +149,12 @@ private:
     std::int32_t selectionFirst = -1;
     std::int32_t selectionLast = -1;
 
-    DragKind drag = DragKind::None;
-    int lastDragVx = 0; // where the pointer was at the last move of a selection drag
+    DragKind gesture = DragKind::None; // the left drag in progress
+    int lastDragVx = 0;                // where the pointer was at the last move of a selection drag
     bool autoScrollRunning = false;
     Direction autoScrollDirection = Direction::Left;
     QBasicTimer scrollTimer;
     QPoint pressPoint; // screen point of the press that began the last fragment drag
-    // The press of each button was in this window, and its release has not
-    // come yet (a press that handed the mouse to the fragment window does not
-    // count: its release goes there).
-    bool leftPressed = false;
-    bool rightPressed = false;
     CZoomReport zoomReport;
 
     // The stretch an audition plays over and over, while it plays.

@@ -48,11 +48,12 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
         ownerThread.Block();
         (void)device.Reset();
     });
-    // Before any box or dialog: a drag in progress, in whichever window, ends.
+    // Before any box or dialog: the gesture in progress, in whichever window,
+    // is cancelled.
     services.SetDragCancel([this] {
         for (CPictureWnd* window :
              std::initializer_list<CPictureWnd*>{sourceWnd, cuttingWnd, patternWnd, fragmentWnd})
-            if (window) window->CancelDrag();
+            if (window) window->CancelGesture();
     });
     project.history = &history;
     icon = ProgramIcon();
@@ -179,6 +180,21 @@ void CEditorApp::OnEditRedo()
 void CEditorApp::Show(const CChanges& changes)
 {
     if (mainWnd) mainWnd->Show(changes);
+}
+
+void CEditorApp::BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat)
+{
+    if (fragmentWnd) fragmentWnd->BeginNewFragment(slot, firstBeat, endBeat);
+}
+
+void CEditorApp::NewFragmentDragEnded(const QPoint& globalPoint)
+{
+    if (cuttingWnd) cuttingWnd->FragmentDragEnded(globalPoint);
+}
+
+void CEditorApp::BeginFragmentDrag(std::int32_t fragmentId)
+{
+    if (patternWnd) patternWnd->BeginFragmentDrag(fragmentId);
 }
 
 void CEditorApp::OnHelpContents()

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 #include <QApplication>
 #include <QIcon>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +69,16 @@ public:
     // A command's changes, shown by the main window in the windows that
     // show what changed.
     void Show(const CChanges& changes);
+
+    // The hand-overs of a drag from one window to another, in one place:
+    // inside its press, the window that takes the mouse carries on. A press
+    // on the cutting window's selection goes to the fragment window, which
+    // cuts the beats firstBeat .. endBeat - 1 of the slot into a new fragment;
+    // its release goes back to the cutting window, at that screen point. A
+    // press on a fragment goes to the pattern window.
+    void BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat);
+    void NewFragmentDragEnded(const QPoint& globalPoint);
+    void BeginFragmentDrag(std::int32_t fragmentId);
 
     // Made by the main window while it is made.
     void CreatePalette();

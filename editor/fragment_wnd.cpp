@@ -6,12 +6,9 @@
 #include <QMouseEvent>
 
 #include "app/fragment_commands.h"
-#include "editor/cutting_wnd.h"
 #include "editor/editor_app.h"
-#include "editor/pattern_wnd.h"
 #include "editor/program_cursors.h"
 #include "graphics/wave_pictures.h"
-#include "model/history.h"
 #include "model/project.h"
 #include "sound/sound_output.h"
 
@@ -73,17 +70,14 @@ void DrawOutline(CCanvas& canvas, const CRect& r, std::uint32_t pixel)
 
 CFragmentWnd::CFragmentWnd(CEditorApp& editorApp, QWidget* parent)
     : CCanvasWnd("CFragmentWnd", kRect, parent), fragments(editorApp.Project().fragments), app(editorApp),
-      addCursor(ProgramCursor("Cursor303"))
+      addCursor(ProgramCursor("Cursor303")), carry(*this, editorApp.Services())
 {
     mainBand.LoadBand("MainScreen", kRect.top, kRect.Height());
     altBand.LoadBand("AltScreen", kRect.top, kRect.Height());
     Redraw();
 }
 
-CFragmentWnd::~CFragmentWnd()
-{
-    CancelDrag();
-}
+CFragmentWnd::~CFragmentWnd() = default;
 
 std::vector<CFragmentWnd::CPlaced> CFragmentWnd::Layout(bool drawnOnly) const
 {
@@ -151,13 +145,13 @@ void CFragmentWnd::ScrollDown()
 
 void CFragmentWnd::mousePressEvent(QMouseEvent* event)
 {
+    Pressed(event->button());
     const QPoint p = EventPixel(*this, *event);
     if (event->button() == Qt::RightButton) {
-        if (pendingFragment) return;
-        PlayFragment(app.Project(), app.Engine(), FragmentAt(p));
+        if (!gesture) PlayFragment(app.Project(), app.Engine(), FragmentAt(p));
         return;
     }
-    if (event->button() != Qt::LeftButton || pendingFragment) return;
+    if (event->button() != Qt::LeftButton || gesture) return;
 
     // The selected index stays through a delete: the fragment after the
     // deleted one moves into its place.
@@ -174,7 +168,8 @@ void CFragmentWnd::mousePressEvent(QMouseEvent* event)
     } else if (const int index = FragmentAt(p); index >= 0) {
         // The pattern window takes the mouse inside this press and carries the
         // fragment from here on.
-        if (app.patternWnd) app.patternWnd->BeginFragmentDrag(fragments.At(index)->id);
+        HandedOver(Qt::LeftButton);
+        app.BeginFragmentDrag(fragments.At(index)->id);
         selected = index;
         Redraw();
     }
@@ -182,61 +177,59 @@ void CFragmentWnd::mousePressEvent(QMouseEvent* event)
 
 void CFragmentWnd::BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat)
 {
-    if (pendingFragment) return;
+    if (gesture) return;
     // From the press to the release one edit: the id the cut takes is part
     // of it, and stays taken when the drag comes to nothing.
-    app.History().Begin();
-    pendingFragment = CutNewFragment(app.Project(), slot, firstBeat, endBeat);
-    if (!pendingFragment) {
-        app.History().Abandon();
+    carry.Begin(app.Project());
+    gesture = CutNewFragment(app.Project(), slot, firstBeat, endBeat);
+    if (!gesture) {
+        carry.End(false);
         return;
     }
-    grabMouse(); // the moves and the release come here, wherever they happen
-    app.Services().BeginDragCursor(QCursor(Qt::ForbiddenCursor));
+    carry.TakeMouse(QCursor(Qt::ForbiddenCursor));
 }
 
 void CFragmentWnd::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!pendingFragment) return;
+    if (!gesture) return;
     const bool inside = kVisiblePart.Contains(EventPixel(*this, *event));
-    app.Services().ChangeDragCursor(inside ? addCursor : QCursor(Qt::ForbiddenCursor));
+    carry.ChangeCursor(inside ? addCursor : QCursor(Qt::ForbiddenCursor));
 }
 
 void CFragmentWnd::mouseReleaseEvent(QMouseEvent* event)
 {
+    Released(event->button());
     if (event->button() == Qt::RightButton) {
         // Ends an audition begun anywhere in the window.
         app.Engine().Stop();
         return;
     }
-    if (event->button() != Qt::LeftButton || !pendingFragment) return;
-    std::unique_ptr<CFragment> fragment = std::move(pendingFragment);
-    releaseMouse();
-    app.Services().EndDragCursor();
+    if (event->button() != Qt::LeftButton || !gesture) return;
+    std::unique_ptr<CFragment> fragment = std::move(gesture);
     // Only the upper rows of the window are on the screen; the rest lies
     // below the main window, where the user cannot see a drop land.
     const bool inside = kVisiblePart.Contains(EventPixel(*this, *event));
-    if (app.cuttingWnd) app.cuttingWnd->FragmentDragEnded(event->globalPosition().toPoint());
-    if (!inside) { // discarded; the id it took stays used
-        app.History().Abandon();
-        return;
-    }
-    app.Show(AddFragment(app.Project(), std::move(fragment)));
-    app.History().End();
+    app.NewFragmentDragEnded(event->globalPosition().toPoint());
+    // Outside, the fragment is discarded; the id it took stays used.
+    if (inside) app.Show(AddFragment(app.Project(), std::move(fragment)));
+    carry.End(inside);
 }
 
 void CFragmentWnd::CancelDrag()
 {
-    if (!pendingFragment) return;
-    pendingFragment.reset();
-    app.History().Abandon();
-    if (QWidget::mouseGrabber() == this) releaseMouse();
-    app.Services().EndDragCursor();
+    if (!gesture) return;
+    gesture.reset();
+    carry.End(false);
+}
+
+void CFragmentWnd::StopAudition()
+{
+    if (app.HasEngine()) app.Engine().Stop();
 }
 
 void CFragmentWnd::ProjectCleared()
 {
-    CancelDrag();
+    CancelGesture();
     selected = 0;
     firstShown = 0;
 }

@@ -8,7 +8,6 @@
 #include "app/pattern_commands.h"
 #include "editor/editor_app.h"
 #include "editor/program_cursors.h"
-#include "model/history.h"
 #include "model/project.h"
 #include "sound/sound_output.h"
 
@@ -23,7 +22,8 @@ constexpr int kLegendFlags = 226, kLegendLoops = 355, kLegendStep = 10;
 
 CPatternWnd::CPatternWnd(CEditorApp& editorApp, QWidget* parent)
     : CCanvasWnd("CPatternWnd", kRect, parent), patterns(editorApp.Project().patterns), app(editorApp),
-      addCursor(ProgramCursor("Cursor303")), removeCursor(ProgramCursor("Cursor301"))
+      addCursor(ProgramCursor("Cursor303")), removeCursor(ProgramCursor("Cursor301")),
+      carry(*this, editorApp.Services())
 {
     mainBand.LoadBand("MainScreen", kRect.top, kRect.Height());
     altBand.LoadBand("AltScreen", kRect.top, kRect.Height());
@@ -45,12 +45,7 @@ CPatternWnd::CPatternWnd(CEditorApp& editorApp, QWidget* parent)
     Redraw();
 }
 
-CPatternWnd::~CPatternWnd()
-{
-    if (dragKind == DragKind::None) return;
-    if (QWidget::mouseGrabber() == this) releaseMouse();
-    app.Services().EndDragCursor();
-}
+CPatternWnd::~CPatternWnd() = default;
 
 void CPatternWnd::ComposeCanvas(CCanvas& canvas)
 {
@@ -80,15 +75,15 @@ void CPatternWnd::ComposeStrip(CCanvas& canvas)
         DrawStrip(pattern, canvas, firstVisibleBeat, kStrip.left, kStrip.top, kStripWidth, kStripHeight,
                   patterns.barLength, stripPictures, app.Glyphs());
     };
-    const bool dragging = dragKind != DragKind::None;
-    const bool preview = dragging && dragPoint && kStripForMouse.Contains(*dragPoint);
+    const bool dragging = gesture.item.kind != DragKind::None;
+    const bool preview = dragging && gesture.point && kStripForMouse.Contains(*gesture.point);
     // Until the first move the strip shows what it showed at the press: the
     // item still in its place.
-    const bool asPickedUp = dragging && !dragPoint && pickUp;
+    const bool asPickedUp = dragging && !gesture.point && gesture.pickUp;
     if (preview)
-        DrawWithDrop(app.Project(), Carried(), BeatUnder(*dragPoint), draw);
+        DrawWithDrop(app.Project(), gesture.item, BeatUnder(*gesture.point), draw);
     else if (asPickedUp)
-        DrawArranged(app.Project(), *pickUp, draw);
+        DrawArranged(app.Project(), *gesture.pickUp, draw);
     else
         draw();
     shownHeardBeat = HeardBeatNow();
@@ -137,8 +132,9 @@ void CPatternWnd::ScrollRight()
 
 void CPatternWnd::mousePressEvent(QMouseEvent* event)
 {
+    Pressed(event->button());
     // A drag owns the mouse until its left release.
-    if (dragKind != DragKind::None) return;
+    if (gesture.item.kind != DragKind::None) return;
     const QPoint p = EventPixel(*this, *event);
     if (event->button() == Qt::LeftButton)
         LeftPress(p);
@@ -196,108 +192,104 @@ void CPatternWnd::PickUpFromStrip(QPoint p)
     const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
     const std::int32_t beat = CPattern::BeatAt(sx, firstVisibleBeat);
     const int track = CPattern::TrackAt(sy);
-    // Asked in this order; the first that hits decides. The pattern as it was
-    // is kept, to put the item back if the drag is cancelled. A drag is one
-    // edit from the pick-up to the release (StartDrag has begun it by then).
     CProject& project = app.Project();
-    if (pattern.HitFragment(sx, sy, firstVisibleBeat)) {
-        app.History().Begin();
-        pickUp = pattern.Arrangement();
-        dragFragmentId = PickUpFragment(project, beat);
-        StartDrag(DragKind::Fragment, true, p);
-    } else if (pattern.HitFlag(sx, sy, firstVisibleBeat)) {
-        app.History().Begin();
-        pickUp = pattern.Arrangement();
-        PickUpFlag(project, beat, track);
-        dragTrack = track;
-        StartDrag(DragKind::Flag, true, p);
-    } else if (pattern.HitLoop(sx, sy, firstVisibleBeat)) {
-        app.History().Begin();
-        pickUp = pattern.Arrangement();
-        dragLoopCount = PickUpLoop(project, beat, track);
-        dragTrack = track;
-        StartDrag(DragKind::Loop, true, p);
-    } else if (pattern.HitBox(sx, sy, firstVisibleBeat)) {
+    CStripItem item;
+    // Asked in this order; the first that hits decides.
+    if (pattern.HitFragment(sx, sy, firstVisibleBeat))
+        item.kind = CStripItem::Kind::Fragment;
+    else if (pattern.HitFlag(sx, sy, firstVisibleBeat))
+        item.kind = CStripItem::Kind::Flag;
+    else if (pattern.HitLoop(sx, sy, firstVisibleBeat))
+        item.kind = CStripItem::Kind::Loop;
+    else if (pattern.HitBox(sx, sy, firstVisibleBeat))
         app.Show(RaiseLoopCount(project, beat));
-    }
+    if (item.kind == CStripItem::Kind::None) return;
+
+    // A drag is one edit from the pick-up to the release, begun before the
+    // item is taken. The pattern as it was is kept, to put the item back if
+    // the drag is cancelled.
+    carry.Begin(project);
+    gesture.pickUp = pattern.Arrangement();
+    item.track = track;
+    if (item.kind == CStripItem::Kind::Fragment) item.fragmentId = PickUpFragment(project, beat);
+    if (item.kind == CStripItem::Kind::Flag) PickUpFlag(project, beat, track);
+    if (item.kind == CStripItem::Kind::Loop) item.loopCount = PickUpLoop(project, beat, track);
+    StartDrag(item, true, p);
 }
 
 void CPatternWnd::PickUpFromLegend(QPoint p)
 {
     if (p.y() < kLegendTop || p.y() > kLegendBottom) return;
     const int fx = p.x() - kLegendFlags, lx = p.x() - kLegendLoops;
+    CStripItem item;
     if (fx >= 0 && fx < 4 * kLegendStep && fx % kLegendStep <= 3) {
-        dragTrack = fx / kLegendStep;
-        StartDrag(DragKind::Flag, false, p);
+        item.kind = CStripItem::Kind::Flag;
+        item.track = fx / kLegendStep;
     } else if (lx >= 0 && lx < 4 * kLegendStep && lx % kLegendStep <= 5) {
-        dragTrack = lx / kLegendStep;
-        dragLoopCount = 2; // a new loop plays its stretch twice
-        StartDrag(DragKind::Loop, false, p);
+        item.kind = CStripItem::Kind::Loop;
+        item.track = lx / kLegendStep;
+    } else {
+        return;
     }
+    carry.Begin(app.Project());
+    StartDrag(item, false, p);
 }
 
 void CPatternWnd::BeginFragmentDrag(std::int32_t id)
 {
-    if (dragKind != DragKind::None) return;
-    dragFragmentId = id;
-    StartDrag(DragKind::Fragment, false, QPoint(-1, -1));
+    if (gesture.item.kind != DragKind::None) return;
+    carry.Begin(app.Project());
+    StartDrag({CStripItem::Kind::Fragment, id}, false, QPoint(-1, -1));
 }
 
-void CPatternWnd::StartDrag(DragKind kind, bool fromStrip, QPoint p)
+void CPatternWnd::StartDrag(const CStripItem& item, bool fromStrip, QPoint p)
 {
-    // A pick-up from the strip has begun its edit before taking the item.
-    if (!fromStrip) app.History().Begin();
-    dragKind = kind;
-    dragFromStrip = fromStrip;
-    dragPoint.reset();
+    gesture.item = item;
+    gesture.fromStrip = fromStrip;
+    gesture.point.reset();
     // Also when the press was in the fragment window: the moves and the
     // release come here, in this window's coordinates.
-    grabMouse();
-    app.Services().BeginDragCursor(DragCursor(kStripForMouse.Contains(p)));
+    carry.TakeMouse(DragCursor(kStripForMouse.Contains(p)));
 }
 
 QCursor CPatternWnd::DragCursor(bool inStrip) const
 {
-    if (inStrip) return dragFromStrip ? QCursor(Qt::ArrowCursor) : addCursor;
-    return dragFromStrip ? removeCursor : QCursor(Qt::ForbiddenCursor);
-}
-
-CStripItem CPatternWnd::Carried() const
-{
-    return {dragKind, dragFragmentId, dragTrack, dragLoopCount};
+    if (inStrip) return gesture.fromStrip ? QCursor(Qt::ArrowCursor) : addCursor;
+    return gesture.fromStrip ? removeCursor : QCursor(Qt::ForbiddenCursor);
 }
 
 void CPatternWnd::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragKind == DragKind::None) return;
+    if (gesture.item.kind == DragKind::None) return;
     const QPoint p = EventPixel(*this, *event);
-    dragPoint = p;
+    gesture.point = p;
     // One beat per move past either edge, no timer.
     const int sx = p.x() - kStrip.left;
     if (sx < 0)
         ScrollLeft();
     else if (sx > kStripWidth)
         ScrollRight();
-    app.Services().ChangeDragCursor(DragCursor(kStripForMouse.Contains(p)));
+    carry.ChangeCursor(DragCursor(kStripForMouse.Contains(p)));
     ShowStrip();
 }
 
 void CPatternWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint p = EventPixel(*this, *event);
-    if (event->button() == Qt::RightButton && dragKind == DragKind::None) {
+    const bool pressedHere = Released(event->button());
+    if (event->button() == Qt::RightButton && gesture.item.kind == DragKind::None) {
+        // A press that a cancel ended plays nothing at its release.
         const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
-        if (kStripForMouse.Contains(p) && !patterns.Current().HitBox(sx, sy, firstVisibleBeat))
+        if (pressedHere && kStripForMouse.Contains(p) && !patterns.Current().HitBox(sx, sy, firstVisibleBeat))
             PlayCurrentPatternFrom(app.Project(), app.Engine(), CPattern::BeatAt(sx, firstVisibleBeat));
         return;
     }
-    if (event->button() != Qt::LeftButton || dragKind == DragKind::None) return;
+    if (event->button() != Qt::LeftButton || gesture.item.kind == DragKind::None) return;
     // Off the strip nothing more happens: an item from the strip has so left
     // the pattern (a fragment stays in the fragment list), one from the legend
     // or the fragment window is dropped.
-    if (kStripForMouse.Contains(p)) app.Show(DropOnStrip(app.Project(), Carried(), BeatUnder(p)));
-    EndDrag();
-    app.History().End();
+    if (kStripForMouse.Contains(p)) app.Show(DropOnStrip(app.Project(), gesture.item, BeatUnder(p)));
+    EndDrag(true);
 }
 
 void CPatternWnd::RightPress(QPoint p)
@@ -308,34 +300,26 @@ void CPatternWnd::RightPress(QPoint p)
         app.Show(LowerLoopCount(app.Project(), CPattern::BeatAt(sx, firstVisibleBeat)));
 }
 
-void CPatternWnd::EndDrag()
+void CPatternWnd::EndDrag(bool dropped)
 {
-    dragKind = DragKind::None;
-    dragPoint.reset();
-    pickUp.reset();
-    if (QWidget::mouseGrabber() == this) releaseMouse();
-    app.Services().EndDragCursor();
+    gesture = {};
+    carry.End(dropped);
     Redraw();
 }
 
 void CPatternWnd::CancelDrag()
 {
-    if (dragKind == DragKind::None) return;
-    if (dragFromStrip && pickUp) PutBack(app.Project(), std::move(*pickUp));
-    EndDrag();
-    app.History().Abandon();
+    if (gesture.item.kind == DragKind::None) return;
+    if (gesture.fromStrip && gesture.pickUp) PutBack(app.Project(), std::move(*gesture.pickUp));
+    EndDrag(false);
 }
 
 void CPatternWnd::ProjectCleared()
 {
     // The patterns are new: nothing to put back.
-    if (dragKind != DragKind::None) {
-        dragKind = DragKind::None;
-        dragPoint.reset();
-        pickUp.reset();
-        if (QWidget::mouseGrabber() == this) releaseMouse();
-        app.Services().EndDragCursor();
-    }
+    gesture = {};
+    carry.End(false);
+    CancelGesture();
     firstVisibleBeat = 0;
 }
 
@@ -354,10 +338,10 @@ void CPatternWnd::PlayOrStop(bool group)
 
 void CPatternWnd::PageUp()
 {
-    if (dragKind == DragKind::None) app.Show(SelectPreviousPattern(app.Project()));
+    if (gesture.item.kind == DragKind::None) app.Show(SelectPreviousPattern(app.Project()));
 }
 
 void CPatternWnd::PageDown()
 {
-    if (dragKind == DragKind::None) app.Show(SelectNextPattern(app.Project()));
+    if (gesture.item.kind == DragKind::None) app.Show(SelectNextPattern(app.Project()));
 }

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
+#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -15,6 +17,46 @@ CPictureWnd::CPictureWnd(const char* windowName, const CRect& rect, QWidget* par
     setObjectName(windowName);
     setGeometry(rect.ToQRect());
     setAttribute(Qt::WA_OpaquePaintEvent); // every pixel is painted: no erase
+    // The main window loses the mouse with these: no release may be waited for.
+    window()->installEventFilter(this);
+}
+
+bool CPictureWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::WindowDeactivate || type == QEvent::Hide ||
+            (type == QEvent::WindowStateChange && window()->isMinimized()))
+            CancelGesture();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CPictureWnd::CancelGesture()
+{
+    const bool auditioning = rightHeld;
+    leftHeld = rightHeld = false;
+    CancelDrag();
+    if (auditioning) StopAudition();
+}
+
+void CPictureWnd::Pressed(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton) leftHeld = true;
+    if (button == Qt::RightButton) rightHeld = true;
+}
+
+bool CPictureWnd::Released(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton && button != Qt::RightButton) return false;
+    bool& held = button == Qt::LeftButton ? leftHeld : rightHeld;
+    return std::exchange(held, false);
+}
+
+void CPictureWnd::HandedOver(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton) leftHeld = false;
+    if (button == Qt::RightButton) rightHeld = false;
 }
 
 void CPictureWnd::Redraw()

@@ -91,38 +91,27 @@ void CSourceWnd::Compose(CPicture& picture)
 
 void CSourceWnd::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        leftPressed = true;
-    } else if (event->button() == Qt::RightButton) {
-        // Qt keeps the mouse here until the button is up, so the release that
-        // stops the sound comes here wherever it happens.
-        rightPressed = true;
+    // Qt keeps the mouse here until the button is up, so the release that
+    // stops the sound comes here wherever it happens.
+    Pressed(event->button());
+    if (event->button() == Qt::RightButton)
         PlaySample(app.Project(), app.Engine(), SlotAt(EventPixel(*this, *event)));
-    }
 }
 
 void CSourceWnd::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        // A release whose press was in another window is none of ours.
-        if (!leftPressed) return;
-        leftPressed = false;
+    // A release whose press was in another window, or was cancelled since,
+    // is none of ours.
+    if (!Released(event->button())) return;
+    if (event->button() == Qt::LeftButton)
         LeftClick(EventPixel(*this, *event));
-    } else if (event->button() == Qt::RightButton) {
-        if (!rightPressed) return;
-        rightPressed = false;
+    else
         app.Engine().Stop();
-    }
 }
 
-void CSourceWnd::CancelDrag()
+void CSourceWnd::StopAudition()
 {
-    // A box is opening: its clicks would swallow the releases.
-    leftPressed = false;
-    if (rightPressed) {
-        rightPressed = false;
-        if (app.HasEngine()) app.Engine().Stop();
-    }
+    if (app.HasEngine()) app.Engine().Stop();
 }
 
 void CSourceWnd::LeftClick(QPoint p)

@@ -48,8 +48,6 @@ public:
 
     const CPicture* Label(int slot) const { return labels.at(std::size_t(slot)).get(); }
 
-    void CancelDrag() override;
-
     // The project's own container, shown and edited here.
     CSampleSlots& slots;
 
@@ -60,6 +58,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void StopAudition() override;
 
 private:
     void LeftClick(QPoint p);
@@ -70,8 +69,4 @@ private:
     std::array<std::unique_ptr<CPicture>, kSlotCount> labels;
     int backgroundEntries = 0;
     CFrameColours colours;
-    // The press of each button was in this window, and its release has not
-    // come yet.
-    bool leftPressed = false;
-    bool rightPressed = false;
 };
