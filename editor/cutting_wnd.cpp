@@ -26,8 +26,6 @@ using namespace cutting;
 
 namespace {
 
-constexpr int kFramesPerSecond = 44100;
-
 // The magnified view: 20 frames to a column from the first frame. A sample
 // shorter than the view fills the columns its frames reach, and the rest of
 // the view stays white.
@@ -51,12 +49,6 @@ std::int64_t SteadyMilliseconds()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Division rounding towards minus infinity.
-std::int64_t FloorDivide(std::int64_t a, std::int64_t b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
 } // namespace
@@ -87,42 +79,11 @@ bool CCuttingWnd::BeatMode() const
     return sample && sample->HasGrid();
 }
 
-int CCuttingWnd::ColumnOfFrame(std::int32_t f) const
-{
-    const CSample* sample = Shown();
-    if (!sample) return 0;
-    if (zoom == Zoom::Off)
-        return sample->frameCount > 0 ? int(std::int64_t(f) * kViewColumns / sample->frameCount) : 0;
-    return int(FloorDivide(std::int64_t(f) - zoomFirstFrame, kZoomFramesPerColumn));
-}
-
-std::int32_t CCuttingWnd::FrameAtColumn(int vx) const
-{
-    const CSample* sample = Shown();
-    if (!sample) return 0;
-    if (zoom == Zoom::Off) return std::int32_t(std::int64_t(sample->frameCount) * vx / kViewColumns);
-    // A sample shorter than the view: a mark is held to the last frame.
-    const std::int64_t f = std::int64_t(kZoomFramesPerColumn) * vx + zoomFirstFrame;
-    return std::int32_t(std::min<std::int64_t>(f, sample->frameCount - 1));
-}
-
-bool CCuttingWnd::OnDigit(int vx, int vy) const
-{
-    const int digit = DigitColumn();
-    return zoom == Zoom::Off && vy >= 41 && vy <= 48 && vx >= digit - 3 && vx <= digit + 2;
-}
-
-std::int32_t CCuttingWnd::BeatAt(int vx) const
-{
-    return firstShownBeat + vx / kBeatColumns; // towards zero: vx -31 .. -1 is the first shown beat
-}
-
 void CCuttingWnd::ShowSlot(int newSlot)
 {
     EndDrag();
     StopPlayLine();
     slot = newSlot;
-    zoom = Zoom::Off;
     wholePicture.reset();
     zoomPicture.reset();
     beatPicture.reset();
@@ -133,13 +94,8 @@ void CCuttingWnd::ShowSlot(int newSlot)
     const std::array<std::uint32_t, kRampCount> inks = {colour, LightColour(colour), MakeColour(0, 0, 0)};
     colours = CFrameColours(mainBand.ColourTable(), bandEntries, inks);
 
-    startMark = 0;
-    endMark = sample ? sample->frameCount - 1 : 0;
-    markBeats = 1;
-    firstShownBeat = 0;
-    selectionFirst = selectionLast = -1;
-    autoScrollRunning = false;
-    autoScrollDirection = Direction::Left;
+    marks.Reset(sample ? sample->frameCount : 0);
+    beats.Reset(sample && sample->HasGrid() ? sample->beatCount : 0);
     if (sample) {
         // The pale look is the same picture drawn through the light ramp.
         if (!sample->HasGrid())
@@ -156,13 +112,14 @@ void CCuttingWnd::Compose(CPicture& picture)
     if (Shown() && BeatMode()) {
         look.mode = CCuttingLook::Mode::Beats;
         look.beats = beatPicture.get();
-        look.firstShownBeat = firstShownBeat;
+        look.firstShownBeat = beats.FirstShownBeat();
         look.beatCount = Shown()->beatCount;
-        look.selectionFirst = selectionFirst;
-        look.selectionLast = selectionLast;
+        look.selectionFirst = beats.SelectionFirst();
+        look.selectionLast = beats.SelectionLast();
     } else if (Shown()) {
         look.mode = CCuttingLook::Mode::Marking;
-        if (zoom == Zoom::Off) {
+        const bool zoomed = marks.ZoomView() != Zoom::Off;
+        if (!zoomed) {
             look.wave = wholePicture.get();
             look.sign = true;
         } else if (zoomPicture) {
@@ -171,14 +128,14 @@ void CCuttingWnd::Compose(CPicture& picture)
             look.wave = wholePicture.get();
             look.allPale = true;
         }
-        look.xs = kWaveArea.left + StartColumn();
-        look.xe = kWaveArea.left + EndColumn();
-        if (zoom != Zoom::Off) {
+        look.xs = kWaveArea.left + marks.StartColumn();
+        look.xe = kWaveArea.left + marks.EndColumn();
+        if (zoomed) {
             // A mark outside the magnified view lies outside the waveform area.
             look.xs = std::max(look.xs, kWaveArea.left - 1);
             look.xe = std::min(look.xe, kWaveArea.right);
         }
-        look.markBeats = markBeats;
+        look.markBeats = marks.MarkBeats();
         look.playColumn = playColumnShown;
     }
     ComposeCutting(picture, {mainBand, altBand, app.Glyphs().digits, colours}, look);
@@ -206,12 +163,16 @@ void CCuttingWnd::mouseMoveEvent(QMouseEvent* event)
 {
     if (!Shown()) return;
     // Any move ends the repetition; a move still outside steps and starts it again.
-    autoScrollRunning = false;
+    beats.StopAutoScroll();
     const int vx = EventPixel(*this, *event).x() - kWaveArea.left;
-    if (gesture == DragKind::StartMark || gesture == DragKind::EndMark)
-        MarkMove(vx, event->modifiers().testFlag(Qt::ControlModifier));
-    else if (gesture == DragKind::Selection)
+    if (gesture == DragKind::StartMark || gesture == DragKind::EndMark) {
+        // Ctrl keeps the marks the mark beats of the project apart.
+        marks.MoveMark(gesture == DragKind::StartMark ? CCuttingMarks::Mark::Start : CCuttingMarks::Mark::End,
+                       vx, event->modifiers().testFlag(Qt::ControlModifier), app.Project().BeatLength());
+        Redraw();
+    } else if (gesture == DragKind::Selection) {
         SelectionMove(vx);
+    }
 }
 
 void CCuttingWnd::mouseReleaseEvent(QMouseEvent* event)
@@ -262,42 +223,18 @@ void CCuttingWnd::EndDrag()
 {
     gesture = DragKind::None;
     scrollTimer.stop();
-    autoScrollRunning = false;
+    beats.StopAutoScroll();
 }
 
 // Marking mode.
 
 void CCuttingWnd::MarkingPress(int vx, int vy)
 {
-    if (vy >= 0 && vy < kViewRows) {
-        // Within 2 pixels of both marks, the start mark is taken.
-        if (std::abs(std::int64_t(vx) - StartColumn()) <= 2)
-            gesture = DragKind::StartMark;
-        else if (std::abs(std::int64_t(vx) - EndColumn()) <= 2)
-            gesture = DragKind::EndMark;
-    }
-    if (OnDigit(vx, vy) && markBeats < 9) {
-        ++markBeats;
-        Redraw();
-    }
-}
-
-void CCuttingWnd::MarkMove(int vx, bool ctrl)
-{
-    const CSample& sample = *Shown();
-    const std::int32_t f = FrameAtColumn(std::clamp(vx, 0, kViewColumns - 1));
-    const std::int32_t beatLength = app.Project().slots.beatLength;
-    // Ctrl keeps the marks the mark beats of the project apart.
-    const std::int64_t apart = std::int64_t(markBeats) * beatLength;
-    if (gesture == DragKind::StartMark && f < endMark) {
-        startMark = f;
-        if (ctrl && beatLength != -1)
-            endMark = std::int32_t(std::min<std::int64_t>(startMark + apart, sample.frameCount - 1));
-    } else if (gesture == DragKind::EndMark && f > startMark) {
-        endMark = f;
-        if (ctrl && beatLength != -1) startMark = std::int32_t(std::max<std::int64_t>(endMark - apart, 0));
-    }
-    Redraw();
+    const CCuttingMarks::Mark mark = marks.MarkAt(vx, vy);
+    if (mark == CCuttingMarks::Mark::Start) gesture = DragKind::StartMark;
+    if (mark == CCuttingMarks::Mark::End) gesture = DragKind::EndMark;
+    // Independently: the digit counts up.
+    if (marks.OnDigit(vx, vy) && marks.RaiseBeats()) Redraw();
 }
 
 void CCuttingWnd::MarkingRelease(QPoint p)
@@ -312,21 +249,9 @@ void CCuttingWnd::MarkingRelease(QPoint p)
 
 void CCuttingWnd::ToggleZoom(Zoom around)
 {
-    if (zoom == around) {
-        zoom = Zoom::Off;
-        zoomPicture.reset();
-        Redraw();
-        return;
-    }
-    const std::int32_t frameCount = Shown()->frameCount;
-    std::int64_t first = std::int64_t(around == Zoom::Start ? startMark : endMark) - kZoomFrames / 2;
-    if (first < 0) first = 0;
-    if (frameCount - first - 1 < kZoomFrames) first = std::int64_t(frameCount) - kZoomFrames - 1;
-    // A sample shorter than the view is shown from its first frame.
-    if (first < 0) first = 0;
-    zoom = around;
-    zoomFirstFrame = std::int32_t(first);
-    MakeZoomPicture();
+    marks.ToggleZoom(around);
+    zoomPicture.reset();
+    if (marks.ZoomView() != Zoom::Off) MakeZoomPicture();
     Redraw();
 }
 
@@ -335,9 +260,9 @@ void CCuttingWnd::MakeZoomPicture()
     // Without memory for it the view is drawn pale and whole instead; the user
     // hears of it once the event that asked for the view is over, never from
     // inside a paint.
-    zoomPicture.reset();
     RunCommand(
-        zoomReport, [&] { zoomPicture = zoomPictureMaker(*Shown(), zoomFirstFrame); }, kZoomOutOfMemoryText);
+        zoomReport, [&] { zoomPicture = zoomPictureMaker(*Shown(), marks.ZoomFirstFrame()); },
+        kZoomOutOfMemoryText);
 }
 
 void CCuttingWnd::CZoomReport::NoMemory(const char* text) const
@@ -353,7 +278,7 @@ void CCuttingWnd::CZoomReport::NoMemory(const char* text) const
 void CCuttingWnd::Apply()
 {
     // On success the window shows the slot again, now in beat mode.
-    app.Show(ApplyGrid(app.Project(), slot, startMark, endMark, markBeats));
+    app.Show(ApplyGrid(app.Project(), slot, marks.StartMark(), marks.EndMark(), marks.MarkBeats()));
 }
 
 // Beat mode.
@@ -361,19 +286,16 @@ void CCuttingWnd::Apply()
 void CCuttingWnd::BeatPress(int vx, int vy, QPoint globalPoint)
 {
     if (vy < 0 || vy >= kViewRows) return;
-    const std::int32_t beat = BeatAt(vx);
     const bool inView = vx >= 0 && vx < kViewColumns;
-    if (selectionFirst != -1 && inView && selectionFirst <= beat && beat <= selectionLast) {
+    if (inView && beats.Selected(beats.BeatAt(vx))) {
         // The fragment window takes the mouse, and with it this press's release.
         HandedOver(Qt::LeftButton);
         pressPoint = globalPoint;
-        app.BeginNewFragment(slot, selectionFirst, selectionLast + 1);
+        app.BeginNewFragment(slot, beats.SelectionFirst(), beats.SelectionLast() + 1);
         return;
     }
-    if (inView && beat < Shown()->beatCount) {
-        selectionFirst = selectionLast = beat;
+    if (beats.SelectAt(vx)) {
         gesture = DragKind::Selection;
-        lastDragVx = vx;
         Redraw();
     }
 }
@@ -384,7 +306,7 @@ void CCuttingWnd::SelectionMove(int vx)
         AutoScroll(Direction::Left);
     else if (vx >= kViewColumns)
         AutoScroll(Direction::Right);
-    lastDragVx = vx;
+    beats.MovedTo(vx);
     ExtendSelection(vx);
 }
 
@@ -392,20 +314,14 @@ void CCuttingWnd::ExtendSelection(int vx)
 {
     // The selection runs from the pressed beat rightwards: left of it, it
     // stays as it was.
-    const std::int32_t beat = BeatAt(std::clamp(vx, 0, kViewColumns - 1));
-    if (beat < selectionFirst || beat >= Shown()->beatCount || beat == selectionLast) return;
-    selectionLast = beat;
-    Redraw();
+    if (beats.ExtendTo(vx)) Redraw();
 }
 
 void CCuttingWnd::AutoScroll(Direction direction)
 {
-    if (autoScrollRunning && autoScrollDirection == direction) return;
-    if (autoScrollRunning) scrollTimer.stop();
-    autoScrollDirection = direction;
+    if (!beats.AutoScroll(direction)) return;
     Step(direction);
     scrollTimer.start(kAutoScrollMilliseconds, this);
-    autoScrollRunning = true;
 }
 
 void CCuttingWnd::AutoScrollTick()
@@ -414,25 +330,22 @@ void CCuttingWnd::AutoScrollTick()
         scrollTimer.stop();
         return;
     }
-    if (!autoScrollRunning) return;
-    Step(autoScrollDirection);
+    if (!beats.AutoScrollRunning()) return;
+    Step(beats.AutoScrollDirection());
     // The selection follows the beats that scroll in under the pointer.
-    ExtendSelection(lastDragVx);
+    ExtendSelection(beats.LastDragColumn());
 }
 
 void CCuttingWnd::Step(Direction direction)
 {
     if (!BeatMode()) return;
-    const std::int32_t before = firstShownBeat;
-    if (direction == Direction::Left && firstShownBeat > 0) --firstShownBeat;
-    if (direction == Direction::Right && firstShownBeat < Shown()->beatCount - 16) ++firstShownBeat;
-    if (firstShownBeat != before) MakeBeatPicture();
+    if (beats.Step(direction)) MakeBeatPicture();
     Redraw();
 }
 
 void CCuttingWnd::MakeBeatPicture()
 {
-    beatPicture = BeatPicture(*Shown(), firstShownBeat, kViewColumns, kViewRows);
+    beatPicture = BeatPicture(*Shown(), beats.FirstShownBeat(), kViewColumns, kViewRows);
 }
 
 void CCuttingWnd::BeatRelease(QPoint p)
@@ -455,7 +368,7 @@ void CCuttingWnd::FragmentDragEnded(const QPoint& globalPoint)
     if (!BeatMode()) return;
     // Let go where it was pressed: a click on the selection, which clears it.
     if (globalPoint != pressPoint) return;
-    selectionFirst = selectionLast = -1;
+    beats.ClearSelection();
     Redraw();
 }
 
@@ -467,18 +380,16 @@ void CCuttingWnd::RightPress(int vx, int vy)
     CProject& project = app.Project();
     CSoundOutput& engine = app.Engine();
     if (!BeatMode()) {
-        if (OnDigit(vx, vy)) {
+        if (marks.OnDigit(vx, vy)) {
             // The digit counts down; nothing plays.
-            if (markBeats > 1) {
-                --markBeats;
-                Redraw();
-            }
+            if (marks.LowerBeats()) Redraw();
             return;
         }
         const bool inArea = vy > 0 && vy < kViewRows && vx > 0 && vx < kViewColumns;
-        if (vx > StartColumn() && vx < EndColumn() && vy > 0 && vy < kViewRows) {
-            PlaySampleFrames(project, engine, slot, startMark, endMark - startMark);
-            StartPlayLine(startMark, endMark - startMark);
+        const std::int32_t start = marks.StartMark(), end = marks.EndMark();
+        if (vx > marks.StartColumn() && vx < marks.EndColumn() && vy > 0 && vy < kViewRows) {
+            PlaySampleFrames(project, engine, slot, start, end - start);
+            StartPlayLine(start, end - start);
         } else if (inArea) {
             PlaySample(project, engine, slot);
             StartPlayLine(0, sample.frameCount);
@@ -486,9 +397,10 @@ void CCuttingWnd::RightPress(int vx, int vy)
         return;
     }
     if (vy < 0) return;
-    const std::int32_t beat = BeatAt(vx);
-    if (selectionFirst != -1 && vy < kRect.Height() && selectionFirst <= beat && beat <= selectionLast)
-        PlaySampleBeats(project, engine, slot, selectionFirst, selectionLast - selectionFirst + 1);
+    const std::int32_t beat = beats.BeatAt(vx);
+    if (vy < kRect.Height() && beats.Selected(beat))
+        PlaySampleBeats(project, engine, slot, beats.SelectionFirst(),
+                        beats.SelectionLast() - beats.SelectionFirst() + 1);
     else if (vy > 0 && vy < kViewRows && vx > 0 && vx < kViewColumns && beat < sample.beatCount)
         PlaySampleBeats(project, engine, slot, beat, 1);
 }
@@ -499,10 +411,7 @@ void CCuttingWnd::StartPlayLine(std::int32_t first, std::int32_t count)
 {
     // A box that opened while the sound started has stopped it again.
     if (!RightHeld() || count <= 0) return;
-    playing = true;
-    playFirst = first;
-    playCount = count;
-    playStart = clock();
+    playLine.Start(first, count, clock());
     playTimer.start(kPlayLineMilliseconds, this);
     PlayLineTick();
 }
@@ -510,7 +419,7 @@ void CCuttingWnd::StartPlayLine(std::int32_t first, std::int32_t count)
 void CCuttingWnd::StopPlayLine()
 {
     playTimer.stop();
-    playing = false;
+    playLine.Stop();
     const QRect old = PlayLineRect();
     playColumnShown = -1;
     if (!old.isEmpty()) Redraw(old);
@@ -522,18 +431,11 @@ QRect CCuttingWnd::PlayLineRect() const
     return QRect(playColumnShown, kWaveArea.top, 1, kViewRows);
 }
 
-int CCuttingWnd::PlayColumn() const
-{
-    return playColumnShown;
-}
-
 void CCuttingWnd::PlayLineTick()
 {
-    if (!playing || BeatMode() || !Shown()) return;
+    if (!playLine.Playing() || BeatMode() || !Shown()) return;
     // The sound loops over the stretch from the moment it started.
-    const std::int64_t elapsed = std::max<std::int64_t>(clock() - playStart, 0);
-    const std::int64_t f = playFirst + elapsed * kFramesPerSecond / 1000 % playCount;
-    const int column = kWaveArea.left + ColumnOfFrame(std::int32_t(f));
+    const int column = kWaveArea.left + marks.ColumnOfFrame(playLine.FrameAt(clock()));
     const int shown = column >= kWaveArea.left && column < kWaveArea.right ? column : -1;
     if (shown == playColumnShown) return;
     const QRect old = PlayLineRect();
