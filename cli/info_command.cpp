@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -116,17 +117,14 @@ Json SlotsJson(const SlotViews& slots)
             continue;
         }
         const CSample& s = *v.sample;
-        array.push_back({{"dataPath", s.dataPath},
-                         {"grid", GridJson(s)},
-                         {"previousPath", s.previousPath},
-                         {"dataOffset", s.dataOffset},
-                         {"firstFrame", s.firstFrame},
-                         {"framesPerBeat", s.framesPerBeat},
-                         {"beatCount", s.beatCount},
-                         {"frameCount", s.frameCount},
-                         {"colour", s.colour},
-                         {"ownsDataFile", s.ownsDataFile},
-                         {"present", v.present}});
+        Json slot = Json::object();
+        VisitSampleFields(s.Record(), [&](const char* name, const auto& field) {
+            slot[name] = field;
+            // Right after the path: what build takes of the slot comes first.
+            if (std::string_view(name) == "dataPath") slot["grid"] = GridJson(s);
+        });
+        slot["present"] = v.present;
+        array.push_back(std::move(slot));
     }
     return array;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "app/fragment_commands.h"
@@ -127,10 +128,19 @@ const CFieldSet kDescriptionFields = {
     "a description",
     {"beatLength", "fragmentCounter", "slots", "fragments", "patterns", "barLength", "currentPattern"},
     {"project", "tempo", "groups"}};
-const CFieldSet kSlotFields = {"a slot",
-                               {"dataPath", "grid"},
-                               {"previousPath", "dataOffset", "firstFrame", "framesPerBeat", "beatCount",
-                                "frameCount", "colour", "ownsDataFile", "present"}};
+// Info prints every stored field of a sample; build takes the path alone.
+std::vector<const char*> SlotFieldsShownOnly()
+{
+    std::vector<const char*> names;
+    const CSampleRecord fields;
+    VisitSampleFields(fields, [&](const char* name, const auto&) {
+        if (std::string_view(name) != "dataPath") names.push_back(name);
+    });
+    names.push_back("present");
+    return names;
+}
+
+const CFieldSet kSlotFields = {"a slot", {"dataPath", "grid"}, SlotFieldsShownOnly()};
 const CFieldSet kGridFields = {"a grid", {"marks", "beats"}, {}};
 const CFieldSet kFragmentFields = {"a fragment",
                                    {"id", "slot", "firstBeat", "lengthBeats", "wav", "reversed", "inverted"},

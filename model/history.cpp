@@ -10,10 +10,7 @@ namespace {
 bool SameSample(const std::optional<CSample>& a, const std::optional<CSample>& b)
 {
     if (!a || !b) return !a && !b;
-    return a->dataPath == b->dataPath && a->previousPath == b->previousPath &&
-           a->dataOffset == b->dataOffset && a->firstFrame == b->firstFrame &&
-           a->framesPerBeat == b->framesPerBeat && a->beatCount == b->beatCount &&
-           a->frameCount == b->frameCount && a->colour == b->colour && a->ownsDataFile == b->ownsDataFile;
+    return a->Record() == b->Record();
 }
 
 bool SameFragment(const CFragment& a, const CFragment& b)
@@ -33,16 +30,7 @@ CProjectState CProjectState::Of(const CProject& project)
         const CSample* sample = project.slots.Sample(i);
         if (!sample) continue;
         // The copy takes the sample's fields, not the frames it may have cached.
-        CSample copy;
-        copy.dataPath = sample->dataPath;
-        copy.previousPath = sample->previousPath;
-        copy.dataOffset = sample->dataOffset;
-        copy.firstFrame = sample->firstFrame;
-        copy.framesPerBeat = sample->framesPerBeat;
-        copy.beatCount = sample->beatCount;
-        copy.frameCount = sample->frameCount;
-        copy.colour = sample->colour;
-        copy.ownsDataFile = sample->ownsDataFile;
+        CSample copy(sample->Record());
         copy.namedByProjectFile = sample->namedByProjectFile;
         state.samples[std::size_t(i)] = std::move(copy);
     }
@@ -50,8 +38,7 @@ CProjectState CProjectState::Of(const CProject& project)
     for (int i = 0; i < project.fragments.Count(); ++i)
         state.fragments.push_back(*project.fragments.At(i)); // shares the sound
     for (const auto& p : project.patterns.patterns)
-        state.patterns.push_back(
-            {p->groupNumber, p->length, p->beats, p->shownTrack, p->flags, p->loopCounts});
+        state.patterns.push_back({p->groupNumber, p->Arrangement()});
     state.barLength = project.patterns.barLength;
     state.currentPattern = project.patterns.currentPattern;
     return state;
@@ -80,11 +67,7 @@ CSlotSet CProjectState::RestoreInto(CProject& project) const
     for (const CPatternState& p : patterns) {
         auto pattern = std::make_unique<CPattern>(project);
         pattern->groupNumber = p.groupNumber;
-        pattern->Grow(p.length);
-        pattern->beats = p.beats;
-        pattern->shownTrack = p.shownTrack;
-        pattern->flags = p.flags;
-        pattern->loopCounts = p.loopCounts;
+        pattern->SetArrangement(p.arrays);
         project.patterns.patterns.push_back(std::move(pattern));
     }
     project.patterns.barLength = barLength;

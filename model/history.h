@@ -21,9 +21,7 @@ class CProject;
 struct CProjectState {
     struct CPatternState {
         std::int32_t groupNumber = 1;
-        std::int32_t length = 0;
-        std::vector<std::int32_t> beats, shownTrack;
-        std::array<CPattern::Track, kTrackCount> flags, loopCounts;
+        CPatternArrays arrays;
         bool operator==(const CPatternState&) const = default;
     };
 

@@ -132,20 +132,6 @@ void CPattern::RestoreSnapshot()
     snapshot.reset();
 }
 
-CPattern::CArrangement CPattern::Arrangement() const
-{
-    return CArrangement{length, beats, shownTrack, flags, loopCounts};
-}
-
-void CPattern::SetArrangement(CArrangement arrangement)
-{
-    length = arrangement.length;
-    beats = std::move(arrangement.beats);
-    shownTrack = std::move(arrangement.shownTrack);
-    flags = std::move(arrangement.flags);
-    loopCounts = std::move(arrangement.loopCounts);
-}
-
 int CPattern::TrackAt(int y)
 {
     if (y - 5 < 0 || y - 5 > 15) return -1;

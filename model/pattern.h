@@ -14,22 +14,42 @@ class CSoundOutput;
 
 constexpr int kTrackCount = 4;
 
-// An arrangement of fragments on a row of beats, with loop marks on four tracks.
-// The engine takes it one beat at a time through NextBuffer.
-class CPattern : public CSoundSource {
-public:
+// The editable arrays of a pattern, as a value: what a project file and a
+// step of the undo history keep of it besides its group number, and what a
+// drag that is cancelled puts back.
+struct CPatternArrays {
     using Track = std::vector<std::int32_t>;
 
-    explicit CPattern(CProject& owner) : project(owner) {}
-
-    CProject& Project() const { return project; }
-
-    std::int32_t groupNumber = 1;              // 1..9
     std::int32_t length = 0;                   // beats covered by the arrays
     std::vector<std::int32_t> beats;           // 0 empty, +id starts, -id continues
     std::vector<std::int32_t> shownTrack;      // track whose count the box shows
     std::array<Track, kTrackCount> flags;      // 1: a loop starts here
     std::array<Track, kTrackCount> loopCounts; // 1..9: a loop end; 0 none
+
+    bool operator==(const CPatternArrays&) const = default;
+};
+
+// Calls visit(array, low, high) for every array in the order of a project
+// file, with the values it may hold.
+template <typename Arrays, typename Visit> void VisitPatternArrays(Arrays& arrays, Visit&& visit)
+{
+    visit(arrays.beats, -0x7fffffff, 0x7fffffff);
+    visit(arrays.shownTrack, 0, kTrackCount - 1);
+    for (std::size_t t = 0; t < std::size_t(kTrackCount); ++t) {
+        visit(arrays.flags[t], 0, 1);
+        visit(arrays.loopCounts[t], 0, 9);
+    }
+}
+
+// An arrangement of fragments on a row of beats, with loop marks on four tracks.
+// The engine takes it one beat at a time through NextBuffer.
+class CPattern : public CSoundSource, public CPatternArrays {
+public:
+    explicit CPattern(CProject& owner) : project(owner) {}
+
+    CProject& Project() const { return project; }
+
+    std::int32_t groupNumber = 1; // 1..9
     std::int32_t playBeat = 0;
     std::optional<std::array<Track, kTrackCount>> loopCounters; // made by StartPlayback
 
@@ -51,13 +71,9 @@ public:
     // The editable arrays as they stand, to put the pattern back exactly as it
     // was later (a drag that is cancelled puts back what it picked up). Apart
     // from the preview snapshot, which every drawing of a drag takes anew.
-    struct CArrangement {
-        std::int32_t length = 0;
-        std::vector<std::int32_t> beats, shownTrack;
-        std::array<Track, kTrackCount> flags, loopCounts;
-    };
-    CArrangement Arrangement() const;
-    void SetArrangement(CArrangement arrangement);
+    using CArrangement = CPatternArrays;
+    const CArrangement& Arrangement() const { return *this; }
+    void SetArrangement(CArrangement arrangement) { CPatternArrays::operator=(std::move(arrangement)); }
 
     // The first beat of the fragment that covers beat (walking back over its
     // continuation entries).

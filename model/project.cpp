@@ -8,6 +8,8 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <string>
+#include <type_traits>
 
 #include "model/history.h"
 #include "platform/app_services.h"
@@ -70,15 +72,12 @@ void CheckSample(CSample* s, std::int32_t beatLength, const CByteStream& in)
 std::unique_ptr<CSample> ReadSampleRecord(CByteStream& in)
 {
     auto s = std::make_unique<CSample>();
-    s->dataPath = in.ReadString();
-    s->previousPath = in.ReadString();
-    s->dataOffset = in.ReadInt32();
-    s->firstFrame = in.ReadInt32();
-    s->framesPerBeat = in.ReadInt32();
-    s->beatCount = in.ReadInt32();
-    s->frameCount = in.ReadInt32();
-    s->colour = in.ReadInt32();
-    s->ownsDataFile = in.ReadInt32();
+    VisitSampleFields(*s, [&](const char*, auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+            field = in.ReadString();
+        else
+            field = in.ReadInt32();
+    });
     return s;
 }
 
@@ -115,19 +114,12 @@ std::unique_ptr<CPattern> ReadPattern(CByteStream& in, CProject& project)
     Check(p->groupNumber >= 1 && p->groupNumber <= 9 && length >= 0, in);
     Check(std::uint64_t(length) * 40 <= in.Remaining(), in);
     p->Grow(length);
-    const auto readArray = [&](std::vector<std::int32_t>& values, std::int32_t low, std::int32_t high) {
+    VisitPatternArrays(*p, [&](std::vector<std::int32_t>& values, std::int32_t low, std::int32_t high) {
         for (auto& v : values) {
             v = in.ReadInt32();
             Check(v >= low && v <= high, in);
         }
-    };
-    constexpr std::int32_t kAny = std::numeric_limits<std::int32_t>::max();
-    readArray(p->beats, -kAny, kAny);
-    readArray(p->shownTrack, 0, kTrackCount - 1);
-    for (int t = 0; t < kTrackCount; ++t) {
-        readArray(p->flags[std::size_t(t)], 0, 1);
-        readArray(p->loopCounts[std::size_t(t)], 0, 9);
-    }
+    });
     return p;
 }
 
@@ -179,15 +171,12 @@ std::vector<std::uint8_t> CProject::Save()
     for (const auto& s : slots.slots) {
         out.WriteInt32(s ? 1 : 0);
         if (!s) continue;
-        out.WriteString(s->dataPath);
-        out.WriteString(s->previousPath);
-        out.WriteInt32(s->dataOffset);
-        out.WriteInt32(s->firstFrame);
-        out.WriteInt32(s->framesPerBeat);
-        out.WriteInt32(s->beatCount);
-        out.WriteInt32(s->frameCount);
-        out.WriteInt32(s->colour);
-        out.WriteInt32(s->ownsDataFile);
+        VisitSampleFields(s->Record(), [&](const char*, const auto& field) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+                out.WriteString(field);
+            else
+                out.WriteInt32(field);
+        });
     }
     out.WriteInt32(fragments.Count());
     for (int i = 0; i < fragments.Count(); ++i) {
@@ -208,16 +197,11 @@ std::vector<std::uint8_t> CProject::Save()
     for (const auto& p : patterns.patterns) {
         out.WriteInt32(p->groupNumber);
         out.WriteInt32(p->length);
-        const auto writeArray = [&](const std::vector<std::int32_t>& values) {
-            for (std::int32_t v : values)
-                out.WriteInt32(v);
-        };
-        writeArray(p->beats);
-        writeArray(p->shownTrack);
-        for (int t = 0; t < kTrackCount; ++t) {
-            writeArray(p->flags[std::size_t(t)]);
-            writeArray(p->loopCounts[std::size_t(t)]);
-        }
+        VisitPatternArrays(p->Arrangement(),
+                           [&](const std::vector<std::int32_t>& values, std::int32_t, std::int32_t) {
+                               for (std::int32_t v : values)
+                                   out.WriteInt32(v);
+                           });
     }
     return std::move(out.bytes);
 }

@@ -82,9 +82,11 @@ CFile OpenSampleData(const CSample& sample, std::uint64_t endByte, const char* r
 }
 
 CSample::CSample(const CSampleDescriptor& descriptor)
-    : dataPath(descriptor.dataPath), dataOffset(descriptor.dataOffset), frameCount(descriptor.frameCount),
-      colour(descriptor.colour)
 {
+    dataPath = descriptor.dataPath;
+    dataOffset = descriptor.dataOffset;
+    frameCount = descriptor.frameCount;
+    colour = descriptor.colour;
 }
 
 void CSample::SetGrid(std::int32_t newFramesPerBeat, std::int32_t newFirstFrame)

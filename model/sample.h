@@ -20,14 +20,9 @@ struct CSampleDescriptor {
     std::int32_t colour = 0;
 };
 
-// One recording in a slot. Its sound stays in its data file (the user's WAV file,
-// or a re-timed side file the program wrote) and is read when needed; the beat
-// grid divides the frames from firstFrame on into whole beats.
-class CSample {
-public:
-    CSample() = default; // for reading a record: every field comes from the file
-    explicit CSample(const CSampleDescriptor& descriptor);
-
+// The fields of a sample that a project file stores and the undo history
+// keeps, as a value.
+struct CSampleRecord {
     std::string dataPath;
     std::string previousPath;       // data path before the last re-timing, else empty
     std::int32_t dataOffset = 0;    // byte offset of frame 0 in the data file
@@ -35,8 +30,40 @@ public:
     std::int32_t framesPerBeat = 0; // meaningful only with a grid
     std::int32_t beatCount = 0;     // meaningful only with a grid
     std::int32_t frameCount = 0;
-    std::int32_t colour = 0;                // red in the low byte, then green, then blue
-    std::int32_t ownsDataFile = 0;          // 1: the data file is our side file
+    std::int32_t colour = 0;       // red in the low byte, then green, then blue
+    std::int32_t ownsDataFile = 0; // 1: the data file is our side file
+
+    bool operator==(const CSampleRecord&) const = default;
+};
+
+// Calls visit(name, field) for every field of the record, in the order of a
+// project file, by the names of the description that tamborillo-cli build
+// takes and info prints.
+template <typename Record, typename Visit> void VisitSampleFields(Record& record, Visit&& visit)
+{
+    visit("dataPath", record.dataPath);
+    visit("previousPath", record.previousPath);
+    visit("dataOffset", record.dataOffset);
+    visit("firstFrame", record.firstFrame);
+    visit("framesPerBeat", record.framesPerBeat);
+    visit("beatCount", record.beatCount);
+    visit("frameCount", record.frameCount);
+    visit("colour", record.colour);
+    visit("ownsDataFile", record.ownsDataFile);
+}
+
+// One recording in a slot. Its sound stays in its data file (the user's WAV file,
+// or a re-timed side file the program wrote) and is read when needed; the beat
+// grid divides the frames from firstFrame on into whole beats.
+class CSample : public CSampleRecord {
+public:
+    CSample() = default; // for reading a record: every field comes from the file
+    explicit CSample(const CSampleDescriptor& descriptor);
+    // The record's sample, with no frames cached.
+    explicit CSample(const CSampleRecord& record) : CSampleRecord(record) {}
+
+    const CSampleRecord& Record() const { return *this; }
+
     std::vector<std::int16_t> cachedFrames; // whole frame block, interleaved; empty when not loaded
 
     // True once a project file has been saved naming this sample's data file, or
