@@ -22,7 +22,6 @@ public:
     CDragState(const CDragState&) = delete;
     CDragState& operator=(const CDragState&) = delete;
 
-    bool Active() const { return edit.has_value(); }
     // The edit begins: before anything the drag takes out of the project.
     void Begin(CProject& project);
     // The mouse is held and the cursor shown, until End.

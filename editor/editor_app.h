@@ -92,8 +92,6 @@ public:
     CSoundOutput& Engine() { return *engine; }
     bool HasEngine() const { return engine != nullptr; }
     CQtServices& Services() { return services; }
-    CQtOwnerThread& OwnerThread() { return ownerThread; }
-    CSettingsStore& Settings() { return settings; }
     const CAmplification& Amplification() const { return amplification; }
     const CGlyphSet& Glyphs() const { return glyphs; }
     const QIcon& Icon() const { return icon; }

@@ -121,8 +121,8 @@ void CEditHistory::End()
         return;
     }
     undo.push_back(std::move(before));
-    Drop(redo, redo.size(), true);
-    if (undo.size() > kMaxSteps) Drop(undo, undo.size() - kMaxSteps, true);
+    Drop(redo, redo.size());
+    if (undo.size() > kMaxSteps) Drop(undo, undo.size() - kMaxSteps);
 }
 
 void CEditHistory::Abandon()
@@ -164,8 +164,8 @@ void CEditHistory::Clear()
     std::optional<CProjectState> unfinished = std::move(begun);
     begun.reset();
     depth = 0;
-    Drop(undo, undo.size(), true);
-    Drop(redo, redo.size(), true);
+    Drop(undo, undo.size());
+    Drop(redo, redo.size());
     if (unfinished) DeleteSideFilesOf(*unfinished);
 }
 
@@ -176,14 +176,11 @@ bool CEditHistory::NamesDataFile(const std::string& path) const
            std::any_of(redo.begin(), redo.end(), names);
 }
 
-void CEditHistory::Drop(std::deque<CProjectState>& steps, std::size_t count, bool fromFront)
+void CEditHistory::Drop(std::deque<CProjectState>& steps, std::size_t count)
 {
     for (std::size_t i = 0; i < count && !steps.empty(); ++i) {
-        CProjectState dropped = std::move(fromFront ? steps.front() : steps.back());
-        if (fromFront)
-            steps.pop_front();
-        else
-            steps.pop_back();
+        CProjectState dropped = std::move(steps.front());
+        steps.pop_front();
         DeleteSideFilesOf(dropped);
     }
 }

@@ -92,10 +92,10 @@ public:
     bool NamesDataFile(const std::string& path) const;
 
     std::size_t UndoSteps() const { return undo.size(); }
-    std::size_t RedoSteps() const { return redo.size(); }
 
 private:
-    void Drop(std::deque<CProjectState>& steps, std::size_t count, bool fromFront);
+    // The oldest count steps go.
+    void Drop(std::deque<CProjectState>& steps, std::size_t count);
     void DeleteSideFilesOf(const CProjectState& dropped);
 
     CProject& project;
