@@ -14,6 +14,7 @@
 #include "cli/cli_services.h"
 #include "cli/commands.h"
 #include "platform/file.h"
+#include "platform/frame_rate.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
 #include "sound/wav_writer.h"
@@ -44,7 +45,7 @@ SlotViews ViewSlots(const CProject& project)
 // more than a WAV file can hold (or there is no beat length to play at).
 struct CPlayedLength {
     std::optional<std::int64_t> beats;
-    double Seconds(std::int32_t beatLength) const { return double(*beats) * beatLength / 44100.0; }
+    double Seconds(std::int32_t beatLength) const { return double(*beats) * beatLength / kFramesPerSecond; }
 };
 
 // Each pattern's, in list order; a group plays as long as its longest pattern.
@@ -190,7 +191,7 @@ Json ProjectJson(const std::string& path, const CProject& project, const FramesF
     return {{"project", path},
             {"fragmentCounter", project.fragmentCounter},
             {"beatLength", beatLength},
-            {"tempo", beatLength > 0 ? Json(44100.0 * 60.0 / beatLength) : Json(nullptr)},
+            {"tempo", beatLength > 0 ? Json(kFramesPerSecond * 60.0 / beatLength) : Json(nullptr)},
             {"slots", SlotsJson(ViewSlots(project))},
             {"fragments", fragments},
             {"barLength", list.barLength},
@@ -253,7 +254,7 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
         out << "Beat length: not set (no sample has a beat grid yet)\n";
     } else {
         char tempo[32];
-        std::snprintf(tempo, sizeof tempo, "%.2f", 44100.0 * 60.0 / beatLength);
+        std::snprintf(tempo, sizeof tempo, "%.2f", kFramesPerSecond * 60.0 / beatLength);
         out << "Beat length: " << beatLength << " frames (" << tempo << " beats per minute)\n";
     }
     out << "Fragment counter: " << project.fragmentCounter << '\n';

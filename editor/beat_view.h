@@ -3,13 +3,14 @@
 
 #include <cstdint>
 
+#include "model/pattern.h"
+
 // The cutting window's beat mode without the window: which beats of a
 // gridded sample are shown (15 at a time, 32 columns apiece), the selection
 // of a run of beats, and the auto-scroll of a selection drag past either side
 // of the view.
 class CBeatView {
 public:
-    static constexpr int kBeatColumns = 32;
     static constexpr int kViewColumns = 481;
 
     enum class Direction { Left, Right };

@@ -19,7 +19,7 @@ void CCanvasWnd::Compose(CPicture&)
 
 void CCanvasWnd::ShowPart(const CRect& part)
 {
-    update(part.ToQRect());
+    update(ToQRect(part));
 }
 
 void CCanvasWnd::paintEvent(QPaintEvent* event)

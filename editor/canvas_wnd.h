@@ -5,12 +5,6 @@
 #include "editor/rect.h"
 #include "graphics/canvas.h"
 
-// A window's rectangle as the canvas clips to it.
-constexpr CClip ClipOf(const CRect& r)
-{
-    return CClip{r.left, r.top, r.right, r.bottom};
-}
-
 // A child window that composes in true colour: pictures of sound in their own
 // ink beside the artwork. The canvas is its 1x frame; paintEvent only draws it
 // (nearest-neighbour at any display scale), so nothing that can fail or open a

@@ -32,7 +32,7 @@ template <typename Place> void LayOut(const CFragmentList& fragments, int from, 
         // Capped far past a row's room (so no sum below overflows): it still
         // never fits.
         const int width =
-            int(std::min<std::int64_t>(std::int64_t(fragments.At(i)->lengthBeats) * 32, 1 << 20));
+            int(std::min<std::int64_t>(std::int64_t(fragments.At(i)->lengthBeats) * kBeatColumns, 1 << 20));
         const bool fits = width < room;
         if (!fits) {
             top += CFragmentWnd::kRowStep;
@@ -60,10 +60,10 @@ std::vector<int> RowStarts(const CFragmentList& fragments)
 // A 1-pixel outline on the rectangle's own edge pixels.
 void DrawOutline(CCanvas& canvas, const CRect& r, std::uint32_t pixel)
 {
-    canvas.Fill(CClip{r.left, r.top, r.right, r.top + 1}, pixel);
-    canvas.Fill(CClip{r.left, r.bottom - 1, r.right, r.bottom}, pixel);
-    canvas.Fill(CClip{r.left, r.top, r.left + 1, r.bottom}, pixel);
-    canvas.Fill(CClip{r.right - 1, r.top, r.right, r.bottom}, pixel);
+    canvas.Fill(CRect{r.left, r.top, r.right, r.top + 1}, pixel);
+    canvas.Fill(CRect{r.left, r.bottom - 1, r.right, r.bottom}, pixel);
+    canvas.Fill(CRect{r.left, r.top, r.left + 1, r.bottom}, pixel);
+    canvas.Fill(CRect{r.right - 1, r.top, r.right, r.bottom}, pixel);
 }
 
 } // namespace
@@ -96,8 +96,8 @@ void CFragmentWnd::ComposeCanvas(CCanvas& canvas)
     if (firstShown >= fragments.Count()) firstShown = 0;
 
     canvas.Draw(mainBand, 0, 0);
-    canvas.Draw(altBand, 0, 0, ClipOf(kAlternateArea));
-    if (firstShown > 0) canvas.Draw(altBand, 0, 0, ClipOf(kScrollUpButton));
+    canvas.Draw(altBand, 0, 0, kAlternateArea);
+    if (firstShown > 0) canvas.Draw(altBand, 0, 0, kScrollUpButton);
 
     const std::vector<CPlaced> shown = Layout(true);
     CProject& project = app.Project();
@@ -114,7 +114,7 @@ void CFragmentWnd::ComposeCanvas(CCanvas& canvas)
     // The scroll-down button lights up when fragments remain undrawn.
     const int drawnEnd = shown.empty() ? firstShown : shown.back().index + 1;
     const bool more = drawnEnd < fragments.Count();
-    canvas.Draw(more ? altBand : mainBand, 0, 0, ClipOf(kScrollDownButton));
+    canvas.Draw(more ? altBand : mainBand, 0, 0, kScrollDownButton);
 }
 
 int CFragmentWnd::FragmentAt(QPoint p) const

@@ -62,7 +62,7 @@ void CPatternWnd::ComposeCanvas(CCanvas& canvas)
         {kDownArrow, patterns.currentPattern < patterns.Count() - 1},
     };
     for (const auto& arrow : arrows)
-        canvas.Draw(arrow.enabled ? altBand : mainBand, 0, 0, ClipOf(arrow.rect));
+        canvas.Draw(arrow.enabled ? altBand : mainBand, 0, 0, arrow.rect);
     if (pattern.groupNumber >= 0 && pattern.groupNumber <= 9)
         canvas.Draw(app.Glyphs().digits[std::size_t(pattern.groupNumber)], kGroupDigit.x(), kGroupDigit.y());
     ComposeStrip(canvas);

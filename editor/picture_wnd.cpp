@@ -15,7 +15,7 @@
 CPictureWnd::CPictureWnd(const char* windowName, const CRect& rect, QWidget* parent) : QWidget(parent)
 {
     setObjectName(windowName);
-    setGeometry(rect.ToQRect());
+    setGeometry(ToQRect(rect));
     setAttribute(Qt::WA_OpaquePaintEvent); // every pixel is painted: no erase
     // The main window loses the mouse with these: no release may be waited for.
     window()->installEventFilter(this);
@@ -87,10 +87,8 @@ void CPictureWnd::Convert(const QRect& part)
     const QRect r = frame.ColourTable() == paintedTable ? part.intersected(painted.rect()) : painted.rect();
     paintedTable = frame.ColourTable();
     std::array<QRgb, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const CRgbQuad& e = frame.ColourTable()[i];
-        colours[i] = qRgb(e.red, e.green, e.blue);
-    }
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = ColourWord(frame.ColourTable()[i]);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const std::uint8_t* from = frame.Bits() + std::ptrdiff_t(y) * frame.Stride();
         auto* to = reinterpret_cast<QRgb*>(painted.scanLine(y));

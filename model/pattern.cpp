@@ -148,7 +148,7 @@ std::int32_t CPattern::HitFlag(int x, int y, std::int32_t scrollOffset) const
 {
     const int track = TrackAt(y);
     const std::int32_t beat = BeatAt(x, scrollOffset);
-    if (track == -1 || x % 32 > 6 || beat < 0 || beat >= length) return 0;
+    if (track == -1 || x % kBeatColumns > 6 || beat < 0 || beat >= length) return 0;
     return flags[std::size_t(track)][std::size_t(beat)];
 }
 
@@ -156,14 +156,15 @@ std::int32_t CPattern::HitLoop(int x, int y, std::int32_t scrollOffset) const
 {
     const int track = TrackAt(y);
     const std::int32_t beat = BeatAt(x, scrollOffset);
-    if (track == -1 || x % 32 < 26 || beat < 0 || beat >= length) return 0;
+    if (track == -1 || x % kBeatColumns < 26 || beat < 0 || beat >= length) return 0;
     return loopCounts[std::size_t(track)][std::size_t(beat)];
 }
 
 bool CPattern::HitBox(int x, int y, std::int32_t scrollOffset) const
 {
     const std::int32_t beat = BeatAt(x, scrollOffset);
-    if (y < 6 || y > 21 || x % 32 < 6 || x % 32 > 18 || beat < 0 || beat >= length) return false;
+    if (y < 6 || y > 21 || x % kBeatColumns < 6 || x % kBeatColumns > 18 || beat < 0 || beat >= length)
+        return false;
     for (int t = 0; t < kTrackCount; ++t)
         if (loopCounts[std::size_t(t)][std::size_t(beat)] != 0) return true;
     return false;

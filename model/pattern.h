@@ -14,6 +14,10 @@ class CSoundOutput;
 
 constexpr int kTrackCount = 4;
 
+// Every picture of beats (the pattern strip, the cutting window's beat view,
+// a fragment's picture) gives a beat this many columns.
+constexpr int kBeatColumns = 32;
+
 // The editable arrays of a pattern, as a value: what a project file and a
 // step of the undo history keep of it besides its group number, and what a
 // drag that is cancelled puts back.
@@ -80,7 +84,7 @@ public:
     std::int32_t FragmentStart(std::int32_t beat) const;
 
     // Strip queries: x and y relative to the strip's top-left corner.
-    static std::int32_t BeatAt(int x, std::int32_t scrollOffset) { return scrollOffset + x / 32; }
+    static std::int32_t BeatAt(int x, std::int32_t scrollOffset) { return scrollOffset + x / kBeatColumns; }
     static int TrackAt(int y);
     bool HitFragment(int x, int y, std::int32_t scrollOffset) const;
     std::int32_t HitFlag(int x, int y, std::int32_t scrollOffset) const;

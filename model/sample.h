@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_rate.h"
+
 class CFile;
 class CProject;
 class CSoundOutput;
@@ -114,7 +116,7 @@ using CSlotSet = std::bitset<kSlotCount>;
 
 // The longest beat the program takes on: one minute of sound (one beat per
 // minute). A longer one can only be a mistake, and every stream buffer is a beat.
-constexpr std::int32_t kMaxBeatLength = 44100 * 60;
+constexpr std::int32_t kMaxBeatLength = kFramesPerSecond * 60;
 
 // The four slots, the selection and the project beat length.
 class CSampleSlots {

@@ -6,6 +6,11 @@
 #include <optional>
 #include <string>
 
+// The names under which the editor and the launcher keep their settings: the
+// maker's and the program's (on Linux the file fennowick/Tamborillo.conf).
+inline constexpr const char* kSettingsOrganisation = "fennowick";
+inline constexpr const char* kSettingsApplication = "Tamborillo";
+
 // The per-user settings of the programs, by section and entry. The editor's store
 // is a file the user can edit by hand, so every value read is checked.
 class CSettingsStore {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/frame_rate.h"
 
 // The one header layout of every WAV file we write: PCM, 2 channels, 44 100 Hz,
 // 16 bits, an 18-byte `fmt ` and the frames from byte 46 on.
@@ -40,13 +41,13 @@ constexpr std::array<std::uint8_t, kOwnWavHeaderSize> OwnWavHeader(std::uint32_t
     tag("WAVE");
     tag("fmt ");
     u32(18);
-    u16(1);      // PCM
-    u16(2);      // channels
-    u32(44100);  // frames per second
-    u32(176400); // bytes per second
-    u16(4);      // bytes per frame
-    u16(16);     // bits per sample
-    u16(0);      // no extra format bytes
+    u16(1);                    // PCM
+    u16(2);                    // channels
+    u32(kFramesPerSecond);     // frames per second
+    u32(kFramesPerSecond * 4); // bytes per second
+    u16(4);                    // bytes per frame
+    u16(16);                   // bits per sample
+    u16(0);                    // no extra format bytes
     tag("data");
     u32(dataSize);
     return h;

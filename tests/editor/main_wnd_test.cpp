@@ -46,7 +46,7 @@ TEST_F(MainWndTest, MakesTheFiveChildrenInOrderWithTheirRectangles)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(made[i], c.window);
         EXPECT_EQ(c.window->objectName().toStdString(), c.name);
-        EXPECT_EQ(c.window->geometry(), c.rect.ToQRect());
+        EXPECT_EQ(c.window->geometry(), ToQRect(c.rect));
         EXPECT_FALSE(c.window->testAttribute(Qt::WA_NativeWindow)) << "children stay alien";
     }
     EXPECT_EQ(app->controlWnd, Main().controlWnd);
