@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/command.h"
 
+#include "app/texts.h"
 #include "platform/app_services.h"
-#include "platform/texts.h"
 
 const char* const kCommandOutOfMemoryText = kImportOutOfMemoryText;
 

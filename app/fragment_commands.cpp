@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/fragment_commands.h"
 
+#include "app/texts.h"
 #include "model/history.h"
 #include "model/project.h"
 #include "platform/app_services.h"
-#include "platform/texts.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/pattern_commands.h"
 
+#include "app/texts.h"
 #include "model/history.h"
 #include "model/project.h"
 #include "platform/app_services.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/mixer.h"
 #include "sound/rendered_data_file.h"
 #include "sound/sound_output.h"

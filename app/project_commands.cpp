@@ -8,13 +8,14 @@
 #include <span>
 #include <vector>
 
+#include "app/texts.h"
 #include "model/history.h"
 #include "model/project.h"
+#include "model/texts.h"
 #include "platform/app_services.h"
 #include "platform/byte_stream.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/sound_output.h"
 
 const CProjectOpenTexts kEditorOpenTexts = {kNotAProjectText, kInvalidProjectText, kOpenNoMemoryText};

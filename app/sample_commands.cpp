@@ -3,10 +3,10 @@
 
 #include <optional>
 
+#include "app/texts.h"
 #include "model/history.h"
 #include "model/project.h"
 #include "platform/app_services.h"
-#include "platform/texts.h"
 
 CChanges ImportSample(CProject& project, int slot, const std::string& path, const CCommandReport& report)
 {

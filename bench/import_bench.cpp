@@ -17,7 +17,6 @@
 
 #include "model/sample.h"
 #include "model/side_file.h"
-#include "platform/texts.h"
 #include "sound/retime.h"
 #include "sound/wav_reader.h"
 #include "sound/wav_writer.h"

@@ -9,9 +9,9 @@
 #include "cli/cli_services.h"
 #include "cli/commands.h"
 #include "cli/project_description.h"
+#include "cli/texts.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "cli/cli_services.h"
 #include "cli/commands.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 
 bool IsReadableFile(const std::string& path)
 {

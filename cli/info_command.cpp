@@ -13,10 +13,10 @@
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "cli/texts.h"
 #include "platform/file.h"
 #include "platform/frame_rate.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/wav_writer.h"
 
 namespace {

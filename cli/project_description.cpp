@@ -17,9 +17,9 @@
 #include "app/fragment_commands.h"
 #include "app/sample_commands.h"
 #include "cli/cli_services.h"
+#include "cli/texts.h"
 #include "model/project.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include "app/sample_commands.h"
 #include "editor/editor_app.h"
+#include "editor/texts.h"
 #include "graphics/wave_pictures.h"
 #include "model/history.h"
 #include "model/sample.h"
 #include "platform/app_services.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/sound_output.h"
 
 using namespace cutting;

@@ -13,8 +13,8 @@
 #include "editor/help_wnd.h"
 #include "editor/pattern_wnd.h"
 #include "editor/source_wnd.h"
+#include "editor/texts.h"
 #include "platform/app_services.h"
-#include "platform/texts.h"
 #include "sound/sound_output.h"
 
 CMainWnd::CMainWnd(CEditorApp& editorApp)

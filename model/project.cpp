@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "model/history.h"
+#include "model/texts.h"
 #include "platform/app_services.h"
 #include "platform/bulk_memory.h"
 #include "platform/byte_reader.h"

@@ -8,6 +8,7 @@
 
 #include "model/project.h"
 #include "model/side_file.h"
+#include "model/texts.h"
 #include "platform/app_services.h"
 #include "platform/file.h"
 #include "platform/refusal.h"

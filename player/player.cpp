@@ -8,7 +8,9 @@
 #include "app/pattern_commands.h"
 #include "app/project_commands.h"
 #include "model/project.h"
+#include "model/texts.h"
 #include "platform/texts.h"
+#include "player/texts.h"
 #include "sound/sound_output.h"
 
 const CReportTexts kPlayerReportTexts = {

@@ -8,7 +8,7 @@
 
 #include "platform/byte_reader.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
+#include "sound/texts.h"
 
 namespace {
 

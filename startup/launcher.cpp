@@ -13,8 +13,8 @@
 #include "graphics/palette.h"
 #include "platform/display_scale.h"
 #include "platform/settings.h"
-#include "platform/texts.h"
 #include "startup/startup_wnd.h"
+#include "startup/texts.h"
 
 bool ChooseTitleScale(int& argc, char** argv)
 {

@@ -10,8 +10,9 @@
 #include "app/fragment_commands.h"
 #include "app/pattern_commands.h"
 #include "app/sample_commands.h"
+#include "app/texts.h"
 #include "model/history.h"
-#include "platform/texts.h"
+#include "model/texts.h"
 #include "tests/support/model_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/pattern_commands.h"
+#include "app/texts.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/wav_writer.h"
 #include "tests/import/wav_bytes.h"
 #include "tests/support/model_fixture.h"

@@ -13,6 +13,7 @@
 
 #include "editor/fragment_wnd.h"
 #include "editor/pattern_wnd.h"
+#include "model/texts.h"
 #include "platform/texts.h"
 #include "sound/retime.h"
 #include "tests/editor/cutting_fixture.h"

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include "app/project_commands.h"
+#include "app/texts.h"
 #include "editor/cutting_wnd.h"
 #include "editor/fragment_wnd.h"
 #include "editor/pattern_wnd.h"

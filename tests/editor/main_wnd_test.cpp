@@ -9,13 +9,14 @@
 #include <QShortcut>
 
 #include "app/pattern_commands.h"
+#include "app/texts.h"
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
 #include "editor/fragment_wnd.h"
 #include "editor/help_wnd.h"
 #include "editor/pattern_wnd.h"
 #include "editor/source_wnd.h"
-#include "platform/texts.h"
+#include "editor/texts.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/modal_script.h"
 

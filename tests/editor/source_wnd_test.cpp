@@ -8,7 +8,9 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "platform/texts.h"
+#include "app/texts.h"
+#include "model/texts.h"
+#include "sound/texts.h"
 #include "tests/editor/cutting_fixture.h"
 
 namespace {

@@ -8,9 +8,10 @@
 
 #include "model/project.h"
 #include "model/side_file.h"
+#include "model/texts.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/retime.h"
+#include "sound/texts.h"
 #include "sound/wav_reader.h"
 #include "sound/wav_writer.h"
 #include "tests/import/wav_bytes.h"

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The fixed texts of the player library.
+// They are the system's own words, kept exactly, including their old
+// spellings: a text marked "fixed" keeps a misspelling or an odd blank on
+// purpose.
+
+// Project files, in the player library.
+inline constexpr const char* kPlayerNotAProjectText =
+    "The file isn't a valid Quorvantix 1.0 format file. It may have been corrupted in some way.";
+inline constexpr const char* kPlayerFatalSuffix = "\n\nUnfortunately, it's not possible for the music system "
+                                                  "to continue running. You should try to fix the "
+                                                  "problem before re-running this.";
