@@ -16,6 +16,14 @@
 // refusal into the user's report in one place (RunCommand below) and returns
 // what it changed. The editor's main window redraws the windows that show
 // what changed; nothing else tells them.
+//
+// A new command: declare it in the header of its part (sample_, fragment_,
+// pattern_ or project_commands.h); open a CEditStep when it edits the
+// project; run the model's work through RunCommand with the caller's report
+// (a CCommandReport, the warning box by default; the command-line tool brings
+// its own); ask questions and files through the platform hooks
+// (AskConfirmation, AskFilePath), never a window; and return the CChanges of
+// what it touched.
 
 // What a command changed, for the views of the project.
 struct CChanges {

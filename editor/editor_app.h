@@ -86,8 +86,8 @@ public:
     void RegisterWindows(CMainWnd& window);
 
     CProject& Project() { return project; }
-    // The windows report an edit's beginning and end here (CEditStep for an
-    // edit within one event; Begin, End or Abandon around a drag).
+    // The project's undo history; the commands and the drags reach it
+    // through the project (CEditStep).
     CEditHistory& History() { return history; }
     CSoundOutput& Engine() { return *engine; }
     bool HasEngine() const { return engine != nullptr; }
