@@ -95,7 +95,8 @@ std::size_t CWavFileSource::ReadThrough(std::uint64_t offset, std::span<std::uin
     const std::size_t wanted = std::size_t(std::min<std::uint64_t>(into.size(), size - offset));
     try {
         return file.ReadAt(offset, into.data(), wanted);
-    } catch (const CFileError&) {
+    } catch (const CFileError& error) {
+        readFailure = error.Reason();
         return 0; // what cannot be read is not there
     }
 }
