@@ -13,6 +13,13 @@
 #include "model/project.h"
 #include "platform/refusal.h"
 
+// libsndfile 1.2.0 keeps the Vorbis state of an Ogg file that it refuses as
+// malformed: the library's leak, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_info_init\n";
+}
+
 namespace {
 
 // One input file per process, so that parallel fuzzing jobs do not share it;

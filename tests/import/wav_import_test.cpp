@@ -408,6 +408,34 @@ TEST_F(Retiming, NamesTheSideFileByTheFirstFreeIndex)
     }
 }
 
+struct ConvertedNameCase {
+    const char* recording;
+    std::vector<const char*> existing;
+    const char* expected;
+};
+
+const ConvertedNameCase kConvertedNameCases[] = {
+    {"loop.flac", {}, "loop.converted0.wav"},
+    {"loop.AIFF", {}, "loop.converted0.wav"},
+    {"take.2.mp3", {}, "take.2.converted0.wav"},
+    {"drumloop", {}, "drumloop.converted0.wav"},
+    {".hidden", {}, ".hidden.converted0.wav"},
+    {"loop.ogg", {"loop.converted0.wav"}, "loop.converted1.wav"},
+    // A recording of the same name in another format has its own index.
+    {"loop.flac", {"loop.converted0.wav", "loop.converted1.wav"}, "loop.converted2.wav"},
+};
+
+TEST_F(Retiming, NamesAConvertedSideFileWithoutTheRecordingsExtension)
+{
+    for (const auto& c : kConvertedNameCases) {
+        SCOPED_TRACE(c.recording);
+        CTempDir caseDir;
+        for (const char* name : c.existing)
+            caseDir.Write(name, {1, 2, 3});
+        EXPECT_EQ(SideFilePath(caseDir / c.recording, SideFileKind::Converted), caseDir / c.expected);
+    }
+}
+
 struct OwnFileCase {
     const char* name;
     const char* fileName;
@@ -417,6 +445,10 @@ struct OwnFileCase {
 
 const OwnFileCase kOwnFileCases[] = {
     {"as written", "loop.resampled0.wav", nullptr, true},
+    {"converted", "loop.converted0.wav", nullptr, true},
+    {"converted, then re-timed", "loop.converted3.resampled0.wav", nullptr, true},
+    {"converted without an index", "loop.converted.wav", nullptr, false},
+    {"converted of another ending", "loop.converted0.flac", nullptr, false},
     {"many-digit index", "loop.resampled12.wav", nullptr, true},
     {"the user's name", "loop.wav", nullptr, false},
     {"no index", "loop.resampled.wav", nullptr, false},
