@@ -16,6 +16,9 @@ namespace {
 // the progress: a quarter and a sixteenth of a mebibyte.
 constexpr std::int64_t kWindowFrames = 1 << 16;
 constexpr std::int64_t kBlockFrames = 1 << 14;
+// Beats up to this many frames have their weights r / n worked out once (a
+// mebibyte at most): a division per frame would take half the time.
+constexpr std::int64_t kMaxWeightTable = 1 << 17;
 
 // The low 16 bits of the value truncated toward zero.
 std::int16_t Stored(double v)
@@ -36,6 +39,11 @@ public:
           stepWhole(beatLength > 0 ? framesPerBeat / beatLength : 0),
           stepRest(beatLength > 0 ? framesPerBeat % beatLength : 0)
     {
+        if (n < 1 || n > kMaxWeightTable) return;
+        // The same quotients the division gives, each worked out once.
+        weights = std::make_unique_for_overwrite<double[]>(std::size_t(n));
+        for (std::int64_t i = 0; i < n; ++i)
+            weights[std::size_t(i)] = double(i) / double(n);
     }
 
     // The next count output frames; silence when there is nothing to take
@@ -46,24 +54,68 @@ public:
             std::memset(out, 0, std::size_t(count) * 4);
             return;
         }
-        const double beat = double(n);
-        for (std::int64_t i = 0; i < count; ++i) {
-            const double f = double(r) / beat;
-            const double g = 1.0 - f;
-            const std::int64_t a = std::min(first + k, lastFrame);
-            const std::int64_t b = std::min(first + k + 1, lastFrame);
-            if (a < windowFirst || b >= windowEnd) Load(a);
-            const std::int16_t* at = window + 2 * (a - windowFirst);
-            const std::int16_t* next = window + 2 * (b - windowFirst);
-            out[2 * i] = Stored(f * next[0] + g * at[0]);
-            out[2 * i + 1] = Stored(f * next[1] + g * at[1]);
-            k += stepWhole;
-            r += stepRest;
-            if (r >= n) r -= n, ++k;
+        for (std::int64_t i = 0; i < count;) {
+            // A run of frames whose two neighbours both lie in the window,
+            // neither of them the last frame: each step moves on by at most
+            // stepWhole + 1 source frames.
+            const std::int64_t a = first + k;
+            const std::int64_t end = std::min(windowEnd, lastFrame + 1);
+            if (a >= windowFirst && a + 1 < end) {
+                const std::int64_t run = std::min(count - i, (end - 2 - a) / (stepWhole + 1) + 1);
+                Run(out + 2 * i, run);
+                i += run;
+            } else {
+                One(out + 2 * i);
+                ++i;
+            }
         }
     }
 
 private:
+    // One frame where the window must move on, or a neighbour is past the last frame.
+    void One(std::int16_t* out)
+    {
+        const double f = Weight(r);
+        const double g = 1.0 - f;
+        const std::int64_t a = std::min(first + k, lastFrame);
+        const std::int64_t b = std::min(first + k + 1, lastFrame);
+        if (a < windowFirst || b >= windowEnd) Load(a);
+        const std::int16_t* at = window + 2 * (a - windowFirst);
+        const std::int16_t* next = window + 2 * (b - windowFirst);
+        out[0] = Stored(f * next[0] + g * at[0]);
+        out[1] = Stored(f * next[1] + g * at[1]);
+        Step(k, r);
+    }
+
+    // count frames, the same arithmetic without the checks.
+    void Run(std::int16_t* out, std::int64_t count)
+    {
+        const std::int64_t offset = first - windowFirst;
+        std::int64_t whole = k, rest = r;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const double f = Weight(rest);
+            const double g = 1.0 - f;
+            const std::int16_t* at = window + 2 * (whole + offset);
+            out[2 * i] = Stored(f * at[2] + g * at[0]);
+            out[2 * i + 1] = Stored(f * at[3] + g * at[1]);
+            Step(whole, rest);
+        }
+        k = whole;
+        r = rest;
+    }
+
+    double Weight(std::int64_t rest) const
+    {
+        return weights ? weights[std::size_t(rest)] : double(rest) / double(n);
+    }
+
+    void Step(std::int64_t& whole, std::int64_t& rest) const
+    {
+        whole += stepWhole;
+        rest += stepRest;
+        if (rest >= n) rest -= n, ++whole;
+    }
+
     void Load(std::int64_t from)
     {
         std::int64_t count = 0;
@@ -77,6 +129,7 @@ private:
     const std::int64_t first;
     const std::int64_t n;
     const std::int64_t stepWhole, stepRest;
+    std::unique_ptr<double[]> weights; // r / n for every r, or none
     std::int64_t k = 0, r = 0;
     const std::int16_t* window = nullptr;
     std::int64_t windowFirst = 0, windowEnd = 0;

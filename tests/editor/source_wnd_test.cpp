@@ -56,8 +56,8 @@ TEST_F(SourceWndTest, ALoadedSlotGetsItsLabelIsSelectedAndShownForCutting)
     EXPECT_FALSE(requests[0].save);
     EXPECT_TRUE(requests[0].mustExist);
     EXPECT_STREQ(requests[0].defaultExtension, "wav");
-    EXPECT_STREQ(requests[0].filter, "Sound files (*.wav *.WAV)|*.wav;*.WAV||");
-    EXPECT_EQ(QtNameFilters(requests[0].filter), QStringList{"Sound files (*.wav *.WAV)"});
+    EXPECT_EQ(QtNameFilters(requests[0].filter),
+              (QStringList{"Sound files (*.wav *.aif *.aiff *.flac *.ogg *.opus *.mp3)", "All files (*)"}));
 
     EXPECT_EQ(Slots().Sample(2)->dataPath, wav);
     EXPECT_EQ(Slots().selectedSlot, 2);
