@@ -143,7 +143,7 @@ void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount
     }
 }
 
-void CWavFileWriter::Finish()
+std::unique_ptr<CReplacingFile> CWavFileWriter::FinishUnplaced()
 {
     const auto header = OwnWavHeader(std::uint32_t(framesWritten));
     try {
@@ -154,8 +154,20 @@ void CWavFileWriter::Finish()
         Fail(texts.write, error.Reason());
     }
     try {
-        out->Commit(durability);
+        out->Complete(durability);
     } catch (const CFileError& error) {
+        Fail(texts.close, error.Reason());
+    }
+    return std::move(out);
+}
+
+void CWavFileWriter::Finish()
+{
+    std::unique_ptr<CReplacingFile> file = FinishUnplaced();
+    try {
+        file->Commit(durability);
+    } catch (const CFileError& error) {
+        file.reset();
         Fail(texts.close, error.Reason());
     }
 }

@@ -89,6 +89,9 @@ public:
     std::int16_t* Space(std::uint64_t frameCount);
     // Writes the data size, then the RIFF size, and puts the file in place.
     void Finish();
+    // The same, but the closed file stays beside its target, for a set of
+    // files that go in place together (each by its Commit).
+    std::unique_ptr<CReplacingFile> FinishUnplaced();
 
 private:
     [[noreturn]] void Fail(const char* text, const std::string& reason);
