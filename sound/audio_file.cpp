@@ -60,7 +60,9 @@ int LibraryFormat(CSampleEncoding encoding)
 // The sound library writes through these into the temporary file of our
 // atomic writer, so every byte goes through the file layer. The library's C
 // code between cannot carry an exception: a failure of the file layer is kept
-// here, reported to the library as nothing done, and told to the user after.
+// here and told to the user after the library's call. The library is never
+// told: its own handling of a failed write loses the coder's memory (Ogg), and
+// the file is thrown away anyway, so from the failure on writes are dropped.
 struct CLibraryFile {
     CFile* file = nullptr;
     sf_count_t position = 0;
@@ -94,16 +96,16 @@ struct CLibraryFile {
     {
         CLibraryFile& f = Of(user);
         if (count <= 0) return 0;
-        if (f.failure) return 0; // once the disk has refused, nothing more is tried
-        try {
-            f.file->WriteAt(std::uint64_t(f.position), bytes, std::size_t(count));
-            f.position += count;
-            f.length = std::max(f.length, f.position);
-            return count;
-        } catch (const CFileError& error) {
-            f.failure = error.Reason();
-            return 0;
+        if (!f.failure) {
+            try {
+                f.file->WriteAt(std::uint64_t(f.position), bytes, std::size_t(count));
+            } catch (const CFileError& error) {
+                f.failure = error.Reason();
+            }
         }
+        f.position += count;
+        f.length = std::max(f.length, f.position);
+        return count;
     }
     static sf_count_t Tell(void* user) { return Of(user).position; }
 };
@@ -140,7 +142,7 @@ public:
         info.channels = 2;
         info.format = LibraryFormat(format.encoding);
         sound = sf_open_virtual(&calls, SFM_WRITE, &info, &io);
-        if (!sound) Fail(texts.create, io.failure ? *io.failure : sf_strerror(nullptr));
+        if (!sound || io.failure) Fail(texts.create, io.failure ? *io.failure : sf_strerror(nullptr));
         if (format.encoding == CSampleEncoding::OggVorbis) {
             double quality = kOggQuality;
             sf_command(sound, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
@@ -177,12 +179,20 @@ public:
         if (std::uint64_t(frameCount) > maxFrames - framesIn)
             Fail(texts.write, "more than a WAV file can hold");
         framesIn += std::uint64_t(frameCount);
-        if (!resampler) {
-            if (sf_writef_short(sound, frames, frameCount) != frameCount) FailWrite();
+        if (resampler) {
+            Resample(frames, std::size_t(frameCount));
+        } else if (IsFloat()) {
+            // The library would store 16-bit values in a float file unscaled:
+            // a float file's full scale is 1.
+            const std::size_t samples = std::size_t(frameCount) * 2;
+            if (converted.size() < samples) converted.resize(samples);
+            for (std::size_t i = 0; i < samples; ++i)
+                converted[i] = float(frames[i]) / 32768.0f;
+            Put(converted.data(), std::size_t(frameCount));
+        } else {
+            if (sf_writef_short(sound, frames, frameCount) != frameCount || io.failure) FailWrite();
             framesOut += std::uint64_t(frameCount);
-            return;
         }
-        Resample(frames, std::size_t(frameCount));
     }
 
     void Finish() override
@@ -210,6 +220,11 @@ public:
     }
 
 private:
+    bool IsFloat() const
+    {
+        return format.encoding == CSampleEncoding::WavFloat || format.encoding == CSampleEncoding::OggVorbis;
+    }
+
     void Close()
     {
         if (sound) sf_close(std::exchange(sound, nullptr));
@@ -286,7 +301,7 @@ private:
             written = sf_writef_float(sound, frames, sf_count_t(count));
             break;
         }
-        if (written != sf_count_t(count)) FailWrite();
+        if (written != sf_count_t(count) || io.failure) FailWrite();
     }
 
     // The last frame of the file is the loop's end, as samplers count it.
