@@ -58,7 +58,9 @@ TEST(FragmentKeys, ConsecutiveFromC1ThenBelowIt)
     for (const auto& [position, key] : cases) {
         SCOPED_TRACE(position);
         EXPECT_EQ(FragmentKey(position), key);
-        if (key) EXPECT_EQ(FragmentPositionOfKey(*key), position);
+        if (key) {
+            EXPECT_EQ(FragmentPositionOfKey(*key), position);
+        }
     }
     for (int key = 0; key < 128; ++key)
         EXPECT_EQ(FragmentKey(*FragmentPositionOfKey(key)), key) << "every key plays one fragment";
@@ -198,7 +200,9 @@ TEST_F(ExportMidiTest, NotesFollowThePlaybackLoopsUnrolled)
         EXPECT_EQ(c.end, StreamBeats({&p}, 100)) << "as long as the render";
         for (const CMidiNote& n : midi.tracks[0].notes)
             EXPECT_EQ(n.velocity, 127) << "the level the render has";
-        if (!c.notes.empty()) EXPECT_EQ(midi.tracks[0].channel, 9) << "the drums' channel";
+        if (!c.notes.empty()) {
+            EXPECT_EQ(midi.tracks[0].channel, 9) << "the drums' channel";
+        }
     }
 }
 
@@ -386,8 +390,9 @@ TEST_F(ExportFolderTest, TheChoiceAndTheFormatDecideWhatIsWritten)
         request.format.encoding = c.encoding;
         ExportProject(project, request);
         EXPECT_EQ(FolderNames(folder), c.names);
-        if (c.what.sfz)
+        if (c.what.sfz) {
             EXPECT_EQ(ReadSfz(TextOf(folder / "song.sfz")).regions.at(0).sample, "song-01-copy.flac");
+        }
     }
 }
 

@@ -72,10 +72,10 @@ protected:
 
     // The frames our own render writes for the patterns.
     std::vector<std::int16_t> RenderedFrames(const std::vector<CPattern*>& patterns,
-                                             const CAmplification& amp)
+                                             const CAmplification& level)
     {
         const std::string path = dir.File("reference.wav");
-        RenderPatterns(patterns, kBeat, amp, path);
+        RenderPatterns(patterns, kBeat, level, path);
         const auto bytes = ReadBytes(path);
         std::vector<std::int16_t> frames((bytes.size() - 46) / 2);
         for (std::size_t i = 0; i < frames.size(); ++i)

@@ -111,8 +111,9 @@ TEST_F(RenderFormatsTest, LosslessFilesAt44100HoldTheRenderExactly)
         EXPECT_TRUE(same) << "every sample, up to the bit depth";
         const auto loop = SamplerLoop(ReadBytes(path));
         EXPECT_EQ(loop.has_value(), c.loopChunk);
-        if (loop)
+        if (loop) {
             EXPECT_EQ(*loop, std::make_pair(0u, std::uint32_t(reference.size() / 2 - 1))) << "the whole file";
+        }
     }
     EXPECT_EQ(ReadBytes(Render(CAudioFormat{})), ownBytes)
         << "the plain format is our own file, byte for byte";
