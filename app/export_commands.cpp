@@ -152,37 +152,19 @@ private:
     std::vector<std::string> targets;
 };
 
-[[noreturn]] void FailFile(const char* text, const std::string& path, const std::string& reason,
-                           bool replacing)
-{
-    throw CRefusal(text, RefusalKind::WriteFailed,
-                   path + ": " + reason +
-                       (replacing ? "; the file there is unchanged." : "; nothing was written."));
-}
-
 // A small file (the instrument, a MIDI file) written whole.
 std::unique_ptr<CReplacingFile> WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    const CFileStatus there = FileStatus(path);
-    if (there.exists && !there.regular) FailFile(kExportCreateText, path, "it is not a file", true);
-    if (!there.exists && !there.Free()) FailFile(kExportCreateText, path, SystemReason(there.error), false);
-    std::unique_ptr<CReplacingFile> file;
-    try {
-        file = std::make_unique<CReplacingFile>(path);
-    } catch (const CFileError& error) {
-        FailFile(kExportCreateText, path, error.Reason(), there.exists);
-    }
+    bool replacing = false;
+    std::unique_ptr<CReplacingFile> file = CreateReplacing(path, kExportCreateText, replacing);
+    const char* step = kExportWriteText;
     try {
         file->File().WriteAll(bytes.data(), bytes.size());
-    } catch (const CFileError& error) {
-        file.reset();
-        FailFile(kExportWriteText, path, error.Reason(), there.exists);
-    }
-    try {
+        step = kExportCloseText;
         file->Complete(CReplacingFile::Durability::Cached);
     } catch (const CFileError& error) {
         file.reset();
-        FailFile(kExportCloseText, path, error.Reason(), there.exists);
+        FailWriting(step, path, error.Reason(), replacing);
     }
     return file;
 }

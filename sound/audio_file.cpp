@@ -125,15 +125,7 @@ public:
         : texts(fileTexts), path(filePath), format(fileFormat), durability(whenFinished),
           maxFrames(MaxSourceFrames(fileFormat))
     {
-        const CFileStatus there = FileStatus(path);
-        replacing = there.exists;
-        if (there.exists && !there.regular) Fail(texts.create, "it is not a file");
-        if (!there.exists && !there.Free()) Fail(texts.create, SystemReason(there.error));
-        try {
-            out = std::make_unique<CReplacingFile>(path);
-        } catch (const CFileError& error) {
-            Fail(texts.create, error.Reason());
-        }
+        out = CreateReplacing(path, texts.create, replacing);
         io.file = &out->File();
         SF_VIRTUAL_IO calls{CLibraryFile::Length, CLibraryFile::Seek, CLibraryFile::Read, CLibraryFile::Write,
                             CLibraryFile::Tell};
@@ -195,16 +187,7 @@ public:
         }
     }
 
-    void Finish() override
-    {
-        std::unique_ptr<CReplacingFile> file = FinishUnplaced();
-        try {
-            file->Commit(durability);
-        } catch (const CFileError& error) {
-            file.reset();
-            Fail(texts.close, error.Reason());
-        }
-    }
+    void Finish() override { PutInPlace(FinishUnplaced(), durability, texts.close, path, replacing); }
 
     std::unique_ptr<CReplacingFile> FinishUnplaced() override
     {
@@ -235,9 +218,7 @@ private:
     {
         Close();
         out.reset(); // the unfinished file goes at once
-        throw CRefusal(text, RefusalKind::WriteFailed,
-                       path + ": " + reason +
-                           (replacing ? "; the file there is unchanged." : "; nothing was written."));
+        FailWriting(text, path, reason, replacing);
     }
 
     [[noreturn]] void FailWrite()
