@@ -171,7 +171,9 @@ public:
         if (std::uint64_t(frameCount) > maxFrames - framesIn)
             Fail(texts.write, "more than a WAV file can hold");
         framesIn += std::uint64_t(frameCount);
-        if (resampler) {
+        if (HoldsForLoop()) {
+            held.insert(held.end(), frames, frames + std::size_t(frameCount) * 2);
+        } else if (resampler) {
             Resample(frames, std::size_t(frameCount));
         } else if (IsFloat()) {
             // The library would store 16-bit values in a float file unscaled:
@@ -191,7 +193,10 @@ public:
 
     std::unique_ptr<CReplacingFile> FinishUnplaced() override
     {
-        if (resampler) Resample(nullptr, 0); // what the converter still holds
+        if (HoldsForLoop())
+            ResampleAround();
+        else if (resampler)
+            Resample(nullptr, 0); // what the converter still holds
         if (sf_close(std::exchange(sound, nullptr)) != 0 || io.failure) FailWrite();
         if (format.loopChunk && IsWav(format.encoding)) PlaceLoopEnd();
         try {
@@ -203,6 +208,10 @@ public:
     }
 
 private:
+    // A loop at another rate is converted only once all of it is there (see
+    // ResampleAround).
+    bool HoldsForLoop() const { return resampler && format.loopChunk && IsWav(format.encoding); }
+
     bool IsFloat() const
     {
         return format.encoding == CSampleEncoding::WavFloat || format.encoding == CSampleEncoding::OggVorbis;
@@ -248,10 +257,48 @@ private:
         }
     }
 
+    // A loop is converted as it is heard, round and round: the converter hears
+    // its end before its start and its start after its end, so that the seam
+    // sounds as the middle does, and one pass is kept. Its start is then where
+    // a whole number of converted frames begins at every rate we write.
+    void ResampleAround()
+    {
+        const std::size_t n = held.size() / 2;
+        if (n == 0) return;
+        constexpr std::size_t kAround = 147 * 32; // about 0.1 s, more than the converter reaches
+        skip = kAround / 147 * std::size_t(format.rate) / 300;
+        keep = std::size_t(std::llround(double(n) * format.rate / 44100.0));
+        const std::size_t total = n + 2 * kAround;
+        const std::size_t offset = n - kAround % n; // frame 0 of the stream is frame -kAround of the loop
+        std::vector<std::int16_t> piece;
+        for (std::size_t at = 0; at < total;) {
+            const std::size_t count = std::min<std::size_t>(total - at, 1 << 14);
+            piece.resize(count * 2);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t from = (at + i + offset) % n;
+                piece[2 * i] = held[2 * from];
+                piece[2 * i + 1] = held[2 * from + 1];
+            }
+            Resample(piece.data(), count);
+            at += count;
+        }
+        Resample(nullptr, 0);
+        held = {};
+    }
+
     // Converted frames at full scale 1: rounded to the file's samples here, so
-    // that a value at the very top clips instead of wrapping round.
+    // that a value at the very top clips instead of wrapping round. Frames
+    // before skip, and after keep when set, are not part of the file.
     void Put(const float* frames, std::size_t count)
     {
+        const std::size_t skipped = std::min(skip, count);
+        frames += skipped * 2;
+        count -= skipped;
+        skip -= skipped;
+        if (keep) {
+            count = std::min(count, *keep);
+            *keep -= count;
+        }
         if (count == 0) return;
         framesOut += count;
         const std::size_t samples = count * 2;
@@ -323,6 +370,9 @@ private:
     std::uint64_t framesIn = 0;
     std::uint64_t framesOut = 0;
     std::vector<float> converted;
+    std::vector<std::int16_t> held; // a loop, until it is converted
+    std::size_t skip = 0;
+    std::optional<std::size_t> keep;
     std::vector<std::int16_t> shorts;
     std::vector<std::int32_t> ints;
 };

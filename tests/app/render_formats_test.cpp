@@ -160,6 +160,29 @@ TEST_F(RenderFormatsTest, OtherRatesAndOggKeepASinesPitchAndLevel)
     }
 }
 
+// A loop converted to another rate goes on across its seam as in its middle:
+// a sine of whole periods stays that sine from the first frame to the last.
+TEST_F(RenderFormatsTest, ALoopAtAnotherRateIsSeamless)
+{
+    AddSine(20, 1000, 0.5); // 200 whole periods
+    AddPattern({}).PlaceFragment(0, 1);
+    for (const int rate : {48000, 96000}) {
+        SCOPED_TRACE(rate);
+        const std::string path = Render(CAudioFormat{CSampleEncoding::WavFloat, rate, true});
+        const CSoundFile file = ReadSoundFile(path);
+        ASSERT_EQ(file.frames, std::int64_t(20 * kBeat) * rate / 44100) << "one pass, exactly";
+        double worst = 0;
+        std::int64_t where = 0;
+        for (std::int64_t k = 0; k < file.frames; ++k) {
+            const double ideal = 0.5 * 32767 / 32768 * std::sin(2 * M_PI * 1000 * double(k) / rate);
+            const double error = std::abs(file.floats[std::size_t(2 * k)] - ideal);
+            if (error > worst) worst = error, where = k;
+        }
+        EXPECT_LT(worst, 1e-4) << "at frame " << where << " of " << file.frames;
+        EXPECT_EQ(SamplerLoop(ReadBytes(path)), std::make_pair(0u, std::uint32_t(file.frames - 1)));
+    }
+}
+
 TEST_F(RenderFormatsTest, AFileThatCannotBeWrittenIsRefusedAndLeftOut)
 {
     AddSound(1, 1);
