@@ -175,7 +175,9 @@ std::unique_ptr<CReplacingFile> WriteFragment(const CProject& project, const CFr
     CAudioFormat plain = format;
     plain.loopChunk = false; // a one-shot sound, played whole
     auto file = OpenAudioFile(path, plain, kExportFileTexts, CReplacingFile::Durability::Cached);
-    std::size_t left = FragmentFrames(project, fragment);
+    // A fragment read without its sound (its recording gone) holds fewer
+    // frames than its beats: its file holds what it has.
+    std::size_t left = std::min(FragmentFrames(project, fragment), fragment.frames.size() / 2);
     const std::int16_t* frames = fragment.frames.data();
     constexpr std::size_t kBlock = 1 << 16;
     while (left > 0) {
