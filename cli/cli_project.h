@@ -23,6 +23,11 @@ bool IsReadableFile(const std::string& path);
 // True when both paths name one file that is there.
 bool SameFile(const std::string& a, const std::string& b);
 
+// True when out names the project file, a sample data file of the project or
+// the recording a re-timed sample was made from: writing there would destroy
+// what the musician is working from.
+bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project);
+
 enum class LoadOutcome {
     Loaded,
     Refused,              // the file is missing, damaged or not a project

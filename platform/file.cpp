@@ -245,11 +245,17 @@ CReplacingFile::~CReplacingFile()
     RemoveFile(temporary);
 }
 
-void CReplacingFile::Commit(Durability durability)
+void CReplacingFile::Complete(Durability durability)
 {
+    if (!file.IsOpen()) return;
     file.SetModeLike(target);
     if (durability == Durability::Synced) file.Sync();
     file.Close();
+}
+
+void CReplacingFile::Commit(Durability durability)
+{
+    Complete(durability);
     ReplaceFile(file.Path(), target);
     committed = true;
 }

@@ -121,6 +121,10 @@ public:
     // empty (what the user cannot make again: projects, sample data).
     enum class Durability { Synced, Cached };
     void Commit(Durability durability = Durability::Synced);
+    // Closes the finished file beside its target without putting it in place:
+    // for a set of files that go in place together, each holding no open
+    // descriptor meanwhile. Commit then only renames it.
+    void Complete(Durability durability = Durability::Synced);
 
 private:
     std::string target;

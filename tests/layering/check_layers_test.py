@@ -24,6 +24,9 @@ CASES = [
     ("Qt in the model", {"model/m.cpp": "#include <QString>\n"}, "Qt outside editor/ and startup/"),
     ("PortAudio in the CLI", {"cli/c.cpp": "#include <portaudio.h>\n"}, "the sound system outside platform/"),
     ("ALSA in the editor", {"editor/e.cpp": "#include <alsa/asoundlib.h>\n"}, "the sound system outside platform/"),
+    ("libsndfile in sound", {"sound/f.cpp": "#include <sndfile.h>\n#include <soxr.h>\n"}, None),
+    ("libsndfile in app", {"app/f.cpp": "#include <sndfile.h>\n"}, "a signal library outside sound/"),
+    ("soxr in the CLI", {"cli/f.cpp": "#include <soxr.h>\n"}, "a signal library outside sound/"),
     ("a file that is not there", {"app/a.cpp": '#include "app/gone.h"\n'}, "no such file in the tree"),
     ("a circle", {"model/a.h": '#include "model/b.h"\n', "model/b.h": '#include "model/a.h"\n'}, "in a circle"),
 ]
