@@ -87,13 +87,19 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
     return result;
 }
 
+std::vector<std::uint8_t> ProjectFileBytes(CProject& project)
+{
+    std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + sizeof kProjectMagic);
+    const std::vector<std::uint8_t> body = project.Save();
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
 bool SaveProjectFile(CProject& project, const std::string& path)
 {
+    const CFileStatus there = FileStatus(path);
     try {
-        std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + sizeof kProjectMagic);
-        const std::vector<std::uint8_t> body = project.Save();
-        bytes.insert(bytes.end(), body.begin(), body.end());
-
+        const std::vector<std::uint8_t> bytes = ProjectFileBytes(project);
         // Written beside the old file and renamed over it only when complete, so
         // a failed save (a full disk) never destroys the project saved before.
         CReplacingFile file(path);
@@ -107,6 +113,13 @@ bool SaveProjectFile(CProject& project, const std::string& path)
         return true;
     } catch (const std::bad_alloc&) {
         ShowWarning(kSaveNoMemoryText);
+    } catch (const CFileError& error) {
+        // Which file, and what the system said (a read-only file system, a
+        // folder in the way), as a failed render says it.
+        const std::string detail =
+            path + ": " + error.Reason() +
+            (there.exists && there.regular ? "; the file there is unchanged." : "; nothing was written.");
+        ShowWarning((std::string(kSaveFailedText) + "\n" + detail).c_str());
     } catch (const std::exception&) {
         ShowWarning(kSaveFailedText);
     }

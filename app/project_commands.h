@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/project.h"
 #include "platform/refusal.h"
@@ -46,8 +48,11 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path,
                             const CProjectOpenTexts& texts = kEditorOpenTexts);
 
 // Writes the project to path safely (a temporary file renamed into place). A
-// failure is shown with ShowWarning and leaves any earlier file as it was.
+// failure is shown with ShowWarning (the text, then the file and the system's
+// reason on a line of their own) and leaves any earlier file as it was.
 bool SaveProjectFile(CProject& project, const std::string& path);
+// The bytes a save writes: the magic, then the project.
+std::vector<std::uint8_t> ProjectFileBytes(CProject& project);
 
 // Appends the project extension unless the path has it (in any letter case).
 std::string ForceProjectExtension(const std::string& path);
