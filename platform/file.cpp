@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/folder.h"
+
 namespace {
 
 [[noreturn]] void Fail(const char* operation, const std::string& path, int code = errno)
@@ -231,13 +233,6 @@ void ReplaceFile(const std::string& from, const std::string& to)
 namespace {
 
 std::atomic<bool> anonymousAllowed{true};
-
-std::string FolderOf(const std::string& target)
-{
-    const std::size_t slash = target.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : target.substr(0, slash);
-}
 
 // A short name in the target's folder: the target's own name may already be as
 // long as the file system allows. The process id tells a later save whether

@@ -224,7 +224,8 @@ TEST_F(PlayerTest, AMissingSampleDataFileIsAnOrdinaryFailureThatKeepsTheMusic)
     EXPECT_FALSE(player->Disabled());
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0], "Quorvantix/Player error|Couldn't open a required sample data file: " + d.dataPath +
-                              "\nNo such file or directory" + kSuffixWarning);
+                              "\nNo such file or directory\nmissing: " + d.dataPath + kSuffixWarning)
+        << "the refusal, then each recording that was not found elsewhere either";
     player->Play(1);
     EXPECT_EQ(Heard(), (std::vector<int>{(1000 + 0) / 2, (2000 + 0) / 2, (0 + 3000) / 2}))
         << "the project loaded before still plays";
