@@ -27,6 +27,9 @@ bool SameFile(const std::string& a, const std::string& b)
 LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context)
 {
     const COpenResult result = OpenProjectFile(project, path);
+    // A note, not a failure: the project file still names the old place.
+    for (const CMovedDataFile& m : result.moved)
+        context.services.Report("found: " + m.storedPath + " at " + m.foundPath);
     if (result) return LoadOutcome::Loaded;
     // The project itself is sound; the opener's refusal has named each
     // recording to put back.
