@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* kProgramName = "tamborillo-cli";
-constexpr const char* kCommands[] = {"render", "info", "retime", "play", "build"};
+constexpr const char* kCommands[] = {"render", "info", "retime", "play", "build", "collect"};
 
 // A whole number from low to high; otherwise the rule, which CLI11 shows after
 // the option's name ("--beats: must be at least 1, not 0").
@@ -89,12 +89,14 @@ struct CCommandLine {
     CPlayRequest play;
     std::string playAmp = "auto";
     CBuildRequest build;
+    CCollectRequest collect;
 
     CLI::App* renderCommand = nullptr;
     CLI::App* infoCommand = nullptr;
     CLI::App* retimeCommand = nullptr;
     CLI::App* playCommand = nullptr;
     CLI::App* buildCommand = nullptr;
+    CLI::App* collectCommand = nullptr;
 };
 
 void AddRenderCommand(CLI::App& app, CCommandLine& line)
@@ -175,6 +177,17 @@ void AddBuildCommand(CLI::App& app, CCommandLine& line)
     line.buildCommand = command;
 }
 
+void AddCollectCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "collect",
+        "Copy a project with every recording and side file it uses into a folder (the recordings into "
+        "its samples/ folder), checked to render every group as the original does.");
+    command->add_option("PROJECT", line.collect.projectPath, "Project file")->required();
+    command->add_option("FOLDER", line.collect.folder, "Empty or new folder to copy into")->required();
+    line.collectCommand = command;
+}
+
 // Runs the subcommand that was parsed; every failure is reported and gives 1.
 int RunChosenCommand(CCommandLine& line, CCliContext& context)
 {
@@ -194,6 +207,7 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
             return PlayCommand(line.play, context);
         }
         if (*line.buildCommand) return BuildCommand(line.build, context);
+        if (*line.collectCommand) return CollectCommand(line.collect, context);
     } catch (const CRefusal& refusal) {
         context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
@@ -241,9 +255,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CServicesInstallation installation(services);
     CCliContext context{out, err, errIsTerminal, services};
 
-    CLI::App app{"Renders, checks and plays Tamborillo projects, re-times WAV files to a beat length, and "
-                 "builds projects from descriptions.",
-                 kProgramName};
+    CLI::App app{
+        "Renders, checks and plays Tamborillo projects, re-times WAV files to a beat length, "
+        "builds projects from descriptions and collects a project with its recordings into a folder.",
+        kProgramName};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(kProgramName) + " " + TAMBORILLO_VERSION);
     app.footer(
@@ -254,6 +269,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddRetimeCommand(app, line);
     AddPlayCommand(app, line);
     AddBuildCommand(app, line);
+    AddCollectCommand(app, line);
 
     // One short line for what is wrong and one that points to the help: the
     // whole help after every typo buries the line that matters.

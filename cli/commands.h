@@ -51,6 +51,11 @@ struct CBuildRequest {
     std::string outPath;
 };
 
+struct CCollectRequest {
+    std::string projectPath;
+    std::string folder;
+};
+
 struct CRetimeRequest {
     std::string wavPath;
     std::int32_t startMark = 0;
@@ -65,3 +70,4 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context);
 int InfoCommand(const CInfoRequest& request, CCliContext& context);
 int RetimeCommand(const CRetimeRequest& request, CCliContext& context);
 int BuildCommand(const CBuildRequest& request, CCliContext& context);
+int CollectCommand(const CCollectRequest& request, CCliContext& context);

@@ -115,7 +115,10 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
          {"render", "{proj}", "{nodir}"},
          1,
          "Couldn't create the rendered data file."},
-        {"no command", {}, 2, "no command given; the commands are render, info, retime, play, build.\n"},
+        {"no command",
+         {},
+         2,
+         "no command given; the commands are render, info, retime, play, build, collect.\n"},
         {"unknown command", {"rendr", "{proj}"}, 2, "unknown command 'rendr'; the commands are render, info"},
         {"render without output",
          {"render", "{proj}"},
@@ -221,7 +224,7 @@ TEST_F(CliExitStatusTest, ARenderOntoAFullDiskSaysSoAndLeavesNoFile)
 
 TEST_F(CliExitStatusTest, EveryCommandHasHelp)
 {
-    for (const std::string command : {"", "render", "info", "retime", "play", "build"}) {
+    for (const std::string command : {"", "render", "info", "retime", "play", "build", "collect"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> args;
         if (!command.empty()) args.push_back(command);
