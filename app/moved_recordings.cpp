@@ -19,9 +19,9 @@ std::string Counted(int count, const char* one, const char* many)
 
 } // namespace
 
-CDataFileSearch LookForDataFiles(const std::string& projectPath)
+CDataFileSearch LookForDataFiles(const std::string& projectPath, const std::string& searchFolder)
 {
-    CDataFileSearch search(FolderOf(AbsolutePath(projectPath)));
+    CDataFileSearch search(searchFolder.empty() ? FolderOf(AbsolutePath(projectPath)) : searchFolder);
     ReadProjectBytes(projectPath, [&](CByteStream& in) {
         CProjectHead head = ReadProjectHead(in);
         // Only the samples: what the fragments and patterns are does not

@@ -22,10 +22,11 @@
 //   if (opened.Edited()) the project has unsaved edits
 
 // Reads the samples of the project file at path and looks for those whose
-// data files are not in place under the file's folder; Missing() then holds
-// the ones found nowhere. Throws the opener's refusals for a file that cannot
-// be read or is not a project (opening it then says so).
-CDataFileSearch LookForDataFiles(const std::string& projectPath);
+// data files are not in place under the file's folder (or searchFolder, when
+// given: for a recovery copy, the folder of the file it is an edit of);
+// Missing() then holds the ones found nowhere. Throws the opener's refusals
+// for a file that cannot be read or is not a project (opening it then says so).
+CDataFileSearch LookForDataFiles(const std::string& projectPath, const std::string& searchFolder = {});
 
 // The name the question shows for a missing recording: its file's name.
 std::string MissingName(const CMissingDataFile& missing);
