@@ -130,8 +130,15 @@ std::vector<std::string> TailsUnder(const std::string& path, const std::string& 
     std::size_t first = 0;
     for (std::size_t i = 0; i < parts.size(); ++i)
         if (parts[i] == "..") first = i + 1;
+    // No file has a longer path than the system takes: a crafted path of
+    // thousands of parts must not make as many long candidates. The longest
+    // tail that fits comes first.
+    constexpr std::size_t kLongestPath = 4096;
+    std::size_t start = parts.size(), length = folder.size();
+    while (start > first && length + 1 + parts[start - 1].size() <= kLongestPath)
+        length += 1 + parts[--start].size();
     std::vector<std::string> tails;
-    for (std::size_t i = first; i < parts.size(); ++i)
+    for (std::size_t i = start; i < parts.size(); ++i)
         tails.push_back(Joined(folder, parts, i));
     return tails;
 }

@@ -287,6 +287,17 @@ TEST(DataFileTails, EachTailUnderTheFolderLongestFirst)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TailsUnder(c.stored, "/new"), c.tails) << c.stored;
+
+    // A crafted path of many parts gives only the tails a file could have.
+    std::string deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += "/a";
+    const std::vector<std::string> tails = TailsUnder(deep + "/x.wav", "/new");
+    ASSERT_FALSE(tails.empty());
+    EXPECT_LE(tails.front().size(), 4096u);
+    EXPECT_GT(tails.front().size(), 4090u);
+    EXPECT_EQ(tails.back(), "/new/x.wav");
+    EXPECT_TRUE(TailsUnder("/" + std::string(5000, 'k') + ".wav", "/new").empty());
 }
 
 } // namespace
