@@ -242,8 +242,10 @@ void CDataFileSearch::Resolve(std::array<std::unique_ptr<CSample>, kSlotCount>& 
         std::vector<std::string> candidates;
         if (const auto chosen = located.find(stored); chosen != located.end())
             candidates.push_back(chosen->second);
-        const std::vector<std::string> tails = TailsUnder(stored, folder);
-        candidates.insert(candidates.end(), tails.begin(), tails.end());
+        // The stored path itself is one of its tails when the project's folder
+        // holds it: what is there was found wanting, under any offset.
+        for (const std::string& tail : TailsUnder(stored, folder))
+            if (tail != stored) candidates.push_back(tail);
         std::int32_t dataOffset = 0;
         const std::string found = FirstFitting(*sample, candidates, dataOffset);
         if (found.empty()) {

@@ -115,6 +115,15 @@ TEST_F(DataFileSearchTest, RecordingsInPlaceAreLeftAsTheyAre)
     EXPECT_TRUE(search.Missing().empty());
     EXPECT_FALSE(search.ChangedProject());
     EXPECT_EQ(project.Save(), body);
+
+    // Rewritten where it is with another header: what is there is not taken
+    // under another offset, even though the project's folder holds it.
+    WriteBytes(Old() + "/loops/kick.wav", PlainWavBytes(CountingFrames(12)));
+    CDataFileSearch underTheProject(Old());
+    Load(underTheProject);
+    EXPECT_TRUE(underTheProject.Moved().empty());
+    ASSERT_EQ(underTheProject.Missing().size(), 1u);
+    EXPECT_EQ(underTheProject.Missing()[0].slot, 0);
 }
 
 TEST_F(DataFileSearchTest, OnlyAFileThatCanBeTheRecordingIsTaken)
