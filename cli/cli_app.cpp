@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char* kProgramName = "tamborillo-cli";
-constexpr const char* kCommands[] = {"render", "export", "info", "retime", "play", "build"};
+constexpr const char* kCommands[] = {"render", "export", "info", "retime", "play", "build", "collect"};
 
 // A whole number from low to high; otherwise the rule, which CLI11 shows after
 // the option's name ("--beats: must be at least 1, not 0").
@@ -139,6 +139,7 @@ struct CCommandLine {
     CPlayRequest play;
     std::string playAmp = "auto";
     CBuildRequest build;
+    CCollectRequest collect;
 
     CLI::App* renderCommand = nullptr;
     CLI::App* exportCommand = nullptr;
@@ -146,6 +147,7 @@ struct CCommandLine {
     CLI::App* retimeCommand = nullptr;
     CLI::App* playCommand = nullptr;
     CLI::App* buildCommand = nullptr;
+    CLI::App* collectCommand = nullptr;
 };
 
 void AddRenderCommand(CLI::App& app, CCommandLine& line)
@@ -248,6 +250,17 @@ void AddBuildCommand(CLI::App& app, CCommandLine& line)
     line.buildCommand = command;
 }
 
+void AddCollectCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "collect",
+        "Copy a project with every recording and side file it uses into a folder (the recordings into "
+        "its samples/ folder), checked to render every group as the original does.");
+    command->add_option("PROJECT", line.collect.projectPath, "Project file")->required();
+    command->add_option("FOLDER", line.collect.folder, "Empty or new folder to copy into")->required();
+    line.collectCommand = command;
+}
+
 // Runs the subcommand that was parsed; every failure is reported and gives 1.
 int RunChosenCommand(CCommandLine& line, CCliContext& context)
 {
@@ -274,6 +287,7 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
             return PlayCommand(line.play, context);
         }
         if (*line.buildCommand) return BuildCommand(line.build, context);
+        if (*line.collectCommand) return CollectCommand(line.collect, context);
     } catch (const CRefusal& refusal) {
         context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
@@ -323,7 +337,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     CLI::App app{
         "Renders, exports, checks and plays Tamborillo projects, re-times WAV files to a beat length, "
-        "and builds projects from descriptions.",
+        "builds projects from descriptions and collects a project with its recordings into a folder.",
         kProgramName};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(kProgramName) + " " + TAMBORILLO_VERSION);
@@ -336,6 +350,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddRetimeCommand(app, line);
     AddPlayCommand(app, line);
     AddBuildCommand(app, line);
+    AddCollectCommand(app, line);
 
     // One short line for what is wrong and one that points to the help: the
     // whole help after every typo buries the line that matters.

@@ -61,6 +61,11 @@ struct CBuildRequest {
     std::string outPath;
 };
 
+struct CCollectRequest {
+    std::string projectPath;
+    std::string folder;
+};
+
 struct CRetimeRequest {
     std::string wavPath;
     std::int32_t startMark = 0;
@@ -76,3 +81,4 @@ int InfoCommand(const CInfoRequest& request, CCliContext& context);
 int RetimeCommand(const CRetimeRequest& request, CCliContext& context);
 int BuildCommand(const CBuildRequest& request, CCliContext& context);
 int ExportCommand(const CExportCommandRequest& request, CCliContext& context);
+int CollectCommand(const CCollectRequest& request, CCliContext& context);

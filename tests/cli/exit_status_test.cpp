@@ -144,7 +144,7 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
         {"no command",
          {},
          2,
-         "no command given; the commands are render, export, info, retime, play, build.\n"},
+         "no command given; the commands are render, export, info, retime, play, build, collect.\n"},
         {"unknown command",
          {"rendr", "{proj}"},
          2,
@@ -253,7 +253,7 @@ TEST_F(CliExitStatusTest, ARenderOntoAFullDiskSaysSoAndLeavesNoFile)
 
 TEST_F(CliExitStatusTest, EveryCommandHasHelp)
 {
-    for (const std::string command : {"", "render", "export", "info", "retime", "play", "build"}) {
+    for (const std::string command : {"", "render", "export", "info", "retime", "play", "build", "collect"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> args;
         if (!command.empty()) args.push_back(command);
