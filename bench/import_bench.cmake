@@ -4,5 +4,5 @@
 # (the benchmark makes its FLAC with libsndfile).
 if(TARGET tamborillo_model)
   tamborillo_bench(import_bench import_bench.cpp)
-  target_link_libraries(import_bench PRIVATE tamborillo_model tamborillo_sound_formats)
+  target_link_libraries(import_bench PRIVATE tamborillo_model PkgConfig::SNDFILE)
 endif()

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cli_project.h"
 
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -11,28 +10,7 @@
 #include "app/project_commands.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
-#include "platform/byte_stream.h"
-#include "platform/file.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
-
-std::optional<CProjectHead> ReadProjectHead(const std::string& path)
-{
-    try {
-        CFile file = CFile::OpenRead(path);
-        const std::vector<std::uint8_t> bytes = file.ReadAll();
-        if (bytes.size() < sizeof kProjectMagic ||
-            std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
-            return std::nullopt;
-        CSpanStream in(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic),
-                       kInvalidProjectText);
-        return ReadProjectHead(in);
-    } catch (const CFileError&) {
-        return std::nullopt;
-    } catch (const CRefusal&) {
-        return std::nullopt;
-    }
-}
 
 bool IsReadableFile(const std::string& path)
 {
@@ -46,17 +24,27 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, ignored);
 }
 
+bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project)
+{
+    if (SameFile(out, projectPath)) return true;
+    for (const auto& s : project.slots.slots) {
+        if (!s) continue;
+        if (SameFile(out, s->dataPath)) return true;
+        if (!s->previousPath.empty() && SameFile(out, s->previousPath)) return true;
+    }
+    return false;
+}
+
 LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context)
 {
     const COpenResult result = OpenProjectFile(project, path);
+    // A note, not a failure: the project file still names the old place.
+    for (const CMovedDataFile& m : result.moved)
+        context.services.Report("found: " + m.storedPath + " at " + m.foundPath);
     if (result) return LoadOutcome::Loaded;
-    if (result.failure == RefusalKind::SampleData) {
-        // The project itself is sound; say which recordings to put back.
-        if (const auto head = ReadProjectHead(path))
-            for (const auto& s : head->slots)
-                if (s && !IsReadableFile(s->dataPath)) context.services.Report("missing: " + s->dataPath);
-        return LoadOutcome::SampleDataUnreadable;
-    }
+    // The project itself is sound; the opener's refusal has named each
+    // recording to put back.
+    if (result.failure == RefusalKind::SampleData) return LoadOutcome::SampleDataUnreadable;
     // The system's text says the file may be damaged but not which one, nor
     // that it is simply not there: say both.
     context.services.Report(result.where);

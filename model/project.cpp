@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "model/data_file_search.h"
 #include "model/history.h"
 #include "platform/app_services.h"
 #include "platform/bulk_memory.h"
@@ -338,13 +339,13 @@ void ReadFragmentFrames(CReadProject& file)
 
 } // namespace
 
-void CProject::Load(std::span<const std::uint8_t> bytes, FragmentSound sound)
+void CProject::Load(std::span<const std::uint8_t> bytes, FragmentSound sound, CDataFileSearch* search)
 {
     CSpanStream in(bytes, kInvalidProjectText);
-    Load(in, sound);
+    Load(in, sound, search);
 }
 
-void CProject::Load(CByteStream& in, FragmentSound sound)
+void CProject::Load(CByteStream& in, FragmentSound sound, CDataFileSearch* search)
 {
     CBusyCursor busy;
 
@@ -354,6 +355,7 @@ void CProject::Load(CByteStream& in, FragmentSound sound)
     ReadCheckedHead(in, file);
     ReadFragments(in, file);
     ReadPatterns(in, file, *this);
+    if (search) search->Resolve(file.head.slots, file.fragments, file.patterns);
     if (sound == FragmentSound::Read) ReadFragmentFrames(file);
 
     fragmentCounter = file.fragmentCounter;

@@ -16,6 +16,7 @@
 #include "model/sample.h"
 
 class CByteStream;
+class CDataFileSearch;
 class CEditHistory;
 
 // The most frames the fragments of a project may hold together, about six and
@@ -78,11 +79,13 @@ public:
     // editor could not have written, TooBig for fragments of more sound than
     // kMaxFragmentFrames, SampleData for a sample data file that cannot be
     // read; and replaces nothing then. Bytes after the last pattern are not
-    // read.
-    void Load(std::span<const std::uint8_t> bytes, FragmentSound sound = FragmentSound::Read);
+    // read. With a search, the samples whose data files are not in place are
+    // looked for (and skipped ones left out) before any sound is read.
+    void Load(std::span<const std::uint8_t> bytes, FragmentSound sound = FragmentSound::Read,
+              CDataFileSearch* search = nullptr);
     // The same from a stream (a project file read as it goes, so that memory
     // holds the project and no copy of the file).
-    void Load(CByteStream& in, FragmentSound sound = FragmentSound::Read);
+    void Load(CByteStream& in, FragmentSound sound = FragmentSound::Read, CDataFileSearch* search = nullptr);
     void Clear();
 
 private:

@@ -7,7 +7,7 @@
 
 #include "platform/app_services.h"
 #include "platform/file.h"
-#include "platform/folders.h"
+#include "platform/folder.h"
 #include "platform/texts.h"
 #include "sound/wav_writer.h"
 
@@ -73,9 +73,7 @@ std::string SideFileName(const std::string& dataPath, const char* stem)
 std::string SideFilePath(const std::string& dataPath, SideFileKind kind)
 {
     const std::size_t slash = dataPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : dataPath.substr(0, slash);
+    const std::string folder = FolderOf(dataPath);
     const std::string prefix = slash == std::string::npos ? "" : dataPath.substr(0, slash + 1);
     const std::string name = dataPath.substr(prefix.size());
     // What SideFileName takes the name from: a converted recording's name
@@ -85,12 +83,14 @@ std::string SideFilePath(const std::string& dataPath, SideFileKind kind)
     const char* stem = retimed ? kRetimedStem : kConvertedStem;
     if (CanWriteInFolder(folder)) return SideFileName(prefix + base, stem);
 
-    const std::string data = UserDataFolder();
-    const std::string elsewhere = data.empty() ? data : data + "/side-files";
-    // Where even that cannot be had, the writer says why the file beside the
-    // recording cannot be made.
-    if (elsewhere.empty() || !MakeFolders(elsewhere) || !CanWriteInFolder(elsewhere))
-        return SideFileName(prefix + base, stem);
+    const std::string elsewhere = UserDataFolder() + "/tamborillo/side-files";
+    try {
+        MakeFolders(elsewhere, true);
+    } catch (const CFileError&) {
+        // Where even that cannot be had, the writer says why the file beside
+        // the recording cannot be made.
+    }
+    if (!CanWriteInFolder(elsewhere)) return SideFileName(prefix + base, stem);
     static std::set<std::string> told;
     if (told.insert(folder).second)
         ShowNote((kElsewhereNoteText + folder + kElsewhereNoteMiddleText + elsewhere + "/.").c_str());

@@ -1,14 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Recordings in other formats: read with libsndfile, brought to 44 100 Hz with
-# soxr. Only this layer of the program sees the two libraries;
-# tamborillo_sound_formats carries them to whatever links a copy of the
-# layer's sources (the fuzz build) and to the tests that make recordings.
-pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
-add_library(tamborillo_sound_formats INTERFACE)
-target_link_libraries(tamborillo_sound_formats INTERFACE PkgConfig::SNDFILE PkgConfig::SOXR)
-
+# soxr (the libraries found by encoders.cmake). They are part of the layer
+# itself, as the model's import converts; the player library, which imports
+# nothing, links them as needed only, so it never loads them.
 target_sources(tamborillo_sound PRIVATE
   sound_file.cpp sound_file.h
   conversion.cpp conversion.h)
-target_link_libraries(tamborillo_sound PRIVATE tamborillo_sound_formats)
+target_link_libraries(tamborillo_sound PRIVATE PkgConfig::SNDFILE PkgConfig::SOXR)

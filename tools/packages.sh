@@ -11,6 +11,7 @@ tamborillo_packages=(
   libsndfile1-dev libsoxr-dev
   pulseaudio pulseaudio-utils
   libcli11-dev nlohmann-json3-dev
+  libsndfile1-dev libsoxr-dev python3-mido
 )
 
 tamborillo_install_packages() {

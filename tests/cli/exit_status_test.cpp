@@ -115,8 +115,40 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
          {"render", "{proj}", "{nodir}"},
          1,
          "Couldn't create the rendered data file."},
-        {"no command", {}, 2, "no command given; the commands are render, info, retime, play, build.\n"},
-        {"unknown command", {"rendr", "{proj}"}, 2, "unknown command 'rendr'; the commands are render, info"},
+        {"unknown format",
+         {"render", "{proj}", "{out}", "--format", "mp3"},
+         2,
+         "--format: must be one of wav16|wav24|float|flac16|flac24|ogg, not mp3"},
+        {"rate not offered",
+         {"render", "{proj}", "{out}", "--rate", "22050"},
+         2,
+         "must be 44100, 48000 or 96000"},
+        {"a loop in a FLAC file",
+         {"render", "{proj}", "{out}", "--format", "flac16", "--loop-chunk"},
+         2,
+         "--loop-chunk: only a WAV file carries a loop, not flac16."},
+        {"export without a folder", {"export", "{proj}"}, 2, "FOLDER is required"},
+        {"export with an unknown format", {"export", "{proj}", "{out}", "--format", "aiff"}, 2, "not aiff"},
+        {"export without beat length: no folder is left",
+         {"export", "{nobeat}", "{out}"},
+         1,
+         "no beat length"},
+        {"export into a file",
+         {"export", "{proj}", "{wav}"},
+         1,
+         "The folder to export into could not be made."},
+        {"export with a recording gone",
+         {"export", "{gone}", "{out}"},
+         1,
+         "Couldn't open a required sample data file: "},
+        {"no command",
+         {},
+         2,
+         "no command given; the commands are render, export, info, retime, play, build, collect.\n"},
+        {"unknown command",
+         {"rendr", "{proj}"},
+         2,
+         "unknown command 'rendr'; the commands are render, export, info"},
         {"render without output",
          {"render", "{proj}"},
          2,
@@ -221,7 +253,7 @@ TEST_F(CliExitStatusTest, ARenderOntoAFullDiskSaysSoAndLeavesNoFile)
 
 TEST_F(CliExitStatusTest, EveryCommandHasHelp)
 {
-    for (const std::string command : {"", "render", "info", "retime", "play", "build"}) {
+    for (const std::string command : {"", "render", "export", "info", "retime", "play", "build", "collect"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> args;
         if (!command.empty()) args.push_back(command);

@@ -121,6 +121,32 @@ TEST(ReplacingFile, OnlyACommitReplacesTheTarget)
         << "the old file's permissions are kept";
 }
 
+// A set of files completed one by one goes in place only when committed, with
+// the permissions a new file gets; one completed but never committed is gone.
+TEST(ReplacingFile, ACompletedFileWaitsClosedForItsCommit)
+{
+    CTempDir dir;
+    const std::string kept = dir.File("a.wav");
+    const std::string dropped = dir.File("b.wav");
+    {
+        CReplacingFile first(kept);
+        first.File().WriteAll("one", 3);
+        first.Complete(CReplacingFile::Durability::Cached);
+        EXPECT_FALSE(first.File().IsOpen());
+        CReplacingFile second(dropped);
+        second.File().WriteAll("two", 3);
+        second.Complete();
+        EXPECT_FALSE(fs::exists(kept));
+        first.Commit(CReplacingFile::Durability::Cached);
+    }
+    EXPECT_EQ(ReadBytes(kept), (std::vector<std::uint8_t>{'o', 'n', 'e'}));
+    EXPECT_FALSE(fs::exists(dropped));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(int(fs::status(kept).permissions() & fs::perms::all), int(0666 & ~mask));
+}
+
 TEST(ReplacingFile, ReplacesALinkNeverItsTarget)
 {
     CTempDir dir;
