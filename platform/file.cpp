@@ -246,14 +246,15 @@ std::string TemporaryPrefix(const std::string& target)
 
 // A file of no name in folder, or -1 where the file system (or the kernel)
 // makes none, or where it could not be given a name later: it is linked in
-// through /proc.
+// through /proc. Open for reading too, as a named temporary is: writers of
+// other formats read back what they wrote to finish their headers.
 int OpenAnonymous(const std::string& folder)
 {
 #ifdef O_TMPFILE
     if (!anonymousAllowed.load() || access("/proc/self/fd", X_OK) != 0) return -1;
     int fd = -1;
     do {
-        fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
 #else
