@@ -14,6 +14,7 @@ namespace {
 
 std::unique_ptr<CFragment> NewInline(CProject& project, const CFragment& from)
 {
+    project.CheckFragmentIdLeft(); // before the memory for the copy
     try {
         auto copy = std::make_unique<CFragment>();
         copy->id = project.NewFragmentId();
@@ -60,6 +61,7 @@ std::unique_ptr<CFragment> CFragmentList::CutFromSlot(int slot, std::int32_t fir
     try {
         return CutFromSlotOrRefuse(slot, firstBeat, endBeat);
     } catch (const CRefusal& failure) {
+        if (failure.Kind() != RefusalKind::SampleData) throw; // no id left: nothing is in doubt
         ShowFatalError(failure.FullText().c_str());
     }
 }
@@ -71,6 +73,7 @@ std::unique_ptr<CFragment> CFragmentList::CutFromSlotOrRefuse(int slot, std::int
     // The cutting window only offers whole beats of a gridded sample.
     if (!sample || !sample->HasGrid() || firstBeat < 0 || endBeat <= firstBeat || endBeat > sample->beatCount)
         return nullptr;
+    project.CheckFragmentIdLeft(); // before the beats are read
     // No room for the object itself goes to the caller, who can give up on
     // the cut; no room for its frames, once begun, is fatal.
     auto fragment = std::make_unique<CFragment>();

@@ -76,6 +76,8 @@ public:
     // (kind SampleData, naming the file), for a caller that can go on without
     // the fragment, and takes no id then; it also lets through std::bad_alloc
     // for the fragment object (none for its frames is fatal in both).
+    // Each of these makers throws the refusal of NewFragmentId when no id is
+    // left, before it does anything.
     std::unique_ptr<CFragment> CutFromSlot(int slot, std::int32_t firstBeat, std::int32_t endBeat);
     std::unique_ptr<CFragment> CutFromSlotOrRefuse(int slot, std::int32_t firstBeat, std::int32_t endBeat);
     std::unique_ptr<CFragment> ReversedCopy(const CFragment& fragment);

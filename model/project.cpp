@@ -376,6 +376,12 @@ void CProject::Load(CByteStream& in, FragmentSound sound)
     view->RedrawPatterns();
 }
 
+void CProject::CheckFragmentIdLeft() const
+{
+    if (std::max(issued, fragmentCounter) == std::numeric_limits<std::int32_t>::max())
+        throw CRefusal(kNoFragmentIdLeftText);
+}
+
 bool CProject::MayDeleteDataFile(const std::string& path) const
 {
     if (namedDataFiles.contains(path)) return false;
