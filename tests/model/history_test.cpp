@@ -214,6 +214,47 @@ TEST_F(HistoryTest, ASideFileStaysWhileTheHistoryCanBringItsSampleBack)
     EXPECT_FALSE(std::filesystem::exists(side)) << "nothing can bring it back any more";
 }
 
+// What the user has at the side file's name (an empty file, a link to
+// nothing) is never taken for it: not when a grid is applied, nor when an undo
+// and another edit drop the side file again.
+TEST_F(HistoryTest, ASideFileNeverTakesNorDeletesTheUsersEntryAtItsName)
+{
+    const std::string taken = dir.File("second.resampled0.wav");
+    const std::string nothing = dir.File("nothing.wav");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> intact;
+    };
+    const Case cases[] = {
+        {"an empty file", [&] { WriteBytes(taken, {}); },
+         [&] {
+             return std::filesystem::is_regular_file(std::filesystem::symlink_status(taken)) &&
+                    std::filesystem::file_size(taken) == 0;
+         }},
+        {"a link to nothing", [&] { std::filesystem::create_symlink(nothing, taken); },
+         [&] {
+             return std::filesystem::is_symlink(std::filesystem::symlink_status(taken)) &&
+                    std::filesystem::read_symlink(taken) == nothing && !std::filesystem::exists(nothing);
+         }},
+    };
+    std::int32_t flagBeat = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        Edit([&] { project.slots.ApplyGridMarks(1, 0, 1200, 4); });
+        const std::string side = project.slots.Sample(1)->dataPath;
+        EXPECT_EQ(side, dir.File("second.resampled1.wav"));
+        EXPECT_TRUE(c.intact()) << "apply";
+        ASSERT_TRUE(history.Undo());
+        // Drops the redo step, and with it the side file.
+        Edit([&] { project.patterns.Current().SetFlag(flagBeat++, 2); });
+        EXPECT_FALSE(std::filesystem::exists(side));
+        EXPECT_TRUE(c.intact()) << "undo and another edit";
+        std::filesystem::remove(taken);
+    }
+}
+
 TEST_F(HistoryTest, ASideFileOfASampleStillInItsSlotOrSavedIsNeverDeleted)
 {
     Edit([&] { project.slots.ApplyGridMarks(1, 0, 1200, 4); });
