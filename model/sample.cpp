@@ -120,14 +120,16 @@ void CSample::LoadFrames()
 {
     CBusyCursor busy;
     if (!cachedFrames.empty() || frameCount <= 0) return;
-    try {
-        cachedFrames.resize(std::size_t(frameCount) * 2);
-    } catch (const std::bad_alloc&) {
-        ShowFatalError(kOutOfMemoryText);
-    }
     const std::size_t bytes = std::size_t(frameCount) * 4;
     try {
+        // The count may come from a project file: the data file must hold the
+        // frames before a buffer is made for them.
         CFile file = OpenSampleData(*this, std::uint64_t(dataOffset) + bytes, kReadFramesFailedText);
+        try {
+            cachedFrames.resize(std::size_t(frameCount) * 2);
+        } catch (const std::bad_alloc&) {
+            ShowFatalError(kOutOfMemoryText);
+        }
         if (!ReadAt(file, dataOffset, cachedFrames.data(), bytes))
             RefuseRead(kReadFramesFailedText, dataPath, "a read failed");
     } catch (const CRefusal& failure) {
