@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cli_project.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -40,6 +41,22 @@ bool IsReadableFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
+std::string DataFileTrouble(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR
+                   ? "missing"
+                   : std::string("unreachable (") + std::strerror(errno) + ")";
+    if (S_ISDIR(info.st_mode)) return "a folder, not a recording";
+    if (S_ISFIFO(info.st_mode)) return "a named pipe, not a recording";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device, not a recording";
+    if (S_ISSOCK(info.st_mode)) return "a socket, not a recording";
+    if (!S_ISREG(info.st_mode)) return "not a file";
+    if (access(path.c_str(), R_OK) != 0) return std::string("unreadable (") + std::strerror(errno) + ")";
+    return {};
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     std::error_code ignored;
@@ -51,10 +68,12 @@ LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext&
     const COpenResult result = OpenProjectFile(project, path);
     if (result) return LoadOutcome::Loaded;
     if (result.failure == RefusalKind::SampleData) {
-        // The project itself is sound; say which recordings to put back.
+        // The project itself is sound; say which recordings to put back, and
+        // what stands in their place.
         if (const auto head = ReadProjectHead(path))
             for (const auto& s : head->slots)
-                if (s && !IsReadableFile(s->dataPath)) context.services.Report("missing: " + s->dataPath);
+                if (const std::string trouble = s ? DataFileTrouble(s->dataPath) : ""; !trouble.empty())
+                    context.services.Report(trouble + ": " + s->dataPath);
         return LoadOutcome::SampleDataUnreadable;
     }
     // The system's text says the file may be damaged but not which one, nor

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -270,7 +271,10 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
             out << "empty\n";
             continue;
         }
-        out << Printable(s->dataPath) << (slots[i].present ? "" : "  [MISSING]") << '\n';
+        std::string mark = slots[i].present ? "" : DataFileTrouble(s->dataPath);
+        std::transform(mark.begin(), mark.end(), mark.begin(),
+                       [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); });
+        out << Printable(s->dataPath) << (mark.empty() ? "" : "  [" + mark + "]") << '\n';
         out << "    " << s->frameCount << " frames from byte " << s->dataOffset;
         if (s->HasGrid())
             out << "; " << s->beatCount << " beats of " << s->framesPerBeat << " frames from frame "

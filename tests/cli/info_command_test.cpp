@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
+
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -294,6 +297,36 @@ TEST_F(CliInfoTest, NamesMissingSampleFilesThatLoadingNeeds)
                                     "\nNo such file or directory\n"))
             << r->err;
         EXPECT_TRUE(Has(r->err, "missing: " + SamplePath())) << r->err;
+    }
+}
+
+// A recording that is there but is no file to read is named for what it is,
+// in the list of recordings to put back and beside its slot.
+TEST_F(CliInfoTest, SaysWhatStandsWhereARecordingShouldBe)
+{
+    const std::string folder = dir.File("folder.wav"), pipe = dir.File("pipe.wav");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string what;
+    };
+    const Case cases[] = {
+        {dir.File("gone-away.wav"), "missing"},
+        {folder, "a folder, not a recording"},
+        {pipe, "a named pipe, not a recording"},
+        {"/dev/null", "a device, not a recording"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        WriteProject(Project(), c.path);
+        const CResult result = Run({"info", Project()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(Has(result.err, "\ntamborillo-cli: " + c.what + ": " + c.path + "\n")) << result.err;
+        std::string mark = c.what;
+        for (char& ch : mark)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(Has(result.out, "slot 0: " + c.path + "  [" + mark + "]\n")) << result.out;
     }
 }
 
