@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -73,6 +74,16 @@ CFileStatus FileStatus(const std::string& path)
 CFileStatus EntryStatus(const std::string& path)
 {
     return StatusBy(lstat, path);
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    if (!Nameable(path)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string canonical = resolved;
+    std::free(resolved);
+    return canonical;
 }
 
 std::string SystemReason(int code)

@@ -48,6 +48,10 @@ CFileStatus FileStatus(const std::string& path);
 // even when what it names is not.
 CFileStatus EntryStatus(const std::string& path);
 
+// The path with every link followed and every "." and ".." resolved, or the
+// path itself when that cannot be had (nothing is there).
+std::string CanonicalPath(const std::string& path);
+
 // The system's wording of an error number.
 std::string SystemReason(int code);
 

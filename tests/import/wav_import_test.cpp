@@ -241,6 +241,30 @@ TEST_F(WavImport, RefusesAPathAlreadyInASlotButNotTheSameNameInOtherCase)
     EXPECT_EQ(TryImport(1, upper), "");
 }
 
+// One recording is one file however it is named: through a link or a path
+// with ".." it is refused as the same file; a copy is another recording.
+TEST_F(WavImport, RefusesTheSameFileByAnotherPath)
+{
+    const std::string path = dir.Write("loop.wav", WavBytes(CWavLayout{}));
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(path, dir / "link.wav");
+    std::filesystem::create_symlink(dir.path, dir / "sub/up");
+    ASSERT_EQ(TryImport(0, dir / "link.wav"), "") << "a link alone is a recording like any other";
+    const std::pair<const char*, std::string> cases[] = {
+        {"the file the link in slot 0 leads to", path},
+        {"another link's folder", dir / "sub/up/loop.wav"},
+        {"a path through ..", dir / "sub/../loop.wav"},
+    };
+    for (const auto& [name, other] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TryImport(1, other), kSameFileText);
+        EXPECT_EQ(project.slots.Sample(1), nullptr);
+    }
+    EXPECT_EQ(TryImport(1, dir.Write("copy.wav", WavBytes(CWavLayout{}))), "");
+    // A slot may be loaded again from its own file by another path.
+    EXPECT_NO_THROW(project.slots.CheckImport(0, path));
+}
+
 // A sample of frameCount test frames, imported into slot 0, with a grid.
 class Retiming : public WavImport {
 protected:
