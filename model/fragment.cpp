@@ -51,9 +51,15 @@ std::int32_t CFragment::PictureColour(const CProject& project) const
 
 CFragment* CFragmentList::FindById(std::int32_t id) const
 {
-    for (const auto& f : items)
-        if (f->id == id) return f.get();
-    return nullptr;
+    if (!indexed) {
+        byId.clear();
+        byId.reserve(items.size());
+        for (const auto& f : items)
+            byId.try_emplace(f->id, f.get());
+        indexed = true;
+    }
+    const auto found = byId.find(id);
+    return found == byId.end() ? nullptr : found->second;
 }
 
 std::unique_ptr<CFragment> CFragmentList::CutFromSlot(int slot, std::int32_t firstBeat, std::int32_t endBeat)
@@ -111,7 +117,9 @@ std::unique_ptr<CFragment> CFragmentList::InvertedCopy(const CFragment& fragment
 
 void CFragmentList::Append(std::unique_ptr<CFragment> fragment)
 {
-    if (fragment) items.push_back(std::move(fragment));
+    if (!fragment) return;
+    if (indexed) byId.try_emplace(fragment->id, fragment.get());
+    items.push_back(std::move(fragment));
 }
 
 void CFragmentList::RemoveAt(int index)
@@ -119,6 +127,7 @@ void CFragmentList::RemoveAt(int index)
     if (index < 0 || index >= Count()) return;
     project.patterns.RemoveFragmentEverywhere(items[std::size_t(index)]->id);
     items.erase(items.begin() + index);
+    indexed = false;
     project.view->RedrawFragments();
 }
 
@@ -133,4 +142,5 @@ void CFragmentList::DetachFromSource(const std::string& path)
 void CFragmentList::Clear()
 {
     items.clear();
+    indexed = false;
 }

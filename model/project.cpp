@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "model/history.h"
 #include "platform/app_services.h"
@@ -82,16 +83,13 @@ std::unique_ptr<CSample> ReadSampleRecord(CByteStream& in)
     return s;
 }
 
+// Each fragment's length in beats, by id.
+using FragmentLengths = std::unordered_map<std::int32_t, std::int32_t>;
+
 // The placement invariants of a pattern's beats: every fragment starts with its
 // +id, continues with exactly lengthBeats - 1 entries of -id, and lies inside.
-void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>& fragments,
-                const CByteStream& in)
+void CheckBeats(const CPattern& p, const FragmentLengths& lengths, const CByteStream& in)
 {
-    const auto find = [&](std::int32_t id) -> const CFragment* {
-        for (const auto& f : fragments)
-            if (f->id == id) return f.get();
-        return nullptr;
-    };
     for (std::int32_t b = 0; b < p.length;) {
         const std::int32_t e = p.beats[std::size_t(b)];
         if (e == 0) {
@@ -99,11 +97,11 @@ void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>
             continue;
         }
         Check(e > 0, in);
-        const CFragment* f = find(e);
-        Check(f != nullptr && std::int64_t(b) + f->lengthBeats <= p.length, in);
-        for (std::int32_t i = 1; i < f->lengthBeats; ++i)
+        const auto found = lengths.find(e);
+        Check(found != lengths.end() && std::int64_t(b) + found->second <= p.length, in);
+        for (std::int32_t i = 1; i < found->second; ++i)
             Check(p.beats[std::size_t(b + i)] == -e, in);
-        b += f->lengthBeats;
+        b += found->second;
     }
 }
 
@@ -307,9 +305,13 @@ void ReadPatterns(CByteStream& in, CReadProject& file, CProject& owner)
     Check(file.barLength >= 2 && file.barLength <= 5, in);
     Check(patternCount >= 1 && std::uint64_t(patternCount) * kMinPatternRecord <= in.Remaining(), in);
     Check(file.currentPattern >= 0 && file.currentPattern < patternCount, in);
+    FragmentLengths lengths;
+    lengths.reserve(file.fragments.size());
+    for (const auto& f : file.fragments)
+        lengths.emplace(f->id, f->lengthBeats);
     for (std::int32_t i = 0; i < patternCount; ++i) {
         file.patterns.push_back(ReadPattern(in, owner));
-        CheckBeats(*file.patterns.back(), file.fragments, in);
+        CheckBeats(*file.patterns.back(), lengths, in);
     }
     // The format ends with the patterns; whatever follows is not ours to read.
 }

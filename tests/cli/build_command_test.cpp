@@ -304,6 +304,14 @@ TEST_F(CliBuildTest, RefusalsNameTheirPlaceAndWriteNothing)
          "{dir}/song.json: A description is one JSON object holding the project's fields."},
         {"a key twice", R"({"patterns": [{}, {"loops": [], "loops": []}]})",
          "patterns[1].loops: given twice in one object."},
+        {"an object of very many keys",
+         [] {
+             std::string keys;
+             for (int i = 0; i < 65; ++i)
+                 keys += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": 0";
+             return R"({"slots": [{)" + keys + "}]}";
+         }(),
+         "slots[0].k64: more than 64 fields in one object; no object of a description has so many."},
         {"a field misspelt", slots + R"(, "pattern": []})",
          "pattern: not a field of a description; its fields are beatLength, fragmentCounter, slots, "
          "fragments, "
