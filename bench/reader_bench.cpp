@@ -7,6 +7,8 @@
 //              the last fragment (against: each naming the first);
 //   loopends - a pattern in which every beat ends a loop and none starts one
 //              (against: loop ends of count 1, which never jump back);
+//   long     - one fragment as long as the pattern (against: a one-beat
+//              fragment on every beat);
 //   build    - a description of as many fragments cut from one recording and
 //              placed each on its own beat (against: every placement naming
 //              fragment 1).
@@ -84,6 +86,30 @@ std::string WriteLoopEndProject(std::int32_t beats, Shape shape)
     const std::string file =
         TempFile(std::string("loopends-") + (shape == Shape::Crafted ? "crafted" : "plain") +
                  std::to_string(beats) + ".Tamborillo");
+    SaveProjectFile(p, file);
+    return file;
+}
+
+// One fragment as long as the pattern, placed at its start (against: a
+// one-beat fragment on every beat): playing each beat finds where its fragment
+// starts.
+std::string WriteLongFragmentProject(std::int32_t beats, Shape shape)
+{
+    CProject p;
+    p.slots.beatLength = 1;
+    auto f = std::make_unique<CFragment>();
+    f->id = 1;
+    f->lengthBeats = shape == Shape::Crafted ? beats : 1;
+    f->frames.assign(std::size_t(f->lengthBeats) * 2, 7);
+    p.fragments.Append(std::move(f));
+    p.fragmentCounter = 1;
+    CPattern& pattern = OnePattern(p, beats);
+    if (shape == Shape::Crafted)
+        pattern.PlaceFragment(0, 1);
+    else
+        pattern.beats.assign(std::size_t(beats), 1);
+    const std::string file = TempFile(std::string("long-") + (shape == Shape::Crafted ? "crafted" : "plain") +
+                                      std::to_string(beats) + ".Tamborillo");
     SaveProjectFile(p, file);
     return file;
 }
@@ -233,6 +259,10 @@ BENCHMARK_CAPTURE(Info, loopends_plain, WriteLoopEndProject, Shape::Plain)->Appl
 BENCHMARK_CAPTURE(Info, loopends_crafted, WriteLoopEndProject, Shape::Crafted)->Apply(Sizes);
 BENCHMARK_CAPTURE(Render, loopends_plain, WriteLoopEndProject, Shape::Plain)->Apply(Sizes);
 BENCHMARK_CAPTURE(Render, loopends_crafted, WriteLoopEndProject, Shape::Crafted)->Apply(Sizes);
+
+BENCHMARK_CAPTURE(ReadTheFile, long, WriteLongFragmentProject)->Apply(Sizes);
+BENCHMARK_CAPTURE(Render, long_plain, WriteLongFragmentProject, Shape::Plain)->Apply(Sizes);
+BENCHMARK_CAPTURE(Render, long_crafted, WriteLongFragmentProject, Shape::Crafted)->Apply(Sizes);
 
 void BuildSizes(benchmark::internal::Benchmark* b)
 {
