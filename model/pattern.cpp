@@ -221,6 +221,12 @@ void CPattern::SetArrangement(CArrangement arrangement)
     loopCounts = std::move(arrangement.loopCounts);
 }
 
+bool CPattern::HasArrays(const CPatternArrays& arrays) const
+{
+    return length == arrays.length && beats == arrays.beats && shownTrack == arrays.shownTrack &&
+           flags == arrays.flags && loopCounts == arrays.loopCounts;
+}
+
 int CPattern::TrackAt(int y)
 {
     if (y - 5 < 0 || y - 5 > 15) return -1;

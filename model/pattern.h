@@ -14,6 +14,16 @@ class CSoundOutput;
 
 constexpr int kTrackCount = 4;
 
+// A pattern's editable arrays as one value: what a cancelled drag puts back,
+// what the preview snapshot holds, and what a step of the undo history keeps
+// (shared between steps while it does not change).
+struct CPatternArrays {
+    std::int32_t length = 0;
+    std::vector<std::int32_t> beats, shownTrack;
+    std::array<std::vector<std::int32_t>, kTrackCount> flags, loopCounts;
+    bool operator==(const CPatternArrays&) const = default;
+};
+
 // An arrangement of fragments on a row of beats, with loop marks on four tracks.
 // The engine takes it one beat at a time through NextBuffer.
 //
@@ -55,13 +65,11 @@ public:
     // The editable arrays as they stand, to put the pattern back exactly as it
     // was later (a drag that is cancelled puts back what it picked up). Apart
     // from the preview snapshot, which every drawing of a drag takes anew.
-    struct CArrangement {
-        std::int32_t length = 0;
-        std::vector<std::int32_t> beats, shownTrack;
-        std::array<Track, kTrackCount> flags, loopCounts;
-    };
+    using CArrangement = CPatternArrays;
     CArrangement Arrangement() const;
     void SetArrangement(CArrangement arrangement);
+    // Whether the arrays are these, compared without a copy.
+    bool HasArrays(const CPatternArrays& arrays) const;
 
     // The first beat of the fragment that covers beat (walking back over its
     // continuation entries).
