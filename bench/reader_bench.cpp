@@ -180,65 +180,71 @@ private:
 
 using Writer = std::string (*)(std::int32_t, Shape);
 
+// The file the benchmark reads, written before and removed after, with the
+// other files its shape or its command leave.
+class CInput {
+public:
+    CInput(benchmark::State& benchmarkState, Writer write, Shape shape)
+        : state(benchmarkState), path(write(std::int32_t(state.range(0)), shape))
+    {
+    }
+    ~CInput()
+    {
+        state.SetBytesProcessed(std::int64_t(state.iterations()) *
+                                std::int64_t(std::filesystem::file_size(path)));
+        for (const std::string& file :
+             {path, TempFile("out"), TempFile("build-" + std::to_string(state.range(0)) + ".wav")})
+            std::filesystem::remove(file);
+    }
+    CInput(const CInput&) = delete;
+    CInput& operator=(const CInput&) = delete;
+
+    benchmark::State& state;
+    std::string path;
+};
+
+// tamborillo-cli verb PROJECT [OUT].
+void Command(benchmark::State& state, Writer write, Shape shape, const char* verb, bool writes)
+{
+    CInput input(state, write, shape);
+    std::vector<std::string> args = {verb, input.path};
+    if (writes) args.push_back(TempFile("out"));
+    for (auto _ : state)
+        if (RunQuietly(args) != 0) state.SkipWithError("the command failed");
+}
+
 void Info(benchmark::State& state, Writer write, Shape shape)
 {
-    const std::string file = write(std::int32_t(state.range(0)), shape);
-    for (auto _ : state)
-        if (RunQuietly({"info", file}) != 0) state.SkipWithError("info failed");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) *
-                            std::int64_t(std::filesystem::file_size(file)));
-    std::filesystem::remove(file);
+    Command(state, write, shape, "info", false);
 }
 
 void Render(benchmark::State& state, Writer write, Shape shape)
 {
-    const std::string file = write(std::int32_t(state.range(0)), shape);
-    const std::string out = TempFile("render.wav");
-    for (auto _ : state)
-        if (RunQuietly({"render", file, out}) != 0) state.SkipWithError("render failed");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) *
-                            std::int64_t(std::filesystem::file_size(file)));
-    std::filesystem::remove(file);
-    std::filesystem::remove(out);
-}
-
-void QvLoad(benchmark::State& state, Writer write, Shape shape)
-{
-    std::string file = write(std::int32_t(state.range(0)), shape);
-    CPlayer player([] { return std::make_unique<CNullDevice>(); }, [](const char*, const char*) {});
-    for (auto _ : state)
-        if (player.Load(file.data()) != 1) state.SkipWithError("qvLoad failed");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) *
-                            std::int64_t(std::filesystem::file_size(file)));
-    std::filesystem::remove(file);
+    Command(state, write, shape, "render", true);
 }
 
 void Build(benchmark::State& state, Writer write, Shape shape)
 {
-    const std::string file = write(std::int32_t(state.range(0)), shape);
-    const std::string out = TempFile("built.Tamborillo");
+    Command(state, write, shape, "build", true);
+}
+
+void QvLoad(benchmark::State& state, Writer write, Shape shape)
+{
+    CInput input(state, write, shape);
+    CPlayer player([] { return std::make_unique<CNullDevice>(); }, [](const char*, const char*) {});
     for (auto _ : state)
-        if (RunQuietly({"build", file, out}) != 0) state.SkipWithError("build failed");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) *
-                            std::int64_t(std::filesystem::file_size(file)));
-    std::filesystem::remove(file);
-    std::filesystem::remove(out);
-    std::filesystem::remove(TempFile("build-" + std::to_string(state.range(0)) + ".wav"));
+        if (player.Load(input.path.data()) != 1) state.SkipWithError("qvLoad failed");
 }
 
 // The floor: the crafted file's bytes read, as cat does.
 void ReadTheFile(benchmark::State& state, Writer write)
 {
-    const std::string file = write(std::int32_t(state.range(0)), Shape::Crafted);
+    CInput input(state, write, Shape::Crafted);
     for (auto _ : state) {
-        CFile in = CFile::OpenRead(file);
+        CFile in = CFile::OpenRead(input.path);
         auto bytes = in.ReadAll();
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) *
-                            std::int64_t(std::filesystem::file_size(file)));
-    std::filesystem::remove(file);
-    std::filesystem::remove(TempFile("build-" + std::to_string(state.range(0)) + ".wav"));
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
