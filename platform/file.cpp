@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -60,15 +61,39 @@ std::string CFileError::Reason() const
 
 const int CFileStatus::kNoSuchFile = ENOENT;
 
-CFileStatus FileStatus(const std::string& path)
+namespace {
+
+CFileStatus StatusBy(int (*query)(const char*, struct stat*), const std::string& path)
 {
     struct stat info {};
-    if (!Nameable(path) || stat(path.c_str(), &info) != 0) {
+    if (!Nameable(path) || query(path.c_str(), &info) != 0) {
         CFileStatus status;
         status.error = Nameable(path) ? errno : EINVAL;
         return status;
     }
     return StatusOf(info);
+}
+
+} // namespace
+
+CFileStatus FileStatus(const std::string& path)
+{
+    return StatusBy(stat, path);
+}
+
+CFileStatus EntryStatus(const std::string& path)
+{
+    return StatusBy(lstat, path);
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    if (!Nameable(path)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string canonical = resolved;
+    std::free(resolved);
+    return canonical;
 }
 
 std::string SystemReason(int code)
