@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cli_project.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +18,22 @@ bool IsReadableFile(const std::string& path)
 {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+std::string DataFileTrouble(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR
+                   ? "missing"
+                   : std::string("unreachable (") + std::strerror(errno) + ")";
+    if (S_ISDIR(info.st_mode)) return "a folder, not a recording";
+    if (S_ISFIFO(info.st_mode)) return "a named pipe, not a recording";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device, not a recording";
+    if (S_ISSOCK(info.st_mode)) return "a socket, not a recording";
+    if (!S_ISREG(info.st_mode)) return "not a file";
+    if (access(path.c_str(), R_OK) != 0) return std::string("unreadable (") + std::strerror(errno) + ")";
+    return {};
 }
 
 bool SameFile(const std::string& a, const std::string& b)

@@ -16,6 +16,11 @@ struct CPatternChoice;
 // A sample data file that reading the project could open.
 bool IsReadableFile(const std::string& path);
 
+// Why the sample data file at path cannot be read, as the tool names it before
+// the path: "missing", or what is there instead ("a folder, not a recording",
+// "unreadable (Permission denied)"). Empty when it can be read.
+std::string DataFileTrouble(const std::string& path);
+
 // True when both paths name one file that is there.
 bool SameFile(const std::string& a, const std::string& b);
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "model/data_file_search.h"
 #include "model/history.h"
@@ -83,16 +84,13 @@ std::unique_ptr<CSample> ReadSampleRecord(CByteStream& in)
     return s;
 }
 
+// Each fragment's length in beats, by id.
+using FragmentLengths = std::unordered_map<std::int32_t, std::int32_t>;
+
 // The placement invariants of a pattern's beats: every fragment starts with its
 // +id, continues with exactly lengthBeats - 1 entries of -id, and lies inside.
-void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>& fragments,
-                const CByteStream& in)
+void CheckBeats(const CPattern& p, const FragmentLengths& lengths, const CByteStream& in)
 {
-    const auto find = [&](std::int32_t id) -> const CFragment* {
-        for (const auto& f : fragments)
-            if (f->id == id) return f.get();
-        return nullptr;
-    };
     for (std::int32_t b = 0; b < p.length;) {
         const std::int32_t e = p.beats[std::size_t(b)];
         if (e == 0) {
@@ -100,11 +98,11 @@ void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>
             continue;
         }
         Check(e > 0, in);
-        const CFragment* f = find(e);
-        Check(f != nullptr && std::int64_t(b) + f->lengthBeats <= p.length, in);
-        for (std::int32_t i = 1; i < f->lengthBeats; ++i)
+        const auto found = lengths.find(e);
+        Check(found != lengths.end() && std::int64_t(b) + found->second <= p.length, in);
+        for (std::int32_t i = 1; i < found->second; ++i)
             Check(p.beats[std::size_t(b + i)] == -e, in);
-        b += f->lengthBeats;
+        b += found->second;
     }
 }
 
@@ -308,9 +306,13 @@ void ReadPatterns(CByteStream& in, CReadProject& file, CProject& owner)
     Check(file.barLength >= 2 && file.barLength <= 5, in);
     Check(patternCount >= 1 && std::uint64_t(patternCount) * kMinPatternRecord <= in.Remaining(), in);
     Check(file.currentPattern >= 0 && file.currentPattern < patternCount, in);
+    FragmentLengths lengths;
+    lengths.reserve(file.fragments.size());
+    for (const auto& f : file.fragments)
+        lengths.emplace(f->id, f->lengthBeats);
     for (std::int32_t i = 0; i < patternCount; ++i) {
         file.patterns.push_back(ReadPattern(in, owner));
-        CheckBeats(*file.patterns.back(), file.fragments, in);
+        CheckBeats(*file.patterns.back(), lengths, in);
     }
     // The format ends with the patterns; whatever follows is not ours to read.
 }
@@ -376,6 +378,12 @@ void CProject::Load(CByteStream& in, FragmentSound sound, CDataFileSearch* searc
     patterns.barLength = file.barLength;
     patterns.currentPattern = file.currentPattern;
     view->RedrawPatterns();
+}
+
+void CProject::CheckFragmentIdLeft() const
+{
+    if (std::max(issued, fragmentCounter) == std::numeric_limits<std::int32_t>::max())
+        throw CRefusal(kNoFragmentIdLeftText);
 }
 
 bool CProject::MayDeleteDataFile(const std::string& path) const

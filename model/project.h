@@ -27,6 +27,9 @@ inline constexpr std::uint64_t kMaxFragmentFrames = std::uint64_t(1) << 30;
 inline constexpr char kProjectMagic[16] = "Quorvantix 1.0-";
 inline constexpr const char* kProjectExtension = ".Tamborillo";
 
+// Ids are int32: once the largest has been issued, no fragment can be made.
+inline constexpr const char* kNoFragmentIdLeftText = "No more fragment numbers are left in this project.";
+
 // Whether loading reads the sound of fragments tied to a sample from its data
 // file. Without it (for showing what a project holds when a recording has
 // gone) those fragments have no frames and play as silence.
@@ -49,13 +52,18 @@ public:
     CModelView* view;
     // A new fragment id. Ids are never issued twice in a project, also when an
     // undo has lowered the counter again (a redo could bring their fragments
-    // back).
+    // back). When the largest id has been issued (a file may hold a counter
+    // there), throws a refusal with kNoFragmentIdLeftText and changes nothing.
     std::int32_t NewFragmentId()
     {
+        CheckFragmentIdLeft();
         issued = std::max(issued, fragmentCounter) + 1;
         fragmentCounter = issued;
         return issued;
     }
+    // The refusal of NewFragmentId, for a maker of fragments that must refuse
+    // before it does any work.
+    void CheckFragmentIdLeft() const;
 
     // The project's undo history, when it has one (the editor's); the reader
     // and the tools have none.

@@ -146,8 +146,8 @@ std::optional<std::string> ConvertedFormat(const std::string& path)
 CRecording CSampleSlots::ReadImport(int slot, const std::string& path, int ignoredSlot) const
 {
     (void)kSlotColours.at(std::size_t(slot));
-    const int holder = FindSlotByPath(path);
-    if (holder != -1 && holder != ignoredSlot) throw CRefusal(kSameFileText, RefusalKind::Plain, path);
+    if (SlotHoldingFile(*this, path, ignoredSlot) != -1)
+        throw CRefusal(kSameFileText, RefusalKind::Plain, path);
     return OpenRecording(path);
 }
 

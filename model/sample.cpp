@@ -53,6 +53,17 @@ void FromLittleEndian(std::int16_t* samples, std::size_t count)
 
 } // namespace
 
+int SlotHoldingFile(const CSampleSlots& slots, const std::string& path, int ignoredSlot)
+{
+    const std::string canonical = CanonicalPath(path);
+    for (int i = 0; i < kSlotCount; ++i) {
+        const CSample* s = slots.Sample(i);
+        if (s && i != ignoredSlot && (s->dataPath == path || CanonicalPath(s->dataPath) == canonical))
+            return i;
+    }
+    return -1;
+}
+
 CFile OpenSampleData(const CSample& sample, std::uint64_t endByte, const char* readText)
 {
     CFile file;
@@ -118,14 +129,16 @@ void CSample::LoadFrames()
 {
     CBusyCursor busy;
     if (!cachedFrames.empty() || frameCount <= 0) return;
-    try {
-        cachedFrames.resize(std::size_t(frameCount) * 2);
-    } catch (const std::bad_alloc&) {
-        ShowFatalError(kOutOfMemoryText);
-    }
     const std::size_t bytes = std::size_t(frameCount) * 4;
     try {
+        // The count may come from a project file: the data file must hold the
+        // frames before a buffer is made for them.
         CFile file = OpenSampleData(*this, std::uint64_t(dataOffset) + bytes, kReadFramesFailedText);
+        try {
+            cachedFrames.resize(std::size_t(frameCount) * 2);
+        } catch (const std::bad_alloc&) {
+            ShowFatalError(kOutOfMemoryText);
+        }
         if (!ReadAt(file, dataOffset, cachedFrames.data(), bytes))
             RefuseRead(kReadFramesFailedText, dataPath, "a read failed");
     } catch (const CRefusal& failure) {

@@ -134,3 +134,7 @@ private:
 
     CProject& project;
 };
+
+// The slot other than ignoredSlot whose sample's data file is the one at
+// path, also when another path (a link, "..") leads to it; -1 for none.
+int SlotHoldingFile(const CSampleSlots& slots, const std::string& path, int ignoredSlot);

@@ -18,8 +18,9 @@ extern const CWavFileTexts kSideFileTexts;
 
 // The first free side-file name for a sample whose data file is dataPath: the
 // path less its ".wav" (in any letter case; any other path whole), then the
-// stem (".resampled"), an index and ".wav". A name is free when nothing is
-// there or only an empty file (or its status cannot be had).
+// stem (".resampled"), an index and ".wav". A name is free only when nothing
+// at all is there, not even an empty file or a link to nothing (or when it
+// cannot be asked about).
 std::string SideFileName(const std::string& dataPath, const char* stem = kRetimedStem);
 
 enum class SideFileKind { Retimed, Converted };

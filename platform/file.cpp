@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -60,15 +61,39 @@ std::string CFileError::Reason() const
 
 const int CFileStatus::kNoSuchFile = ENOENT;
 
-CFileStatus FileStatus(const std::string& path)
+namespace {
+
+CFileStatus StatusBy(int (*query)(const char*, struct stat*), const std::string& path)
 {
     struct stat info {};
-    if (!Nameable(path) || stat(path.c_str(), &info) != 0) {
+    if (!Nameable(path) || query(path.c_str(), &info) != 0) {
         CFileStatus status;
         status.error = Nameable(path) ? errno : EINVAL;
         return status;
     }
     return StatusOf(info);
+}
+
+} // namespace
+
+CFileStatus FileStatus(const std::string& path)
+{
+    return StatusBy(stat, path);
+}
+
+CFileStatus EntryStatus(const std::string& path)
+{
+    return StatusBy(lstat, path);
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    if (!Nameable(path)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string canonical = resolved;
+    std::free(resolved);
+    return canonical;
 }
 
 std::string SystemReason(int code)
@@ -246,14 +271,15 @@ std::string TemporaryPrefix(const std::string& target)
 
 // A file of no name in folder, or -1 where the file system (or the kernel)
 // makes none, or where it could not be given a name later: it is linked in
-// through /proc.
+// through /proc. Open for reading too, as a named temporary is: writers of
+// other formats read back what they wrote to finish their headers.
 int OpenAnonymous(const std::string& folder)
 {
 #ifdef O_TMPFILE
     if (!anonymousAllowed.load() || access("/proc/self/fd", X_OK) != 0) return -1;
     int fd = -1;
     do {
-        fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
 #else

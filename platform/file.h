@@ -44,6 +44,13 @@ struct CFileStatus {
 // What is at path now (following links). Never throws: a path that cannot be
 // asked about reads as not existing, with its error.
 CFileStatus FileStatus(const std::string& path);
+// The same for the entry at path itself: a link is there (and not regular)
+// even when what it names is not.
+CFileStatus EntryStatus(const std::string& path);
+
+// The path with every link followed and every "." and ".." resolved, or the
+// path itself when that cannot be had (nothing is there).
+std::string CanonicalPath(const std::string& path);
 
 // The system's wording of an error number.
 std::string SystemReason(int code);

@@ -3,6 +3,7 @@
 // to standard output and standard error.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/import/wav_bytes.h"
@@ -249,6 +250,55 @@ TEST_F(CliExitStatusTest, ARenderOntoAFullDiskSaysSoAndLeavesNoFile)
     for (const auto& entry : std::filesystem::directory_iterator(dir.path))
         EXPECT_NE(entry.path().filename().string().rfind(".tamborillo-", 0), 0u)
             << "left behind: " << entry.path();
+}
+
+// What a command prints is part of its work: when standard output cannot
+// take it (a full disk, /dev/full), the command fails with the reason.
+TEST_F(CliExitStatusTest, OutputThatCannotBeWrittenFailsTheCommandWithTheReason)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* out; // where standard output goes; null: a file of 200 bytes' room
+        int status;
+        const char* err; // all of standard error
+    };
+    const char* const kFull = "tamborillo-cli: Couldn't write to standard output: No space left on device\n";
+    const Case cases[] = {
+        {"info", {"info", "{proj}"}, "/dev/full", 1, kFull},
+        {"info --json", {"info", "{proj}", "--json"}, "/dev/full", 1, kFull},
+        {"info of a project whose recording is missing", {"info", "{gone}"}, "/dev/full", 1, nullptr},
+        {"the version", {"--version"}, "/dev/full", 1, kFull},
+        {"a command's help", {"render", "--help"}, "/dev/full", 1, kFull},
+        {"retime's data path",
+         {"retime", "{wav}", "--marks", "0", "12", "--beats", "3", "--beat-length", "3"},
+         "/dev/full",
+         1,
+         kFull},
+        {"a render prints nothing", {"render", "{proj}", "{out}"}, "/dev/full", 0, ""},
+        {"info --json onto a full disk",
+         {"info", "{proj}", "--json"},
+         nullptr,
+         1,
+         "tamborillo-cli: Couldn't write to standard output: File too large\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> words;
+        for (const auto& a : c.args)
+            words.push_back(Expand(a));
+        CResult result;
+        {
+            std::optional<CFileSizeLimit> disk;
+            if (!c.out) disk.emplace(200); // the limit is the child's too
+            result = FinishProgram(StartProgram(words, c.out ? c.out : ""));
+        }
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.err)
+            EXPECT_EQ(result.err, c.err);
+        else
+            EXPECT_NE(result.err.find(kFull), std::string::npos) << result.err;
+    }
 }
 
 TEST_F(CliExitStatusTest, EveryCommandHasHelp)

@@ -96,6 +96,41 @@ TEST(File, APathHoldingANulReachesNoFile)
     EXPECT_TRUE(fs::exists(loop));
 }
 
+// What is at a path: FileStatus follows a link to what it names, EntryStatus
+// sees the link itself; CanonicalPath resolves links and "..", and leaves a
+// path to nothing as it is.
+TEST(File, StatusOfTheEntryAndOfWhatItNames)
+{
+    CTempDir dir;
+    const std::string file = dir.Write("take.wav", {1, 2});
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(file, dir / "link.wav");
+    fs::create_symlink(dir / "nothing.wav", dir / "dangling.wav");
+    struct Case {
+        std::string path;
+        bool exists, entryExists, entryRegular;
+        std::string canonical; // empty: the path as it is
+    };
+    const Case cases[] = {
+        {file, true, true, true, file},
+        {dir / "link.wav", true, true, false, file},
+        {dir / "dangling.wav", false, true, false, ""},
+        {dir / "nothing.wav", false, false, false, ""},
+        {dir / "sub/../take.wav", true, true, true, file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FileStatus(c.path).exists, c.exists);
+        const CFileStatus entry = EntryStatus(c.path);
+        EXPECT_EQ(entry.exists, c.entryExists);
+        EXPECT_EQ(entry.regular, c.entryRegular);
+        if (!c.entryExists) {
+            EXPECT_TRUE(entry.Free());
+        }
+        EXPECT_EQ(CanonicalPath(c.path), c.canonical.empty() ? c.path : fs::canonical(c.canonical).string());
+    }
+}
+
 TEST(ReplacingFile, OnlyACommitReplacesTheTarget)
 {
     CTempDir dir;

@@ -135,6 +135,18 @@ TEST_F(PlayerTest, LoadFailuresShowTheLibraryWarningAndReturnZero)
         ASSERT_EQ(Shown().size(), 1u);
         EXPECT_EQ(Shown()[0], "Quorvantix/Player error|" + c.text + kSuffixWarning);
     }
+    // No file named at all: nothing to name, nor a reason to give.
+    char empty[] = "";
+    for (char* path : {static_cast<char*>(nullptr), empty}) {
+        SCOPED_TRACE(path ? "empty" : "null");
+        shown.clear();
+        EXPECT_EQ(player->Load(path), 0);
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_EQ(Shown()[0],
+                  "Quorvantix/Player error|No project file was named (qvLoad was given no path), so "
+                  "none was opened." +
+                      kSuffixWarning);
+    }
     player->Play(1);
     EXPECT_EQ(Heard(), (std::vector<int>{500, 1000, 1500})) << "every failed load kept the project before it";
     EXPECT_EQ(player->Load(good.data()), 1);
