@@ -76,9 +76,9 @@ CRecording OpenRecording(const std::string& path)
         }
     }
     // The program's own format takes today's road: its frames where they lie,
-    // its refusals as they were.
-    // Any other file the library reads is converted; one it cannot read gets
-    // the text its WAV header would have earned, and the library's reason.
+    // its refusals as they were. Any other file the library reads is
+    // converted; one it cannot read gets the text its WAV header would have
+    // earned, and the library's reason.
     std::string verdict = kCorruptWavText;
     if (headerRead) {
         try {
@@ -145,7 +145,7 @@ std::optional<std::string> ConvertedFormat(const std::string& path)
 
 CRecording CSampleSlots::ReadImport(int slot, const std::string& path, int ignoredSlot) const
 {
-    (void)kSlotColours.at(std::size_t(slot));
+    (void)kSlotColours.at(std::size_t(slot)); // a slot that is none throws before any file is opened
     if (SlotHoldingFile(*this, path, ignoredSlot) != -1)
         throw CRefusal(kSameFileText, RefusalKind::Plain, path);
     return OpenRecording(path);
