@@ -2,7 +2,6 @@
 #include "model/sample.h"
 
 #include <algorithm>
-#include <bit>
 #include <new>
 #include <span>
 
@@ -30,19 +29,6 @@ bool ReadAt(CFile& file, std::int64_t offset, void* destination, std::size_t cou
         return true;
     } catch (const CFileError&) {
         return false;
-    }
-}
-
-// A frame on disk is little-endian; on such hosts it is the frame in memory.
-void FromLittleEndian(std::int16_t* samples, std::size_t count)
-{
-    if constexpr (std::endian::native == std::endian::big) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto v = static_cast<std::uint16_t>(samples[i]);
-            samples[i] = static_cast<std::int16_t>(std::uint16_t(v >> 8 | v << 8));
-        }
-    } else {
-        (void)samples, (void)count;
     }
 }
 
@@ -122,7 +108,7 @@ void CSample::ReadBeatsOrRefuse(std::int32_t firstBeat, std::int32_t count, std:
     CFile file = OpenSampleData(*this, std::uint64_t(offset) + bytes, kReadBeatsFailedText);
     if (!ReadAt(file, offset, destination, bytes))
         RefuseRead(kReadBeatsFailedText, dataPath, "a read failed");
-    FromLittleEndian(destination, bytes / 2);
+    FramesFromLittleEndian(destination, bytes / 2);
 }
 
 void CSample::LoadFrames()
@@ -145,7 +131,7 @@ void CSample::LoadFrames()
         std::vector<std::int16_t>().swap(cachedFrames);
         ShowFatalError(failure.FullText().c_str());
     }
-    FromLittleEndian(cachedFrames.data(), cachedFrames.size());
+    FramesFromLittleEndian(cachedFrames.data(), cachedFrames.size());
 }
 
 void CSample::PlayAll(CSoundOutput& engine)

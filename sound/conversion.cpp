@@ -122,6 +122,9 @@ public:
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         // One thread: the output must not depend on how work was shared out.
+        // On every x86-64 the library takes the same SIMD engine (cr32s), so
+        // a recording converts to the same bytes on any such machine, unless
+        // the library's own SOXR_* environment variables choose otherwise.
         const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
         soxr_error_t error = nullptr;
         resampler = soxr_create(double(rate), double(kOwnRate), 2, &error, &io, &quality, &runtime);

@@ -2,12 +2,12 @@
 #include "sound/retime.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <vector>
 
 #include "platform/file.h"
 #include "platform/progress.h"
+#include "sound/wav_reader.h"
 #include "sound/wav_writer.h"
 
 namespace {
@@ -149,19 +149,6 @@ private:
     std::span<const std::int16_t> samples;
 };
 
-// A frame on disk is little-endian; on such hosts it is the frame in memory.
-void FromLittleEndian(std::int16_t* samples, std::size_t count)
-{
-    if constexpr (std::endian::native == std::endian::big) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto v = static_cast<std::uint16_t>(samples[i]);
-            samples[i] = static_cast<std::int16_t>(std::uint16_t(v >> 8 | v << 8));
-        }
-    } else {
-        (void)samples, (void)count;
-    }
-}
-
 } // namespace
 
 void RetimeFrames(std::span<const std::int16_t> source, std::int32_t firstFrame, std::int32_t framesPerBeat,
@@ -195,7 +182,7 @@ const std::int16_t* CFileFrames::Frames(std::int64_t first, std::int64_t want, s
     const std::int64_t fill = std::min(kWindowFrames, left) - kept;
     std::int16_t* into = window.get() + 2 * kept;
     file.ReadExactlyAt(offset + 4 * std::uint64_t(first + kept), into, std::size_t(fill) * 4);
-    FromLittleEndian(into, std::size_t(fill) * 2);
+    FramesFromLittleEndian(into, std::size_t(fill) * 2);
     windowFirst = first;
     windowEnd = first + kept + fill;
     count = windowEnd - first;

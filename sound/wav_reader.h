@@ -77,3 +77,8 @@ CWavHeader ReadWavHeader(CByteSource& file);
 // frames that the file really holds are counted; fewer than 2 frames are
 // refused as corrupted.
 CWavFrames CheckWavFormat(const CWavHeader& header, std::uint64_t fileSize);
+
+// Samples as a file holds them (little-endian) turned into the host's order,
+// in place: nothing to do on a little-endian host, where a frame on disk is
+// the frame in memory.
+void FramesFromLittleEndian(std::int16_t* samples, std::size_t count);

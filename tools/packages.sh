@@ -8,7 +8,6 @@ tamborillo_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   portaudio19-dev libasound2-dev libasound2-plugins
-  libsndfile1-dev libsoxr-dev
   pulseaudio pulseaudio-utils
   libcli11-dev nlohmann-json3-dev
   libsndfile1-dev libsoxr-dev python3-mido

@@ -3,6 +3,8 @@
 // sample library) go to the side-file folder of the user's data.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,21 @@ protected:
     }
     ~SideFilesElsewhere() override { fs::permissions(library, fs::perms::owner_all, fs::perm_options::add); }
 
+    // Runs the steps as a user whom the permissions hold back, the user's
+    // data in data: what went wrong, or nothing when no such user can be had.
+    std::optional<std::string>
+    AsHeldBackUser(const std::function<void(CProject&, CRecordingServices&, std::string&)>& steps) const
+    {
+        return RunHeldBackByPermissions([&] {
+            std::string complaints;
+            setenv("XDG_DATA_HOME", data.c_str(), 1);
+            CScopedRecorder rec;
+            CProject project;
+            steps(project, *rec, complaints);
+            return complaints;
+        });
+    }
+
     CTempDir dir;
     const std::string library = dir / "library", data = dir / "data";
     const std::string elsewhere = data + "/tamborillo/side-files";
@@ -40,37 +57,33 @@ protected:
 
 TEST_F(SideFilesElsewhere, ConvertedAndRetimedSideFilesGoToTheUsersDataSaidOnce)
 {
-    const auto outcome = RunHeldBackByPermissions([&] {
-        std::string complaints;
-        setenv("XDG_DATA_HOME", data.c_str(), 1);
-        CScopedRecorder rec;
-        CProject project;
-        try {
-            project.slots.ImportWav(0, kick);
-            Compare(complaints, "converted", project.slots.Sample(0)->dataPath,
-                    elsewhere + "/kick.converted0.wav");
-            project.slots.ImportWav(1, hats);
-            project.slots.ApplyGridMarks(0, 0, 44100, 4); // the project's beats: 11 025 frames
-            project.slots.ApplyGridMarks(1, 0, 40000, 4); // beats of 10 000, re-timed
-            Compare(complaints, "re-timed", project.slots.Sample(1)->dataPath,
-                    elsewhere + "/hats.resampled0.wav");
-            Compare(complaints, "previous path", project.slots.Sample(1)->previousPath, hats);
-            const auto notes = rec->Notes();
-            Compare(complaints, "notes", notes.size(), std::size_t(1));
-            if (!notes.empty())
-                Compare(complaints, "note", notes[0],
-                        "Tamborillo can't write in the folder " + library +
-                            ", so the side files of the recordings there go to " + elsewhere + "/.");
-            // The deletion rule holds there as beside the recording.
-            const std::string converted = project.slots.Sample(0)->dataPath;
-            project.slots.RemoveSample(0);
-            Compare(complaints, "converted file kept", fs::exists(converted), false);
-            Compare(complaints, "recording kept", fs::exists(kick), true);
-        } catch (const CRefusal& refusal) {
-            complaints += std::string("refused: ") + refusal.FullText() + "\n";
-        }
-        return complaints;
-    });
+    const auto outcome =
+        AsHeldBackUser([&](CProject& project, CRecordingServices& rec, std::string& complaints) {
+            try {
+                project.slots.ImportWav(0, kick);
+                Compare(complaints, "converted", project.slots.Sample(0)->dataPath,
+                        elsewhere + "/kick.converted0.wav");
+                project.slots.ImportWav(1, hats);
+                project.slots.ApplyGridMarks(0, 0, 44100, 4); // the project's beats: 11 025 frames
+                project.slots.ApplyGridMarks(1, 0, 40000, 4); // beats of 10 000, re-timed
+                Compare(complaints, "re-timed", project.slots.Sample(1)->dataPath,
+                        elsewhere + "/hats.resampled0.wav");
+                Compare(complaints, "previous path", project.slots.Sample(1)->previousPath, hats);
+                const auto notes = rec.Notes();
+                Compare(complaints, "notes", notes.size(), std::size_t(1));
+                if (!notes.empty())
+                    Compare(complaints, "note", notes[0],
+                            "Tamborillo can't write in the folder " + library +
+                                ", so the side files of the recordings there go to " + elsewhere + "/.");
+                // The deletion rule holds there as beside the recording.
+                const std::string converted = project.slots.Sample(0)->dataPath;
+                project.slots.RemoveSample(0);
+                Compare(complaints, "converted file kept", fs::exists(converted), false);
+                Compare(complaints, "recording kept", fs::exists(kick), true);
+            } catch (const CRefusal& refusal) {
+                complaints += std::string("refused: ") + refusal.FullText() + "\n";
+            }
+        });
     if (!outcome) GTEST_SKIP() << "cannot run as a user whom permissions hold back";
     EXPECT_EQ(*outcome, "");
     EXPECT_EQ(std::distance(fs::directory_iterator(library), fs::directory_iterator()), 2)
@@ -81,11 +94,7 @@ TEST_F(SideFilesElsewhere, WhereNeitherCanBeWrittenTheSideFileIsRefused)
 {
     fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                               fs::perms::others_exec);
-    const auto outcome = RunHeldBackByPermissions([&] {
-        std::string complaints;
-        setenv("XDG_DATA_HOME", data.c_str(), 1);
-        CScopedRecorder rec;
-        CProject project;
+    const auto outcome = AsHeldBackUser([&](CProject& project, CRecordingServices&, std::string& complaints) {
         try {
             project.slots.ImportWav(0, kick);
             complaints += "taken\n";
@@ -95,7 +104,6 @@ TEST_F(SideFilesElsewhere, WhereNeitherCanBeWrittenTheSideFileIsRefused)
             Compare(complaints, "kind", int(refusal.Kind()), int(RefusalKind::WriteFailed));
         }
         Compare(complaints, "slot", project.slots.Sample(0) == nullptr, true);
-        return complaints;
     });
     if (!outcome) GTEST_SKIP() << "cannot run as a user whom permissions hold back";
     EXPECT_EQ(*outcome, "");
