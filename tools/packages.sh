@@ -10,6 +10,9 @@ tamborillo_packages=(
   portaudio19-dev libasound2-dev libasound2-plugins
   pulseaudio pulseaudio-utils
   libcli11-dev nlohmann-json3-dev
+  # The checks of the desktop's and the packager's files: icons, metainfo,
+  # desktop entry, manual pages, shell completions.
+  librsvg2-bin imagemagick appstream desktop-file-utils man-db bash-completion zsh
 )
 
 tamborillo_install_packages() {
