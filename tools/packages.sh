@@ -13,6 +13,8 @@ tamborillo_packages=(
   # The checks of the desktop's and the packager's files: icons, metainfo,
   # desktop entry, manual pages, shell completions.
   librsvg2-bin imagemagick appstream desktop-file-utils man-db bash-completion zsh
+  # The Debian package and its checks (tools/check_package.sh).
+  dpkg-dev lintian
 )
 
 tamborillo_install_packages() {
