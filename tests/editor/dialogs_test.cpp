@@ -52,7 +52,11 @@ TEST_F(DialogsTest, PreferencesOpenWithTheStoredSettings)
                 // Greyed under Automatic, and greyed radios keep their check.
                 EXPECT_EQ(d->LevelRadio(i)->isEnabled(), c.mode == 1) << "level radio " << i;
             }
-            EXPECT_EQ(QApplication::focusWidget(), d->findChild<QPushButton*>("IDOK"));
+            // The focus comes with the dialog's activation, which a loaded
+            // machine delivers a little after the dialog is shown.
+            QPushButton* ok = d->findChild<QPushButton*>("IDOK");
+            QTest::qWaitFor([&] { return QApplication::focusWidget() == ok; }, 2000);
+            EXPECT_EQ(QApplication::focusWidget(), ok);
             PressKey(modal, Qt::Key_Escape);
         });
         app->OnPreferences();
