@@ -6,20 +6,24 @@
 
 # The options of each command; those that take a value are in _tamborillo_cli_values.
 declare -A _tamborillo_cli_options=(
-  [render]="--pattern --group --amp --help"
+  [render]="--pattern --group --amp --format --rate --loop-chunk --help"
+  [export]="--fragments --sfz --midi --format --rate --force --help"
   [info]="--json --frames --help"
   [retime]="--marks --beats --beat-length --help"
   [play]="--pattern --group --amp --help"
   [build]="--help"
+  [collect]="--help"
 )
-# What each positional argument is, in order: a project, a WAV file, a JSON
-# description.
+# What each positional argument is, in order: a project, a WAV file, another
+# sound file, a folder, a JSON description.
 declare -A _tamborillo_cli_positionals=(
-  [render]="project wav"
+  [render]="project sound"
+  [export]="project folder"
   [info]="project"
   [retime]="wav"
   [play]="project"
   [build]="json project"
+  [collect]="project folder"
 )
 # The options that take a value, and what the value is: words to offer, a
 # folder, or a number (nothing to offer).
@@ -31,12 +35,16 @@ declare -A _tamborillo_cli_values=(
   [--marks]=":number"
   [--beats]=":number"
   [--beat-length]=":number"
+  [--format]="wav16 wav24 float flac16 flac24 ogg"
+  [--rate]="44100 48000 96000"
 )
 
 _tamborillo_cli_files() {
   case $1 in
     project) _filedir Tamborillo ;;
     wav) _filedir '@(wav|WAV)' ;;
+    sound) _filedir '@(wav|WAV|flac|FLAC|ogg|OGG)' ;;
+    folder) _filedir -d ;;
     json) _filedir json ;;
   esac
 }

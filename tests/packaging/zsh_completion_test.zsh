@@ -47,11 +47,11 @@ expect() {
   fi
 }
 
-expect 'tamborillo-cli ' 'build info play render retime'
+expect 'tamborillo-cli ' 'build collect export info play render retime'
 expect 'tamborillo-cli --v' '--version'
 expect 'tamborillo-cli render ' 'song.Tamborillo takes'
 expect 'tamborillo-cli render song.Tamborillo ' 'loop.wav takes'
-expect 'tamborillo-cli render song.Tamborillo out.wav --' '--amp --group --help --pattern'
+expect 'tamborillo-cli render song.Tamborillo out.wav --' '--amp --format --group --help --loop-chunk --pattern --rate'
 expect 'tamborillo-cli play --amp ' '0 1 2 3 4 auto'
 expect 'tamborillo-cli play --group ' '1 2 3 4 5 6 7 8 9'
 expect 'tamborillo-cli play --group 2 --' '--amp --help'
