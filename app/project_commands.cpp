@@ -87,8 +87,9 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
         // and were not found: the user must learn which ones.
         case RefusalKind::SampleData:
             failure = refusal.FullText();
-            for (const CMissingDataFile& m : used.Missing())
-                failure += std::string("\n") + kMissingLine + m.sample.dataPath;
+            if (texts.listsMissing)
+                for (const CMissingDataFile& m : used.Missing())
+                    failure += std::string("\n") + kMissingLine + m.sample.dataPath;
             break;
         default:
             failure = texts.invalid;

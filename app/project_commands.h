@@ -23,6 +23,9 @@ struct CProjectOpenTexts {
     // The file and, where the system gave one, its reason on a line after the
     // text: for a host program's log, where no dialog shows which file it was.
     bool namesFile = false;
+    // A line for each recording still missing, in the refusal of a project
+    // that needs one; a program that says more of them itself leaves it out.
+    bool listsMissing = true;
 };
 
 extern const CProjectOpenTexts kEditorOpenTexts;

@@ -55,14 +55,26 @@ bool WouldOverwriteSource(const std::string& out, const std::string& projectPath
 
 LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context)
 {
-    const COpenResult result = OpenProjectFile(project, path);
+    // The recordings still missing are listed below, each with what stands in
+    // its place.
+    CProjectOpenTexts texts = kEditorOpenTexts;
+    texts.listsMissing = false;
+    const COpenResult result = OpenProjectFile(project, path, texts);
     // A note, not a failure: the project file still names the old place.
     for (const CMovedDataFile& m : result.moved)
         context.services.Report("found: " + m.storedPath + " at " + m.foundPath);
     if (result) return LoadOutcome::Loaded;
-    // The project itself is sound; the opener's refusal has named each
-    // recording to put back.
-    if (result.failure == RefusalKind::SampleData) return LoadOutcome::SampleDataUnreadable;
+    if (result.failure == RefusalKind::SampleData) {
+        // The project itself is sound; say which recordings to put back, and
+        // what stands in their place.
+        for (const CMissingDataFile& m : result.missing) {
+            std::string trouble = DataFileTrouble(m.sample.dataPath);
+            // A file is there, but it does not hold the frames the project names.
+            if (trouble.empty()) trouble = "not the recording the project was made with";
+            context.services.Report(trouble + ": " + m.sample.dataPath);
+        }
+        return LoadOutcome::SampleDataUnreadable;
+    }
     // The system's text says the file may be damaged but not which one, nor
     // that it is simply not there: say both.
     context.services.Report(result.where);

@@ -62,7 +62,8 @@ TEST_F(CliMovedTest, RecordingsAreFoundUnderTheProjectsFolderOrNamed)
          [&] { fs::rename(stored, Band("loops/break-take2.wav")); },
          Band("song.Tamborillo"),
          1,
-         {"Couldn't open a required sample data file: " + stored, "\nmissing: " + stored + "\n"}},
+         {"Couldn't open a required sample data file: " + stored,
+          "\ntamborillo-cli: missing: " + stored + "\n"}},
         {"a recording of another length at the same name",
          [&] {
              fs::rename(dir.File("band"), dir.File("moved"));
