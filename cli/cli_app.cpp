@@ -207,9 +207,14 @@ void AddInfoCommand(CLI::App& app, CCommandLine& line)
 void AddRetimeCommand(CLI::App& app, CCommandLine& line)
 {
     CLI::App* command = app.add_subcommand(
-        "retime", "Give a WAV file a beat grid from two marks and re-time it to a beat length "
+        "retime", "Give a recording a beat grid from two marks and re-time it to a beat length "
                   "into a side file beside it; prints the data path to use.");
-    command->add_option("WAV", line.retime.wavPath, "16-bit stereo WAV file")->required();
+    command
+        ->add_option(
+            "WAV", line.retime.wavPath,
+            "Recording: a WAV, AIFF, FLAC, Ogg or MP3 file (one that is not 16-bit stereo at 44 100 Hz "
+            "is converted into a side file first)")
+        ->required();
     command->add_option("--marks", line.marks, "Start and end mark, in frames")
         ->type_name("START END")
         ->expected(2)
@@ -331,7 +336,7 @@ std::string CheckCommandWord(int argc, const char* const* argv)
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
-    CCliServices services(err);
+    CCliServices services(err, errIsTerminal);
     CServicesInstallation installation(services);
     CCliContext context{out, err, errIsTerminal, services};
 

@@ -71,10 +71,12 @@ std::string Lower(std::string text)
 }
 
 // The name with a number before its ending: "kick-2.wav", and for a side file
-// "hats-2.resampled0.wav", so that it still reads as one.
+// "hats-2.resampled0.wav" or "take-2.converted0.wav", so that it still reads
+// as one.
 std::string Numbered(const std::string& name, int number)
 {
     std::size_t cut = name.rfind(".resampled");
+    if (cut == std::string::npos || cut == 0) cut = name.rfind(".converted");
     if (cut == std::string::npos || cut == 0) cut = name.rfind('.');
     if (cut == std::string::npos || cut == 0) cut = name.size();
     return name.substr(0, cut) + "-" + std::to_string(number) + name.substr(cut);

@@ -15,6 +15,8 @@
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "model/recording.h"
+#include "model/side_file.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
@@ -24,10 +26,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// What info knows of a slot: its record and whether its data file is there.
+// What info knows of a slot: its record, whether its data file is there, and
+// the format of the recording a side file was converted from.
 struct CSlotView {
     const CSample* sample = nullptr; // null: empty slot
     bool present = false;
+    std::optional<std::string> originalFormat;
 };
 
 using SlotViews = std::array<CSlotView, kSlotCount>;
@@ -38,6 +42,8 @@ SlotViews ViewSlots(const CProject& project)
     for (std::size_t i = 0; i < views.size(); ++i) {
         views[i].sample = project.slots.slots[i].get();
         views[i].present = views[i].sample && IsReadableFile(views[i].sample->dataPath);
+        if (views[i].sample && views[i].sample->ownsDataFile == 1)
+            views[i].originalFormat = ConvertedFormat(views[i].sample->previousPath);
     }
     return views;
 }
@@ -122,6 +128,7 @@ Json SlotsJson(const SlotViews& slots)
         array.push_back({{"dataPath", s.dataPath},
                          {"grid", GridJson(s)},
                          {"previousPath", s.previousPath},
+                         {"originalFormat", v.originalFormat ? Json(*v.originalFormat) : Json(nullptr)},
                          {"dataOffset", s.dataOffset},
                          {"firstFrame", s.firstFrame},
                          {"framesPerBeat", s.framesPerBeat},
@@ -282,7 +289,12 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
         else
             out << "; no beat grid";
         out << '\n';
-        if (s->ownsDataFile == 1) out << "    re-timed side file of " << Printable(s->previousPath) << '\n';
+        if (s->ownsDataFile == 1) {
+            out << "    " << (HasConvertedName(s->dataPath) ? "converted" : "re-timed") << " side file of "
+                << Printable(s->previousPath);
+            if (slots[i].originalFormat) out << " (" << *slots[i].originalFormat << ")";
+            out << '\n';
+        }
     }
 
     out << "Fragments: " << project.fragments.Count() << '\n';

@@ -115,8 +115,8 @@ const CFieldSet kDescriptionFields = {
     {"project", "tempo", "groups"}};
 const CFieldSet kSlotFields = {"a slot",
                                {"dataPath", "grid"},
-                               {"previousPath", "dataOffset", "firstFrame", "framesPerBeat", "beatCount",
-                                "frameCount", "colour", "ownsDataFile", "present"}};
+                               {"previousPath", "originalFormat", "dataOffset", "firstFrame", "framesPerBeat",
+                                "beatCount", "frameCount", "colour", "ownsDataFile", "present"}};
 const CFieldSet kGridFields = {"a grid", {"marks", "beats"}, {}};
 const CFieldSet kFragmentFields = {"a fragment",
                                    {"id", "slot", "firstBeat", "lengthBeats", "wav", "reversed", "inverted"},
@@ -429,6 +429,10 @@ std::unique_ptr<CFragment> CBuilder::Inline(const Json& value, const CPlace& pla
     // The editor's import takes the file or refuses it as it would for a
     // slot; its frames are then read as whole beats of the project's.
     CProject scratch;
+    // A recording in another format is converted for the read into a side
+    // file, which goes with the scratch project.
+    const auto removal = [](CProject* p) { p->slots.RemoveSample(0); };
+    const std::unique_ptr<CProject, decltype(removal)> removeAfter(&scratch, removal);
     At(wavPlace, [&] { scratch.slots.ImportWav(0, path); });
     CSample& sample = *scratch.slots.Sample(0);
     const std::int32_t beatLength = project.BeatLength();

@@ -141,7 +141,8 @@ void CSourceWnd::LeftClick(QPoint p)
     if (!slots.Sample(slot)) {
         CFileDialogRequest request;
         request.defaultExtension = kSoundFilesExtension;
-        request.filter = kSoundFilesFilter;
+        request.filter = "Sound files (*.wav *.aif *.aiff *.flac *.ogg *.opus "
+                         "*.mp3)|*.wav;*.aif;*.aiff;*.flac;*.ogg;*.opus;*.mp3|All files (*)|*||";
         request.mustExist = true;
         const std::optional<std::string> path = AskFilePath(request);
         if (!path || !Import(slot, *path)) return;

@@ -5,6 +5,7 @@
 
 #include "model/fragment.h"
 #include "model/pattern.h"
+#include "model/side_file.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/refusal.h"
@@ -79,7 +80,10 @@ void Relocate(CSample& sample, const std::string& found, std::int32_t dataOffset
     const std::string stored = sample.dataPath;
     if (!sample.previousPath.empty() && !FileStatus(sample.previousPath).regular) {
         const std::string previous = FollowMove(stored, found, sample.previousPath);
-        if (!previous.empty() && IsWavFile(previous)) sample.previousPath = previous;
+        // A converted side file's recording is in another format, which the
+        // import reads when the slot is reloaded.
+        const bool taken = HasConvertedName(stored) ? FileStatus(previous).regular : IsWavFile(previous);
+        if (!previous.empty() && taken) sample.previousPath = previous;
     }
     sample.dataPath = found;
     sample.dataOffset = dataOffset;

@@ -2,7 +2,6 @@
 #include "model/sample.h"
 
 #include <algorithm>
-#include <bit>
 #include <new>
 #include <span>
 
@@ -10,6 +9,7 @@
 #include "model/side_file.h"
 #include "platform/app_services.h"
 #include "platform/file.h"
+#include "platform/progress.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
 #include "sound/retime.h"
@@ -19,10 +19,7 @@
 
 namespace {
 
-const CWavFileTexts kSideFileTexts = {
-    kSideFileCreateText, kSideFileRiffText, kSideFileWriteText,
-    kSideFileWriteText, // closing counts as writing
-};
+constexpr const char* kRetimingText = "Re-timing ";
 
 // Reads count bytes at offset of the data file; false when fewer arrive.
 bool ReadAt(CFile& file, std::int64_t offset, void* destination, std::size_t count)
@@ -35,21 +32,13 @@ bool ReadAt(CFile& file, std::int64_t offset, void* destination, std::size_t cou
     }
 }
 
-// A frame on disk is little-endian; on such hosts it is the frame in memory.
-void FromLittleEndian(std::int16_t* samples, std::size_t count)
+[[noreturn]] void RefuseRead(const char* text, const std::string& path, const std::string& reason)
 {
-    if constexpr (std::endian::native == std::endian::big) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto v = static_cast<std::uint16_t>(samples[i]);
-            samples[i] = static_cast<std::int16_t>(std::uint16_t(v >> 8 | v << 8));
-        }
-    } else {
-        (void)samples, (void)count;
-    }
+    throw CRefusal(text, RefusalKind::SampleData, path + ": " + reason);
 }
 
-// The slot other than ignoredSlot whose sample's data file is the one at
-// path, also when another path (a link, "..") leads to it; -1 for none.
+} // namespace
+
 int SlotHoldingFile(const CSampleSlots& slots, const std::string& path, int ignoredSlot)
 {
     const std::string canonical = CanonicalPath(path);
@@ -60,13 +49,6 @@ int SlotHoldingFile(const CSampleSlots& slots, const std::string& path, int igno
     }
     return -1;
 }
-
-[[noreturn]] void RefuseRead(const char* text, const std::string& path, const std::string& reason)
-{
-    throw CRefusal(text, RefusalKind::SampleData, path + ": " + reason);
-}
-
-} // namespace
 
 CFile OpenSampleData(const CSample& sample, std::uint64_t endByte, const char* readText)
 {
@@ -126,7 +108,7 @@ void CSample::ReadBeatsOrRefuse(std::int32_t firstBeat, std::int32_t count, std:
     CFile file = OpenSampleData(*this, std::uint64_t(offset) + bytes, kReadBeatsFailedText);
     if (!ReadAt(file, offset, destination, bytes))
         RefuseRead(kReadBeatsFailedText, dataPath, "a read failed");
-    FromLittleEndian(destination, bytes / 2);
+    FramesFromLittleEndian(destination, bytes / 2);
 }
 
 void CSample::LoadFrames()
@@ -149,7 +131,7 @@ void CSample::LoadFrames()
         std::vector<std::int16_t>().swap(cachedFrames);
         ShowFatalError(failure.FullText().c_str());
     }
-    FromLittleEndian(cachedFrames.data(), cachedFrames.size());
+    FramesFromLittleEndian(cachedFrames.data(), cachedFrames.size());
 }
 
 void CSample::PlayAll(CSoundOutput& engine)
@@ -221,7 +203,7 @@ void CSampleSlots::ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t
     // The grid is applied whole or not at all. The cache goes first: the copy
     // need not hold a recording's frames.
     std::vector<std::int16_t>().swap(sample->cachedFrames);
-    const CSample before = *sample;
+    CSample before = *sample;
     sample->SetGrid(framesPerBeat, startMark % framesPerBeat);
     if (beatLength == -1) {
         beatLength = sample->framesPerBeat;
@@ -229,9 +211,14 @@ void CSampleSlots::ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t
         try {
             sample->ResampleTo(beatLength);
         } catch (const CRefusal&) {
-            *sample = before; // its side file could not be written
+            *sample = before; // its side file could not be written, or the user stopped it
             throw;
         }
+        // A converted recording's side file, once re-timed, is the sample's no
+        // more: it goes as though its sample had left the slot.
+        if (before.ownsDataFile == 1 && HasConvertedName(before.dataPath) &&
+            FindSlotByPath(before.dataPath) == -1 && project.MayDeleteDataFile(before.dataPath))
+            before.DeleteOwnedDataFile();
     }
     project.view->ShowSlot(slot);
 }
@@ -260,82 +247,46 @@ void CSampleSlots::Clear()
     project.view->ShowSlot(-1);
 }
 
-CSampleDescriptor CSampleSlots::ReadImport(int slot, const std::string& path, int ignoredSlot) const
-{
-    const std::size_t index = std::size_t(slot);
-    if (SlotHoldingFile(*this, path, ignoredSlot) != -1)
-        throw CRefusal(kSameFileText, RefusalKind::Plain, path);
-    CWavHeader header;
-    std::uint64_t fileSize = 0;
-    CWavFrames frames;
-    try {
-        {
-            // Others may go on reading the file; POSIX has no share modes to
-            // deny them writing, and import reads only the header anyway. The
-            // file is closed before any check of the format is reported.
-            CWavFileSource file(path);
-            if (!file.IsOpen()) {
-                const CFileStatus status = FileStatus(path);
-                throw CRefusal(kCannotOpenWavText, RefusalKind::Plain,
-                               path + ": " + (status.exists ? "not a file" : SystemReason(status.error)));
-            }
-            header = ReadWavHeader(file);
-            fileSize = file.Size();
-        }
-        frames = CheckWavFormat(header, fileSize);
-    } catch (const CRefusal& refusal) {
-        // The text is the import's own; which file it was about goes with it.
-        if (!refusal.Detail().empty()) throw;
-        throw CRefusal(refusal.what(), refusal.Kind(), path);
-    }
-    return {path, frames.dataOffset, frames.frameCount, kSlotColours.at(index)};
-}
-
-void CSampleSlots::ImportWav(int slot, const std::string& path)
-{
-    const CSampleDescriptor descriptor = ReadImport(slot, path, -1);
-    slots.at(std::size_t(slot)) = std::make_unique<CSample>(descriptor);
-    project.view->SlotChanged(slot);
-}
-
-void CSampleSlots::CheckImport(int slot, const std::string& path) const
-{
-    (void)ReadImport(slot, path, slot);
-}
-
 void CSample::ResampleTo(std::int32_t n)
 {
     if (!HasGrid() || n < 1) return; // only ever asked for a gridded sample and a set beat length
     CBusyCursor busy;
-    try {
-        LoadFrames();
-        const std::int64_t newFrameCount = std::int64_t(beatCount) * n;
-        // A block that no side file could count is one we cannot hold either.
-        if (newFrameCount < 0 || std::uint64_t(newFrameCount) > kOwnWavMaxFrames) throw std::bad_alloc();
-        std::vector<std::int16_t> block(std::size_t(newFrameCount) * 2);
-        const std::size_t sourceSamples =
-            std::min(cachedFrames.size(), std::size_t(std::max(frameCount, 0)) * 2);
-        RetimeFrames(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame,
-                     framesPerBeat, n, block);
-        std::vector<std::int16_t>().swap(cachedFrames);
+    const std::int64_t newFrameCount = std::int64_t(beatCount) * n;
+    // A block that no side file could count is one we cannot hold either.
+    if (newFrameCount < 0 || std::uint64_t(newFrameCount) > kOwnWavMaxFrames)
+        ShowFatalError(kOutOfMemoryText);
+    std::vector<std::int16_t>().swap(cachedFrames);
 
-        // The sample becomes the side file's only once the file is whole: a
-        // side file that cannot be written (a full disk) leaves no file and
-        // the sample as it was, and the refusal goes to the caller.
-        const std::string sidePath = SideFileName(dataPath);
-        CWavFileWriter file(sidePath, kSideFileTexts);
-        file.Append(block.data(), std::uint64_t(newFrameCount));
-        file.Finish();
-        ownsDataFile = 1;
-        previousPath = dataPath;
-        dataPath = sidePath;
-        namedByProjectFile = false; // no project file has named the new side file yet
-        dataOffset = std::int32_t(kOwnWavHeaderSize);
-        framesPerBeat = n;
-        firstFrame = 0;
-        frameCount = std::int32_t(newFrameCount);
+    // The sample becomes the side file's only once the file is whole: a side
+    // file that cannot be written (a full disk) or a cancel leaves no file
+    // and the sample as it was, and the refusal goes to the caller.
+    const std::int64_t sourceFrames = std::max(frameCount, 0);
+    const std::string sidePath = SideFilePath(dataPath, SideFileKind::Retimed);
+    try {
+        CFile file = OpenSampleData(*this, std::uint64_t(dataOffset) + 4 * std::uint64_t(sourceFrames),
+                                    kReadFramesFailedText);
+        const std::unique_ptr<CProgress> progress = StartProgress(kRetimingText + ShownName(DisplayPath()));
+        CWavFileWriter out(sidePath, kSideFileTexts);
+        CFileFrames source(file, std::uint64_t(dataOffset), sourceFrames);
+        RetimeInto(source, sourceFrames, firstFrame, framesPerBeat, n, newFrameCount, out, progress.get());
+        out.Finish();
+    } catch (const CFileError& error) {
+        // The data file failed while it was read: the sample's sound is in doubt.
+        ShowFatalError(
+            (std::string(kReadFramesFailedText) + "\n" + dataPath + ": " + error.Reason()).c_str());
+    } catch (const CRefusal& refusal) {
+        if (refusal.Kind() != RefusalKind::SampleData) throw;
+        ShowFatalError(refusal.FullText().c_str());
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }
-    std::vector<std::int16_t>().swap(cachedFrames);
+    // Going back from a converted sample means converting its recording again.
+    if (!(ownsDataFile == 1 && HasConvertedName(dataPath))) previousPath = dataPath;
+    ownsDataFile = 1;
+    dataPath = sidePath;
+    namedByProjectFile = false; // no project file has named the new side file yet
+    dataOffset = std::int32_t(kOwnWavHeaderSize);
+    framesPerBeat = n;
+    firstFrame = 0;
+    frameCount = std::int32_t(newFrameCount);
 }

@@ -96,6 +96,7 @@ void CWavFileWriter::Write(const void* bytes, std::size_t count)
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     if (pendingBytes == 0 && count >= kWriteBlock) {
         out->File().WriteAll(p, count); // already a large block
+        Written(count);
         return;
     }
     auto* pending = reinterpret_cast<std::uint8_t*>(block.get());
@@ -113,7 +114,16 @@ void CWavFileWriter::Flush()
 {
     if (pendingBytes == 0) return;
     out->File().WriteAll(block.get(), pendingBytes);
+    Written(pendingBytes);
     pendingBytes = 0;
+}
+
+void CWavFileWriter::Written(std::size_t count)
+{
+    // A file that is waited for at its end goes to the disk while the rest
+    // is still being made, so that the wait is for its tail only.
+    if (durability == CReplacingFile::Durability::Synced) out->File().StartWriteback(flushedBytes, count);
+    flushedBytes += count;
 }
 
 std::int16_t* CWavFileWriter::Space(std::uint64_t frameCount)

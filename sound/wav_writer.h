@@ -111,6 +111,8 @@ private:
     [[noreturn]] void Fail(const char* text, const std::string& reason);
     void Write(const void* bytes, std::size_t count);
     void Flush();
+    // count bytes went to the file after those before them.
+    void Written(std::size_t count);
 
     const CWavFileTexts& texts;
     std::string path;
@@ -122,4 +124,5 @@ private:
     // per beat would be thousands of small system calls for a long render.
     std::unique_ptr<std::int16_t[]> block;
     std::size_t pendingBytes = 0;
+    std::uint64_t flushedBytes = kOwnWavHeaderSize; // where the next block lands
 };

@@ -20,7 +20,7 @@ declare -A _tamborillo_cli_positionals=(
   [render]="project sound"
   [export]="project folder"
   [info]="project"
-  [retime]="wav"
+  [retime]="recording"
   [play]="project"
   [build]="json project"
   [collect]="project folder"
@@ -43,6 +43,7 @@ _tamborillo_cli_files() {
   case $1 in
     project) _filedir Tamborillo ;;
     wav) _filedir '@(wav|WAV)' ;;
+    recording) _filedir '@(wav|WAV|aif|AIF|aiff|AIFF|flac|FLAC|ogg|OGG|opus|OPUS|mp3|MP3)' ;;
     sound) _filedir '@(wav|WAV|flac|FLAC|ogg|OGG)' ;;
     folder) _filedir -d ;;
     json) _filedir json ;;

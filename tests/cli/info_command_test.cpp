@@ -55,9 +55,10 @@ TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
     EXPECT_TRUE(j["slots"][1].is_null());
     EXPECT_TRUE(j["slots"][3].is_null());
     const Json& s = j["slots"][0];
-    EXPECT_EQ(Keys(s), (std::set<std::string>{"dataPath", "grid", "previousPath", "dataOffset", "firstFrame",
-                                              "framesPerBeat", "beatCount", "frameCount", "colour",
-                                              "ownsDataFile", "present"}));
+    EXPECT_EQ(Keys(s), (std::set<std::string>{"dataPath", "grid", "previousPath", "originalFormat",
+                                              "dataOffset", "firstFrame", "framesPerBeat", "beatCount",
+                                              "frameCount", "colour", "ownsDataFile", "present"}));
+    EXPECT_TRUE(s["originalFormat"].is_null()) << "the recording itself";
     EXPECT_EQ(s["grid"], (Json{{"marks", {0, 3 * kBeat}}, {"beats", 3}})) << "the marks that give this grid";
     EXPECT_EQ(s["dataPath"], SamplePath());
     EXPECT_EQ(s["previousPath"], "");

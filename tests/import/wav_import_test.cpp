@@ -29,11 +29,13 @@ protected:
     WavImport() { project.view = &view; }
 
     // Imports into the slot and gives back the refusal text, empty on success.
+    // Every refusal names the file on its second line.
     std::string TryImport(int slot, const std::string& path)
     {
         try {
             project.slots.ImportWav(slot, path);
         } catch (const CRefusal& refusal) {
+            EXPECT_EQ(refusal.Detail().substr(0, path.size()), path) << refusal.FullText();
             return refusal.what();
         }
         return "";
@@ -67,6 +69,9 @@ std::vector<std::int16_t> TestFrames(int frameCount)
     return samples;
 }
 
+// The refusals of 16-bit stereo 44.1 kHz files, and of the files that the
+// sound-file library cannot read either (the formats it does read are
+// converted: see the format tests).
 struct RefusalCase {
     const char* name;
     std::function<void(CWavLayout&)> change;
@@ -99,22 +104,12 @@ const RefusalCase kRefusalCases[] = {
      kCorruptWavText},
     {"ADPCM", [](CWavLayout& w) { w.formatTag = 2; }, kCompressedWavText},
     {"IMA ADPCM", [](CWavLayout& w) { w.formatTag = 17; }, kCompressedWavText},
-    {"floating point",
-     [](CWavLayout& w) {
-         w.formatTag = 3;
-         w.bitsPerSample = 32;
-     },
-     kCompressedWavText},
     {"compression found before channels",
      [](CWavLayout& w) {
          w.formatTag = 17;
          w.channels = 1;
      },
      kCompressedWavText},
-    {"mono", [](CWavLayout& w) { w.channels = 1; }, kNotStereoWavText},
-    {"four channels", [](CWavLayout& w) { w.channels = 4; }, kNotStereoWavText},
-    {"8-bit", [](CWavLayout& w) { w.bitsPerSample = 8; }, kNotStereoWavText},
-    {"24-bit", [](CWavLayout& w) { w.bitsPerSample = 24; }, kNotStereoWavText},
     {"no frames", [](CWavLayout& w) { w.data.clear(); }, kCorruptWavText},
     {"one frame", [](CWavLayout& w) { w.data.resize(4); }, kCorruptWavText},
     {"one frame and a part", [](CWavLayout& w) { w.data.resize(7); }, kCorruptWavText},
@@ -124,12 +119,20 @@ const RefusalCase kRefusalCases[] = {
          w.data.resize(7);
      },
      kCorruptWavText},
-    {"format found before the frame count",
+    // Of a file the sound-file library reads, the frame count is all that
+    // is checked before it is converted.
+    {"mono of one frame",
      [](CWavLayout& w) {
          w.channels = 1;
          w.data.resize(2);
      },
-     kNotStereoWavText},
+     kCorruptWavText},
+    {"a 16-bit stereo file at another rate of one frame",
+     [](CWavLayout& w) {
+         w.samplesPerSec = 48000;
+         w.data.resize(4);
+     },
+     kCorruptWavText},
 };
 
 TEST_F(WavImport, RefusesInOrderAndLeavesTheSlotEmpty)
@@ -166,8 +169,6 @@ struct AcceptedCase {
 
 const AcceptedCase kAcceptedCases[] = {
     {"plain", [](CWavLayout&) {}, 46, 10},
-    {"22 050 Hz", [](CWavLayout& w) { w.samplesPerSec = 22050; }, 46, 10},
-    {"96 000 Hz", [](CWavLayout& w) { w.samplesPerSec = 96000; }, 46, 10},
     {"16-byte fmt", [](CWavLayout& w) { w.fmtSize = 16; }, 44, 10},
     {"fmt with extra bytes", [](CWavLayout& w) { w.fmtSize = 22; }, 50, 10},
     {"odd chunk before fmt is padded",
@@ -456,6 +457,34 @@ TEST_F(Retiming, NamesTheSideFileByTheFirstFreeIndex)
     }
 }
 
+struct ConvertedNameCase {
+    const char* recording;
+    std::vector<const char*> existing;
+    const char* expected;
+};
+
+const ConvertedNameCase kConvertedNameCases[] = {
+    {"loop.flac", {}, "loop.converted0.wav"},
+    {"loop.AIFF", {}, "loop.converted0.wav"},
+    {"take.2.mp3", {}, "take.2.converted0.wav"},
+    {"drumloop", {}, "drumloop.converted0.wav"},
+    {".hidden", {}, ".hidden.converted0.wav"},
+    {"loop.ogg", {"loop.converted0.wav"}, "loop.converted1.wav"},
+    // A recording of the same name in another format has its own index.
+    {"loop.flac", {"loop.converted0.wav", "loop.converted1.wav"}, "loop.converted2.wav"},
+};
+
+TEST_F(Retiming, NamesAConvertedSideFileWithoutTheRecordingsExtension)
+{
+    for (const auto& c : kConvertedNameCases) {
+        SCOPED_TRACE(c.recording);
+        CTempDir caseDir;
+        for (const char* name : c.existing)
+            caseDir.Write(name, {1, 2, 3});
+        EXPECT_EQ(SideFilePath(caseDir / c.recording, SideFileKind::Converted), caseDir / c.expected);
+    }
+}
+
 struct OwnFileCase {
     const char* name;
     const char* fileName;
@@ -465,6 +494,10 @@ struct OwnFileCase {
 
 const OwnFileCase kOwnFileCases[] = {
     {"as written", "loop.resampled0.wav", nullptr, true},
+    {"converted", "loop.converted0.wav", nullptr, true},
+    {"converted, then re-timed", "loop.converted3.resampled0.wav", nullptr, true},
+    {"converted without an index", "loop.converted.wav", nullptr, false},
+    {"converted of another ending", "loop.converted0.flac", nullptr, false},
     {"many-digit index", "loop.resampled12.wav", nullptr, true},
     {"the user's name", "loop.wav", nullptr, false},
     {"no index", "loop.resampled.wav", nullptr, false},
