@@ -12,7 +12,6 @@
 #include "platform/file.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
-#include "sound/retime.h"
 #include "sound/sound_output.h"
 #include "sound/wav_reader.h"
 #include "sound/wav_writer.h"
@@ -212,7 +211,7 @@ void CSampleSlots::ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t
         beatLength = sample->framesPerBeat;
     } else if (sample->framesPerBeat != beatLength) {
         try {
-            sample->ResampleTo(beatLength);
+            sample->ResampleTo(beatLength, retimer);
         } catch (const CRefusal&) {
             *sample = before; // its side file could not be written
             throw;
@@ -288,7 +287,7 @@ void CSampleSlots::CheckImport(int slot, const std::string& path) const
     (void)ReadImport(slot, path, slot);
 }
 
-void CSample::ResampleTo(std::int32_t n)
+void CSample::ResampleTo(std::int32_t n, CRetimer retimer)
 {
     if (!HasGrid() || n < 1) return; // only ever asked for a gridded sample and a set beat length
     CBusyCursor busy;
@@ -300,8 +299,8 @@ void CSample::ResampleTo(std::int32_t n)
         std::vector<std::int16_t> block(std::size_t(newFrameCount) * 2);
         const std::size_t sourceSamples =
             std::min(cachedFrames.size(), std::size_t(std::max(frameCount, 0)) * 2);
-        RetimeFrames(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame,
-                     framesPerBeat, n, block);
+        retimer(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame, framesPerBeat,
+                n, block);
         std::vector<std::int16_t>().swap(cachedFrames);
 
         // The sample becomes the side file's only once the file is whole: a

@@ -10,6 +10,7 @@ tamborillo_packages=(
   portaudio19-dev libasound2-dev libasound2-plugins
   pulseaudio pulseaudio-utils
   libcli11-dev nlohmann-json3-dev
+  libaubio-dev librubberband-dev
 )
 
 tamborillo_install_packages() {
