@@ -96,7 +96,8 @@ CMarksReadout MarksReadout(std::int32_t startMark, std::int32_t endMark, std::in
     // The beats the sample nearly holds: more than half a beat left over at
     // the end is a beat the grid lost, as a mark placed a little late does.
     const std::int64_t nearly = (span + framesPerBeat / 2) / framesPerBeat;
-    if (span > 0 && nearly > fit) readout.warning = Beats(fit) + " fit, not " + std::to_string(nearly);
+    if (span > 0 && nearly > fit)
+        readout.warning = Beats(fit) + (fit == 1 ? " fits, not " : " fit, not ") + std::to_string(nearly);
     return readout;
 }
 
