@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* kProgramName = "tamborillo-cli";
-constexpr const char* kCommands[] = {"render", "info", "retime", "play", "build"};
+constexpr const char* kCommands[] = {"render", "info", "retime", "play", "build", "detect"};
 
 // A whole number from low to high; otherwise the rule, which CLI11 shows after
 // the option's name ("--beats: must be at least 1, not 0").
@@ -89,12 +89,14 @@ struct CCommandLine {
     CPlayRequest play;
     std::string playAmp = "auto";
     CBuildRequest build;
+    CDetectRequest detect;
 
     CLI::App* renderCommand = nullptr;
     CLI::App* infoCommand = nullptr;
     CLI::App* retimeCommand = nullptr;
     CLI::App* playCommand = nullptr;
     CLI::App* buildCommand = nullptr;
+    CLI::App* detectCommand = nullptr;
 };
 
 void AddRenderCommand(CLI::App& app, CCommandLine& line)
@@ -149,6 +151,9 @@ void AddRetimeCommand(CLI::App& app, CCommandLine& line)
         ->required()
         ->check(WholeNumber(1, kMaxBeatLength,
                             "must be from 1 to " + std::to_string(kMaxBeatLength) + " frames (one minute)"));
+    command->add_flag(
+        "--keep-pitch", line.retime.keepPitch,
+        "Stretch keeping the pitch, instead of the classic re-timing whose pitch goes with the tempo");
     line.retimeCommand = command;
 }
 
@@ -175,6 +180,17 @@ void AddBuildCommand(CLI::App& app, CCommandLine& line)
     line.buildCommand = command;
 }
 
+void AddDetectCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "detect", "Find a WAV file's tempo, first downbeat and hits, and the grid marks the cutting window "
+                  "would place around the most whole beats, up to 9.");
+    command->add_option("WAV", line.detect.wavPath, "16-bit stereo WAV file")->required();
+    command->add_flag("--json", line.detect.json,
+                      "Print one JSON object; its grid can stand in a slot of a build description");
+    line.detectCommand = command;
+}
+
 // Runs the subcommand that was parsed; every failure is reported and gives 1.
 int RunChosenCommand(CCommandLine& line, CCliContext& context)
 {
@@ -194,6 +210,7 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
             return PlayCommand(line.play, context);
         }
         if (*line.buildCommand) return BuildCommand(line.build, context);
+        if (*line.detectCommand) return DetectCommand(line.detect, context);
     } catch (const CRefusal& refusal) {
         context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
@@ -241,8 +258,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CServicesInstallation installation(services);
     CCliContext context{out, err, errIsTerminal, services};
 
-    CLI::App app{"Renders, checks and plays Tamborillo projects, re-times WAV files to a beat length, and "
-                 "builds projects from descriptions.",
+    CLI::App app{"Renders, checks and plays Tamborillo projects, re-times WAV files to a beat length, finds "
+                 "their beats, and builds projects from descriptions.",
                  kProgramName};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(kProgramName) + " " + TAMBORILLO_VERSION);
@@ -254,6 +271,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddRetimeCommand(app, line);
     AddPlayCommand(app, line);
     AddBuildCommand(app, line);
+    AddDetectCommand(app, line);
 
     // One short line for what is wrong and one that points to the help: the
     // whole help after every typo buries the line that matters.

@@ -41,3 +41,18 @@ private:
     std::ostream& err;
     bool fatalUnwinds = false;
 };
+
+// Fatal reports unwind as refusals for as long as it lives.
+class CFatalUnwinding {
+public:
+    explicit CFatalUnwinding(CCliServices& cliServices) : services(cliServices)
+    {
+        services.SetFatalUnwinds(true);
+    }
+    ~CFatalUnwinding() { services.SetFatalUnwinds(false); }
+    CFatalUnwinding(const CFatalUnwinding&) = delete;
+    CFatalUnwinding& operator=(const CFatalUnwinding&) = delete;
+
+private:
+    CCliServices& services;
+};

@@ -305,7 +305,8 @@ TEST_F(CliBuildTest, RefusalsNameTheirPlaceAndWriteNothing)
         {"a key twice", R"({"patterns": [{}, {"loops": [], "loops": []}]})",
          "patterns[1].loops: given twice in one object."},
         {"a field misspelt", slots + R"(, "pattern": []})",
-         "pattern: not a field of a description; its fields are beatLength, fragmentCounter, slots, "
+         "pattern: not a field of a description; its fields are beatLength, keepPitch, fragmentCounter, "
+         "slots, "
          "fragments, "
          "patterns, barLength, currentPattern."},
         {"five slots", R"({"slots": [null, null, null, null, null]})",
