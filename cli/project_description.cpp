@@ -356,14 +356,13 @@ void CBuilder::ReadSlot(int slot, const Json& value, const CPlace& place)
     const Json* grid = Find(value, "grid");
     std::int32_t start = 0, end = 0, beats = 0;
     const CPlace gridPlace = place.Field("grid");
-    const Json* detect = grid && grid->is_object() ? Find(*grid, "detect") : nullptr;
+    if (grid) CheckObject(*grid, gridPlace, kGridFields);
+    const Json* detect = grid ? Find(*grid, "detect") : nullptr;
     if (detect) {
         // The marks come from the beats detection finds, after the import.
-        CheckObject(*grid, gridPlace, kGridFields);
         if (Find(*grid, "marks") || Find(*grid, "beats")) Refuse(gridPlace, kGridDetectOrMarksText);
         beats = Whole(*detect, gridPlace.Field("detect"), 1, kInt32Max, kDescriptionAtLeastOneRule);
     } else if (grid) {
-        CheckObject(*grid, gridPlace, kGridFields);
         const Json& marks = Need(*grid, gridPlace, "marks", "a grid");
         const CPlace marksPlace = gridPlace.Field("marks");
         if (!marks.is_array() || marks.size() != 2) RefuseValue(marksPlace, kDescriptionMarksRule, marks);

@@ -213,7 +213,7 @@ void CSampleSlots::ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t
         try {
             sample->ResampleTo(beatLength, retimer);
         } catch (const CRefusal&) {
-            *sample = before; // its side file could not be written
+            *sample = before; // its side file could not be written, or the re-timer is not in this build
             throw;
         }
     }

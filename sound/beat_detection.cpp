@@ -16,7 +16,9 @@
 // over the whole loop (the least-squares line through beat number and
 // frame), which pins the tempo down far below a frame per beat; and the level
 // that is the beat is chosen from how loud the hits on alternate grid points
-// are: off-beats and subdivisions are quieter than the beats.
+// are: off-beats and subdivisions are quieter than the beats. The first
+// downbeat is the beat at the first hit, or the one before it when the kick
+// drum plainly falls on the other beats (the downbeat itself missing).
 
 namespace {
 
