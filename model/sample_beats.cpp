@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/sample.h"
+#include "platform/app_services.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ std::span<const std::int16_t> FramesOf(CSample& sample)
 
 CSampleBeats DetectSampleBeats(CSample& sample, std::int32_t maxBeats, std::int64_t lastFrame)
 {
+    CBusyCursor busy; // a third of a second for four minutes of sound
     CSampleBeats beats;
     beats.estimate = DetectBeats(FramesOf(sample));
     beats.marks =

@@ -23,7 +23,7 @@ struct CSampleBeats {
 // from the first beat on, the end mark at lastFrame at the most: the cutting
 // window's DETECT takes kMaxMarkBeats and the sample's last frame (its marks
 // stay inside the frames); a grid of N beats takes N and frameCount.
-// Throws what DetectBeats throws.
+// Shows the busy cursor; throws what DetectBeats throws.
 CSampleBeats DetectSampleBeats(CSample& sample, std::int32_t maxBeats, std::int64_t lastFrame);
 
 // Where a mark dragged to frame snaps (Shift held): the nearest detected
