@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
-#include <aubio/aubio.h>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <aubio/aubio.h>
 
 #include "sound/hit_analysis.h"
 

@@ -3,8 +3,9 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <rubberband/RubberBandStretcher.h>
 #include <vector>
+
+#include <rubberband/RubberBandStretcher.h>
 
 #include "sound/pitch_stretch.h"
 
