@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/settings.h"
+#include "sound/audio_format.h"
 
 class CCliServices;
 
@@ -30,6 +31,15 @@ struct CRenderRequest {
     std::string outPath;
     CPatternChoice choice;
     CAmplification amplification;
+    CAudioFormat format;
+};
+
+struct CExportCommandRequest {
+    std::string projectPath;
+    std::string folder;
+    bool fragments = false, sfz = false, midi = false; // none given: all three
+    CAudioFormat format;
+    bool force = false;
 };
 
 struct CPlayRequest {
@@ -49,6 +59,11 @@ struct CInfoRequest {
 struct CBuildRequest {
     std::string descriptionPath;
     std::string outPath;
+};
+
+struct CCollectRequest {
+    std::string projectPath;
+    std::string folder;
 };
 
 struct CRetimeRequest {
@@ -71,4 +86,6 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context);
 int InfoCommand(const CInfoRequest& request, CCliContext& context);
 int RetimeCommand(const CRetimeRequest& request, CCliContext& context);
 int BuildCommand(const CBuildRequest& request, CCliContext& context);
+int ExportCommand(const CExportCommandRequest& request, CCliContext& context);
+int CollectCommand(const CCollectRequest& request, CCliContext& context);
 int DetectCommand(const CDetectRequest& request, CCliContext& context);

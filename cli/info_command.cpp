@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -229,7 +232,10 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
             out << "empty\n";
             continue;
         }
-        out << Printable(s->dataPath) << (slots[i].present ? "" : "  [MISSING]") << '\n';
+        std::string mark = slots[i].present ? "" : DataFileTrouble(s->dataPath);
+        std::transform(mark.begin(), mark.end(), mark.begin(),
+                       [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); });
+        out << Printable(s->dataPath) << (mark.empty() ? "" : "  [" + mark + "]") << '\n';
         out << "    " << s->frameCount << " frames from byte " << s->dataOffset;
         if (s->HasGrid())
             out << "; " << s->beatCount << " beats of " << s->framesPerBeat << " frames from frame "
@@ -305,24 +311,75 @@ void CheckFramesTarget(const std::string& target, const CProject& project, const
         throw CRefusal(kFragmentFramesTakenText, RefusalKind::Plain, target);
 }
 
+// A folder of our own inside the frames folder, for files that are not yet
+// in their place; it goes with whatever is left in it.
+class CStagingFolder {
+public:
+    explicit CStagingFolder(const std::filesystem::path& folder)
+    {
+        std::string name = (folder / ".tamborillo-frames-XXXXXX").string();
+        if (!mkdtemp(name.data()))
+            throw CRefusal(kFragmentFramesCreateText, RefusalKind::WriteFailed,
+                           folder.string() + ": " + SystemReason(errno) + "; nothing was written.");
+        path = name;
+    }
+    ~CStagingFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    CStagingFolder(const CStagingFolder&) = delete;
+    CStagingFolder& operator=(const CStagingFolder&) = delete;
+
+    std::filesystem::path path;
+};
+
 // Frames do not belong in JSON: each inline fragment's go into a WAV file of
 // the folder, named after the project and the fragment, which the
 // description names by its full path so that it holds wherever it is kept.
+// Every name is checked and every file written before any is put in its
+// place, so that a refusal or a full disk part of the way leaves the folder as
+// it was.
 FramesFiles WriteInlineFrames(const CProject& project, const std::string& projectPath,
                               const std::string& folder)
 {
-    FramesFiles files;
     const std::string stem = std::filesystem::path(projectPath).stem().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(folder);
+    std::vector<std::pair<const CFragment*, std::string>> targets;
     for (int i = 0; i < project.fragments.Count(); ++i) {
         const CFragment& f = *project.fragments.At(i);
         if (!f.IsInline()) continue;
         const std::string name = stem + ".fragment" + std::to_string(f.id) + ".wav";
-        const std::string target = (std::filesystem::absolute(folder) / name).lexically_normal().string();
+        const std::string target = (absolute / name).lexically_normal().string();
         CheckFramesTarget(target, project, projectPath);
-        CWavFileWriter file(target, kFramesFileTexts);
-        file.Append(f.frames.data(), f.frames.size() / 2);
-        file.Finish();
-        files.emplace(f.id, target);
+        targets.emplace_back(&f, target);
+    }
+    FramesFiles files;
+    if (targets.empty()) return files;
+
+    CStagingFolder staging(absolute);
+    std::vector<std::string> staged;
+    for (const auto& [f, target] : targets) {
+        staged.push_back((staging.path / std::filesystem::path(target).filename()).string());
+        try {
+            CWavFileWriter file(staged.back(), kFramesFileTexts);
+            file.Append(f->frames.data(), f->frames.size() / 2);
+            file.Finish();
+        } catch (const CRefusal& refusal) {
+            // Said of the file the user asked for, not of our staging name.
+            std::string detail = refusal.Detail();
+            if (detail.starts_with(staged.back())) detail = target + detail.substr(staged.back().size());
+            throw CRefusal(refusal.what(), refusal.Kind(), detail);
+        }
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        try {
+            ReplaceFile(staged[i], targets[i].second);
+        } catch (const CFileError& error) {
+            throw CRefusal(kFragmentFramesCreateText, RefusalKind::WriteFailed,
+                           targets[i].second + ": " + error.Reason());
+        }
+        files.emplace(targets[i].first->id, targets[i].second);
     }
     return files;
 }

@@ -627,50 +627,92 @@ std::unique_ptr<CPattern> CBuilder::ReadPattern(const Json& value, const CPlace&
 
 } // namespace
 
-CDescriptionJson ParseDescription(const std::string& text, const std::string& name)
-{
-    // Where the parser is, to name a key given twice.
+namespace {
+
+// The objects of a description have a few fields each; the parser finds a
+// key in linear time, so an object of very many keys is refused unread.
+constexpr std::size_t kMostKeys = 64;
+
+// Walks the text once before it is parsed, for what the parser would not say:
+// a key given twice in one object (the parser silently keeps the last), and an
+// object of more keys than any description object has. The parser's own
+// report of keys (its callback) walks every array anew at each object's end,
+// so a description of many fragments would take time with their square.
+class CKeyCheck : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return Element(); }
+    bool boolean(bool) override { return Element(); }
+    bool number_integer(number_integer_t) override { return Element(); }
+    bool number_unsigned(number_unsigned_t) override { return Element(); }
+    bool number_float(number_float_t, const string_t&) override { return Element(); }
+    bool string(string_t&) override { return Element(); }
+    bool binary(binary_t&) override { return Element(); }
+    bool start_object(std::size_t) override { return Open(false); }
+    bool start_array(std::size_t) override { return Open(true); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& key) override
+    {
+        CLevel& level = levels.back();
+        if (!level.keys.insert(key).second) Refuse(PlaceOf(key), kDescriptionKeyTwiceText);
+        if (level.keys.size() > kMostKeys)
+            Refuse(PlaceOf(key), FillText(kDescriptionTooManyKeysText, {Number(std::int64_t(kMostKeys))}));
+        level.key = key;
+        return true;
+    }
+    // The parser says what is wrong when it parses the text for itself.
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+
+private:
+    static constexpr const char* kDescriptionTooManyKeysText =
+        "more than {0} fields in one object; no object of a description has so many.";
+
     struct CLevel {
         bool array = false;
         std::size_t items = 0;
         std::string key;
         std::set<std::string> keys;
     };
-    std::vector<CLevel> levels;
-    const auto element = [&] {
+
+    bool Element()
+    {
         if (!levels.empty() && levels.back().array) ++levels.back().items;
-    };
-    const auto placeOf = [&](const std::string& key) {
+        return true;
+    }
+    bool Open(bool array)
+    {
+        Element();
+        levels.emplace_back().array = array;
+        return true;
+    }
+    bool Close()
+    {
+        levels.pop_back();
+        return true;
+    }
+    CPlace PlaceOf(const std::string& key) const
+    {
         CPlace place;
         for (std::size_t i = 0; i + 1 < levels.size(); ++i)
             place = levels[i].array ? place.Item(levels[i].items - 1) : place.Field(levels[i].key);
         return place.Field(key);
-    };
+    }
+
+    std::vector<CLevel> levels;
+};
+
+} // namespace
+
+CDescriptionJson ParseDescription(const std::string& text, const std::string& name)
+{
     Json description;
     try {
-        description = Json::parse(text, [&](int, Json::parse_event_t event, Json& parsed) {
-            switch (event) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                element();
-                levels.emplace_back().array = event == Json::parse_event_t::array_start;
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end:
-                levels.pop_back();
-                break;
-            case Json::parse_event_t::key: {
-                const auto key = parsed.get<std::string>();
-                if (!levels.back().keys.insert(key).second) Refuse(placeOf(key), kDescriptionKeyTwiceText);
-                levels.back().key = key;
-                break;
-            }
-            case Json::parse_event_t::value:
-                element();
-                break;
-            }
-            return true;
-        });
+        CKeyCheck check;
+        Json::sax_parse(text, &check);
+        description = Json::parse(text);
     } catch (const Json::exception& error) {
         // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ...",
         // or for a number too large for a double (1e999), which is valid JSON,

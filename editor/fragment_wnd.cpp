@@ -13,6 +13,8 @@
 #include "graphics/wave_pictures.h"
 #include "model/history.h"
 #include "model/project.h"
+#include "platform/app_services.h"
+#include "platform/refusal.h"
 #include "sound/sound_output.h"
 
 namespace {
@@ -169,12 +171,20 @@ void CFragmentWnd::mousePressEvent(QMouseEvent* event)
     } else if (kInvertedCopyButton.Contains(p)) {
         if (!HasSelection()) return;
         CEditStep step(app.Project());
-        fragments.Append(fragments.InvertedCopy(*fragments.At(selected)));
+        try {
+            fragments.Append(fragments.InvertedCopy(*fragments.At(selected)));
+        } catch (const CRefusal& refusal) { // no id left: nothing was made
+            ShowWarning(refusal.what());
+        }
         Redraw();
     } else if (kReversedCopyButton.Contains(p)) {
         if (!HasSelection()) return;
         CEditStep step(app.Project());
-        fragments.Append(fragments.ReversedCopy(*fragments.At(selected)));
+        try {
+            fragments.Append(fragments.ReversedCopy(*fragments.At(selected)));
+        } catch (const CRefusal& refusal) {
+            ShowWarning(refusal.what());
+        }
         Redraw();
     } else if (kScrollUpButton.Contains(p)) {
         ScrollUp();

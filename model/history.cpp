@@ -7,9 +7,10 @@
 
 namespace {
 
-bool SameSample(const std::optional<CSample>& a, const std::optional<CSample>& b)
+bool SameSample(const std::optional<CSample>& kept, const CSample* a)
 {
-    if (!a || !b) return !a && !b;
+    if (!kept || !a) return !kept && !a;
+    const CSample* b = &*kept;
     return a->dataPath == b->dataPath && a->previousPath == b->previousPath &&
            a->dataOffset == b->dataOffset && a->firstFrame == b->firstFrame &&
            a->framesPerBeat == b->framesPerBeat && a->beatCount == b->beatCount &&
@@ -22,9 +23,26 @@ bool SameFragment(const CFragment& a, const CFragment& b)
            a.firstBeat == b.firstBeat && (a.frames.SharesBlockWith(b.frames) || a.frames == b.frames);
 }
 
+// The pattern's arrays: those of a neighbour's pattern near its index when
+// they are the same, else a copy.
+std::shared_ptr<const CPatternArrays> ArraysOf(const CPattern& pattern, std::size_t index,
+                                               std::initializer_list<const CProjectState*> neighbours)
+{
+    for (const CProjectState* neighbour : neighbours) {
+        if (!neighbour) continue;
+        for (const std::size_t at : {index, index - 1, index + 1}) {
+            if (at >= neighbour->patterns.size()) continue; // index - 1 of 0 wraps round
+            const auto& arrays = neighbour->patterns[at].arrays;
+            if (pattern.HasArrays(*arrays)) return arrays;
+        }
+    }
+    return std::make_shared<const CPatternArrays>(pattern.Arrangement());
+}
+
 } // namespace
 
-CProjectState CProjectState::Of(const CProject& project)
+CProjectState CProjectState::Of(const CProject& project,
+                                std::initializer_list<const CProjectState*> neighbours)
 {
     CProjectState state;
     state.fragmentCounter = project.fragmentCounter;
@@ -49,9 +67,11 @@ CProjectState CProjectState::Of(const CProject& project)
     state.fragments.reserve(std::size_t(project.fragments.Count()));
     for (int i = 0; i < project.fragments.Count(); ++i)
         state.fragments.push_back(*project.fragments.At(i)); // shares the sound
-    for (const auto& p : project.patterns.patterns)
-        state.patterns.push_back(
-            {p->groupNumber, p->length, p->beats, p->shownTrack, p->flags, p->loopCounts});
+    state.patterns.reserve(project.patterns.patterns.size());
+    for (std::size_t i = 0; i < project.patterns.patterns.size(); ++i) {
+        const CPattern& p = *project.patterns.patterns[i];
+        state.patterns.push_back({p.groupNumber, ArraysOf(p, i, neighbours)});
+    }
     state.barLength = project.patterns.barLength;
     state.currentPattern = project.patterns.currentPattern;
     return state;
@@ -61,10 +81,9 @@ void CProjectState::RestoreInto(CProject& project) const
 {
     project.fragmentCounter = fragmentCounter;
     project.slots.beatLength = beatLength;
-    const CProjectState now = Of(project);
     for (int i = 0; i < kSlotCount; ++i) {
         const auto& kept = samples[std::size_t(i)];
-        if (SameSample(now.samples[std::size_t(i)], kept)) continue; // its label picture can stay
+        if (SameSample(kept, project.slots.Sample(i))) continue; // its label picture can stay
         project.slots.slots[std::size_t(i)] = kept ? std::make_unique<CSample>(*kept) : nullptr;
         project.view->SlotChanged(i);
     }
@@ -82,11 +101,7 @@ void CProjectState::RestoreInto(CProject& project) const
     for (const CPatternState& p : patterns) {
         auto pattern = std::make_unique<CPattern>(project);
         pattern->groupNumber = p.groupNumber;
-        pattern->Grow(p.length);
-        pattern->beats = p.beats;
-        pattern->shownTrack = p.shownTrack;
-        pattern->flags = p.flags;
-        pattern->loopCounts = p.loopCounts;
+        pattern->SetArrangement(*p.arrays);
         project.patterns.patterns.push_back(std::move(pattern));
     }
     project.patterns.barLength = barLength;
@@ -94,16 +109,21 @@ void CProjectState::RestoreInto(CProject& project) const
     project.view->RedrawPatterns();
 }
 
-bool CProjectState::SameAs(const CProjectState& other) const
+bool CProjectState::SameAs(const CProject& project) const
 {
-    if (fragmentCounter != other.fragmentCounter || beatLength != other.beatLength ||
-        barLength != other.barLength || currentPattern != other.currentPattern ||
-        patterns != other.patterns || fragments.size() != other.fragments.size())
+    const CPatternList& list = project.patterns;
+    if (fragmentCounter != project.fragmentCounter || beatLength != project.slots.beatLength ||
+        barLength != list.barLength || currentPattern != list.currentPattern ||
+        patterns.size() != list.patterns.size() || fragments.size() != std::size_t(project.fragments.Count()))
         return false;
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        if (!SameSample(samples[i], other.samples[i])) return false;
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        if (patterns[i].groupNumber != list.patterns[i]->groupNumber ||
+            !list.patterns[i]->HasArrays(*patterns[i].arrays))
+            return false;
+    for (int i = 0; i < kSlotCount; ++i)
+        if (!SameSample(samples[std::size_t(i)], project.slots.Sample(i))) return false;
     for (std::size_t i = 0; i < fragments.size(); ++i)
-        if (!SameFragment(fragments[i], other.fragments[i])) return false;
+        if (!SameFragment(fragments[i], *project.fragments.At(int(i)))) return false;
     return true;
 }
 
@@ -126,7 +146,10 @@ CEditHistory::~CEditHistory()
 
 void CEditHistory::Begin()
 {
-    if (depth++ == 0) begun = CProjectState::Of(project);
+    // The project is most like the steps on either side of it.
+    if (depth++ == 0)
+        begun = CProjectState::Of(
+            project, {undo.empty() ? nullptr : &undo.back(), redo.empty() ? nullptr : &redo.back()});
 }
 
 void CEditHistory::End()
@@ -135,7 +158,7 @@ void CEditHistory::End()
     CProjectState before = std::move(*begun);
     begun.reset();
     depth = 0;
-    if (before.SameAs(CProjectState::Of(project))) {
+    if (before.SameAs(project)) {
         DeleteSideFilesOf(before);
         return;
     }
@@ -159,7 +182,7 @@ bool CEditHistory::Undo()
     if (undo.empty()) return false;
     begun.reset();
     depth = 0;
-    redo.push_back(CProjectState::Of(project));
+    redo.push_back(CProjectState::Of(project, {&undo.back()}));
     undo.back().RestoreInto(project);
     undo.pop_back();
     return true;
@@ -170,7 +193,7 @@ bool CEditHistory::Redo()
     if (redo.empty()) return false;
     begun.reset();
     depth = 0;
-    undo.push_back(CProjectState::Of(project));
+    undo.push_back(CProjectState::Of(project, {&redo.back()}));
     redo.back().RestoreInto(project);
     redo.pop_back();
     return true;

@@ -8,7 +8,9 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
+#include "model/data_file_search.h"
 #include "model/history.h"
 #include "platform/app_services.h"
 #include "platform/bulk_memory.h"
@@ -82,16 +84,13 @@ std::unique_ptr<CSample> ReadSampleRecord(CByteStream& in)
     return s;
 }
 
+// Each fragment's length in beats, by id.
+using FragmentLengths = std::unordered_map<std::int32_t, std::int32_t>;
+
 // The placement invariants of a pattern's beats: every fragment starts with its
 // +id, continues with exactly lengthBeats - 1 entries of -id, and lies inside.
-void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>& fragments,
-                const CByteStream& in)
+void CheckBeats(const CPattern& p, const FragmentLengths& lengths, const CByteStream& in)
 {
-    const auto find = [&](std::int32_t id) -> const CFragment* {
-        for (const auto& f : fragments)
-            if (f->id == id) return f.get();
-        return nullptr;
-    };
     for (std::int32_t b = 0; b < p.length;) {
         const std::int32_t e = p.beats[std::size_t(b)];
         if (e == 0) {
@@ -99,11 +98,11 @@ void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>
             continue;
         }
         Check(e > 0, in);
-        const CFragment* f = find(e);
-        Check(f != nullptr && std::int64_t(b) + f->lengthBeats <= p.length, in);
-        for (std::int32_t i = 1; i < f->lengthBeats; ++i)
+        const auto found = lengths.find(e);
+        Check(found != lengths.end() && std::int64_t(b) + found->second <= p.length, in);
+        for (std::int32_t i = 1; i < found->second; ++i)
             Check(p.beats[std::size_t(b + i)] == -e, in);
-        b += f->lengthBeats;
+        b += found->second;
     }
 }
 
@@ -307,9 +306,13 @@ void ReadPatterns(CByteStream& in, CReadProject& file, CProject& owner)
     Check(file.barLength >= 2 && file.barLength <= 5, in);
     Check(patternCount >= 1 && std::uint64_t(patternCount) * kMinPatternRecord <= in.Remaining(), in);
     Check(file.currentPattern >= 0 && file.currentPattern < patternCount, in);
+    FragmentLengths lengths;
+    lengths.reserve(file.fragments.size());
+    for (const auto& f : file.fragments)
+        lengths.emplace(f->id, f->lengthBeats);
     for (std::int32_t i = 0; i < patternCount; ++i) {
         file.patterns.push_back(ReadPattern(in, owner));
-        CheckBeats(*file.patterns.back(), file.fragments, in);
+        CheckBeats(*file.patterns.back(), lengths, in);
     }
     // The format ends with the patterns; whatever follows is not ours to read.
 }
@@ -338,13 +341,13 @@ void ReadFragmentFrames(CReadProject& file)
 
 } // namespace
 
-void CProject::Load(std::span<const std::uint8_t> bytes, FragmentSound sound)
+void CProject::Load(std::span<const std::uint8_t> bytes, FragmentSound sound, CDataFileSearch* search)
 {
     CSpanStream in(bytes, kInvalidProjectText);
-    Load(in, sound);
+    Load(in, sound, search);
 }
 
-void CProject::Load(CByteStream& in, FragmentSound sound)
+void CProject::Load(CByteStream& in, FragmentSound sound, CDataFileSearch* search)
 {
     CBusyCursor busy;
 
@@ -354,6 +357,7 @@ void CProject::Load(CByteStream& in, FragmentSound sound)
     ReadCheckedHead(in, file);
     ReadFragments(in, file);
     ReadPatterns(in, file, *this);
+    if (search) search->Resolve(file.head.slots, file.fragments, file.patterns);
     if (sound == FragmentSound::Read) ReadFragmentFrames(file);
 
     fragmentCounter = file.fragmentCounter;
@@ -374,6 +378,12 @@ void CProject::Load(CByteStream& in, FragmentSound sound)
     patterns.barLength = file.barLength;
     patterns.currentPattern = file.currentPattern;
     view->RedrawPatterns();
+}
+
+void CProject::CheckFragmentIdLeft() const
+{
+    if (std::max(issued, fragmentCounter) == std::numeric_limits<std::int32_t>::max())
+        throw CRefusal(kNoFragmentIdLeftText);
 }
 
 bool CProject::MayDeleteDataFile(const std::string& path) const

@@ -16,6 +16,7 @@
 #include "model/sample.h"
 
 class CByteStream;
+class CDataFileSearch;
 class CEditHistory;
 
 // The most frames the fragments of a project may hold together, about six and
@@ -25,6 +26,9 @@ inline constexpr std::uint64_t kMaxFragmentFrames = std::uint64_t(1) << 30;
 // The 16 bytes every project file begins with.
 inline constexpr char kProjectMagic[16] = "Quorvantix 1.0-";
 inline constexpr const char* kProjectExtension = ".Tamborillo";
+
+// Ids are int32: once the largest has been issued, no fragment can be made.
+inline constexpr const char* kNoFragmentIdLeftText = "No more fragment numbers are left in this project.";
 
 // Whether loading reads the sound of fragments tied to a sample from its data
 // file. Without it (for showing what a project holds when a recording has
@@ -48,13 +52,18 @@ public:
     CModelView* view;
     // A new fragment id. Ids are never issued twice in a project, also when an
     // undo has lowered the counter again (a redo could bring their fragments
-    // back).
+    // back). When the largest id has been issued (a file may hold a counter
+    // there), throws a refusal with kNoFragmentIdLeftText and changes nothing.
     std::int32_t NewFragmentId()
     {
+        CheckFragmentIdLeft();
         issued = std::max(issued, fragmentCounter) + 1;
         fragmentCounter = issued;
         return issued;
     }
+    // The refusal of NewFragmentId, for a maker of fragments that must refuse
+    // before it does any work.
+    void CheckFragmentIdLeft() const;
 
     // The project's undo history, when it has one (the editor's); the reader
     // and the tools have none.
@@ -78,11 +87,13 @@ public:
     // editor could not have written, TooBig for fragments of more sound than
     // kMaxFragmentFrames, SampleData for a sample data file that cannot be
     // read; and replaces nothing then. Bytes after the last pattern are not
-    // read.
-    void Load(std::span<const std::uint8_t> bytes, FragmentSound sound = FragmentSound::Read);
+    // read. With a search, the samples whose data files are not in place are
+    // looked for (and skipped ones left out) before any sound is read.
+    void Load(std::span<const std::uint8_t> bytes, FragmentSound sound = FragmentSound::Read,
+              CDataFileSearch* search = nullptr);
     // The same from a stream (a project file read as it goes, so that memory
     // holds the project and no copy of the file).
-    void Load(CByteStream& in, FragmentSound sound = FragmentSound::Read);
+    void Load(CByteStream& in, FragmentSound sound = FragmentSound::Read, CDataFileSearch* search = nullptr);
     void Clear();
 
 private:

@@ -47,6 +47,19 @@ void FromLittleEndian(std::int16_t* samples, std::size_t count)
     }
 }
 
+// The slot other than ignoredSlot whose sample's data file is the one at
+// path, also when another path (a link, "..") leads to it; -1 for none.
+int SlotHoldingFile(const CSampleSlots& slots, const std::string& path, int ignoredSlot)
+{
+    const std::string canonical = CanonicalPath(path);
+    for (int i = 0; i < kSlotCount; ++i) {
+        const CSample* s = slots.Sample(i);
+        if (s && i != ignoredSlot && (s->dataPath == path || CanonicalPath(s->dataPath) == canonical))
+            return i;
+    }
+    return -1;
+}
+
 [[noreturn]] void RefuseRead(const char* text, const std::string& path, const std::string& reason)
 {
     throw CRefusal(text, RefusalKind::SampleData, path + ": " + reason);
@@ -119,14 +132,16 @@ void CSample::LoadFrames()
 {
     CBusyCursor busy;
     if (!cachedFrames.empty() || frameCount <= 0) return;
-    try {
-        cachedFrames.resize(std::size_t(frameCount) * 2);
-    } catch (const std::bad_alloc&) {
-        ShowFatalError(kOutOfMemoryText);
-    }
     const std::size_t bytes = std::size_t(frameCount) * 4;
     try {
+        // The count may come from a project file: the data file must hold the
+        // frames before a buffer is made for them.
         CFile file = OpenSampleData(*this, std::uint64_t(dataOffset) + bytes, kReadFramesFailedText);
+        try {
+            cachedFrames.resize(std::size_t(frameCount) * 2);
+        } catch (const std::bad_alloc&) {
+            ShowFatalError(kOutOfMemoryText);
+        }
         if (!ReadAt(file, dataOffset, cachedFrames.data(), bytes))
             RefuseRead(kReadFramesFailedText, dataPath, "a read failed");
     } catch (const CRefusal& failure) {
@@ -247,8 +262,8 @@ void CSampleSlots::Clear()
 CSampleDescriptor CSampleSlots::ReadImport(int slot, const std::string& path, int ignoredSlot) const
 {
     const std::size_t index = std::size_t(slot);
-    const int holder = FindSlotByPath(path);
-    if (holder != -1 && holder != ignoredSlot) throw CRefusal(kSameFileText, RefusalKind::Plain, path);
+    if (SlotHoldingFile(*this, path, ignoredSlot) != -1)
+        throw CRefusal(kSameFileText, RefusalKind::Plain, path);
     CWavHeader header;
     std::uint64_t fileSize = 0;
     CWavFrames frames;

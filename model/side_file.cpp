@@ -29,9 +29,11 @@ std::string SideFileName(const std::string& dataPath)
     const std::string base = wav ? dataPath.substr(0, dataPath.size() - 4) : dataPath;
     for (int i = 0; i < std::numeric_limits<int>::max(); ++i) {
         std::string name = base + ".resampled" + std::to_string(i) + ".wav";
-        const CFileStatus status = FileStatus(name);
-        // A folder or anything else that is not a regular file keeps the name taken.
-        if (!status.exists || (status.regular && status.size == 0)) return name;
+        // Free only where nothing at all is: an empty file or a link to
+        // nothing is the user's, and a side file put there would be deleted
+        // with its sample. A name that cannot be asked about is taken as it
+        // is, so that writing it says why.
+        if (!EntryStatus(name).exists) return name;
     }
     return base + ".resampled" + std::to_string(std::numeric_limits<int>::max()) + ".wav";
 }

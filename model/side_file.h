@@ -8,8 +8,9 @@
 
 // The first free side-file name for a sample whose data file is dataPath: the
 // path less its ".wav" (in any letter case; any other path whole), then
-// ".resampled", an index and ".wav". A name is free when nothing is there or
-// only an empty file (or its status cannot be had).
+// ".resampled", an index and ".wav". A name is free only when nothing at all
+// is there, not even an empty file or a link to nothing (or when it cannot be
+// asked about).
 std::string SideFileName(const std::string& dataPath);
 
 // True only for a file we could have written as a side file: its name follows

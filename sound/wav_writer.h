@@ -64,6 +64,20 @@ struct CWavFileTexts {
     const char* close;  // closing the file
 };
 
+// The refusal of a file that could not be written: the text of the step, and
+// the file with the reason and whether the file that was there is unchanged.
+[[noreturn]] void FailWriting(const char* text, const std::string& path, const std::string& reason,
+                              bool replacing);
+// The replacing file (see CReplacingFile) for writing path, or the refusal
+// with createText where none can be made: a folder of that name, a name the
+// file system refuses. Sets replacing when a file is there now.
+std::unique_ptr<CReplacingFile> CreateReplacing(const std::string& path, const char* createText,
+                                                bool& replacing);
+// Puts a file finished beside its target in place, or refuses with closeText
+// (the temporary file is gone then).
+void PutInPlace(std::unique_ptr<CReplacingFile> file, CReplacingFile::Durability durability,
+                const char* closeText, const std::string& path, bool replacing);
+
 // Writes a WAV file of our own layout: the header at construction (sizes 0),
 // frames after it, the two sizes at Finish. The file is written beside its
 // target under a name of its own and put in the target's place only by Finish,
@@ -89,6 +103,9 @@ public:
     std::int16_t* Space(std::uint64_t frameCount);
     // Writes the data size, then the RIFF size, and puts the file in place.
     void Finish();
+    // The same, but the closed file stays beside its target, for a set of
+    // files that go in place together (each by its Commit).
+    std::unique_ptr<CReplacingFile> FinishUnplaced();
 
 private:
     [[noreturn]] void Fail(const char* text, const std::string& reason);

@@ -317,10 +317,20 @@ TEST_F(ProjectTest, AFailedSaveKeepsTheFileSavedBefore)
     // A folder in the way of the rename stands for a write that fails late.
     const std::string blocked = dir.File("blocked.Tamborillo");
     std::filesystem::create_directories(blocked + "/inside");
-    EXPECT_FALSE(SaveProjectFile(project, blocked));
-    const std::string failed = "The file could not be saved. Make sure you have sufficient disk space.";
-    EXPECT_EQ(rec->Warnings().at(0).substr(0, failed.size()), failed);
-    EXPECT_FALSE(SaveProjectFile(project, dir.File("no-such-folder/x.Tamborillo")));
+    const std::string failed = "The file could not be saved. Make sure you have sufficient disk space.\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {blocked, blocked + ": Is a directory; nothing was written."},
+        {dir.File("no-such-folder/x.Tamborillo"),
+         dir.File("no-such-folder/x.Tamborillo") + ": No such file or directory; nothing was written."},
+    };
+    for (const auto& [target, detail] : cases) {
+        SCOPED_TRACE(target);
+        rec->reports.clear();
+        EXPECT_FALSE(SaveProjectFile(project, target));
+        ASSERT_EQ(rec->Warnings().size(), 1u);
+        EXPECT_EQ(rec->Warnings()[0].substr(0, failed.size() + detail.size()), failed + detail)
+            << "the text, then the file and the system's reason";
+    }
     EXPECT_EQ(ReadBytes(file), before);
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path))

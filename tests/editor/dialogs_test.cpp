@@ -52,7 +52,9 @@ TEST_F(DialogsTest, PreferencesOpenWithTheStoredSettings)
                 // Greyed under Automatic, and greyed radios keep their check.
                 EXPECT_EQ(d->LevelRadio(i)->isEnabled(), c.mode == 1) << "level radio " << i;
             }
-            EXPECT_EQ(QApplication::focusWidget(), d->findChild<QPushButton*>("IDOK"));
+            // The dialog's own focus child: the application's focus arrives
+            // only with the activation, which a loaded machine delivers late.
+            EXPECT_EQ(d->focusWidget(), d->findChild<QPushButton*>("IDOK"));
             PressKey(modal, Qt::Key_Escape);
         });
         app->OnPreferences();

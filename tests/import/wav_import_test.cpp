@@ -241,6 +241,30 @@ TEST_F(WavImport, RefusesAPathAlreadyInASlotButNotTheSameNameInOtherCase)
     EXPECT_EQ(TryImport(1, upper), "");
 }
 
+// One recording is one file however it is named: through a link or a path
+// with ".." it is refused as the same file; a copy is another recording.
+TEST_F(WavImport, RefusesTheSameFileByAnotherPath)
+{
+    const std::string path = dir.Write("loop.wav", WavBytes(CWavLayout{}));
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(path, dir / "link.wav");
+    std::filesystem::create_symlink(dir.path, dir / "sub/up");
+    ASSERT_EQ(TryImport(0, dir / "link.wav"), "") << "a link alone is a recording like any other";
+    const std::pair<const char*, std::string> cases[] = {
+        {"the file the link in slot 0 leads to", path},
+        {"another link's folder", dir / "sub/up/loop.wav"},
+        {"a path through ..", dir / "sub/../loop.wav"},
+    };
+    for (const auto& [name, other] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TryImport(1, other), kSameFileText);
+        EXPECT_EQ(project.slots.Sample(1), nullptr);
+    }
+    EXPECT_EQ(TryImport(1, dir.Write("copy.wav", WavBytes(CWavLayout{}))), "");
+    // A slot may be loaded again from its own file by another path.
+    EXPECT_NO_THROW(project.slots.CheckImport(0, path));
+}
+
 // A sample of frameCount test frames, imported into slot 0, with a grid.
 class Retiming : public WavImport {
 protected:
@@ -355,22 +379,31 @@ TEST_F(Retiming, ASecondRetimingNamesItsFileAfterTheFirstSideFile)
     EXPECT_EQ(ReadBytes(first), firstBytes);
 }
 
+constexpr int kFolder = -1, kLinkToNothing = -2, kLinkToEmptyFile = -3;
+
 struct SideNameCase {
     const char* name;
     const char* dataFile;
-    std::map<std::string, int> existing; // file name to its size; -1 for a folder
+    std::map<std::string, int> existing; // file name to its size, or one of the kinds above
     const char* expected;
 };
 
+// Only a name at which nothing at all is counts as free: whatever the user
+// has there (an empty file, a link to nothing) is never written over.
 const SideNameCase kSideNameCases[] = {
     {"free", "loop.wav", {}, "loop.resampled0.wav"},
     {"non-empty file skipped", "loop.wav", {{"loop.resampled0.wav", 5}}, "loop.resampled1.wav"},
-    {"empty file overwritten", "loop.wav", {{"loop.resampled0.wav", 0}}, "loop.resampled0.wav"},
+    {"empty file skipped", "loop.wav", {{"loop.resampled0.wav", 0}}, "loop.resampled1.wav"},
+    {"link to nothing skipped", "loop.wav", {{"loop.resampled0.wav", kLinkToNothing}}, "loop.resampled1.wav"},
+    {"link to an empty file skipped",
+     "loop.wav",
+     {{"loop.resampled0.wav", kLinkToEmptyFile}},
+     "loop.resampled1.wav"},
     {"first free of several",
      "loop.wav",
      {{"loop.resampled0.wav", 5}, {"loop.resampled1.wav", 9}, {"loop.resampled2.wav", 0}},
-     "loop.resampled2.wav"},
-    {"folder skipped", "loop.wav", {{"loop.resampled0.wav", -1}}, "loop.resampled1.wav"},
+     "loop.resampled3.wav"},
+    {"folder skipped", "loop.wav", {{"loop.resampled0.wav", kFolder}}, "loop.resampled1.wav"},
     {"upper-case extension dropped", "beat.WAV", {}, "beat.resampled0.wav"},
     {"mixed-case extension dropped", "beat.Wav", {}, "beat.resampled0.wav"},
     {"no extension: the whole name kept", "drumloop", {}, "drumloop.resampled0.wav"},
@@ -384,8 +417,12 @@ TEST_F(Retiming, NamesTheSideFileByTheFirstFreeIndex)
         SCOPED_TRACE(c.name);
         CTempDir caseDir;
         for (const auto& [name, size] : c.existing) {
-            if (size < 0)
+            if (size == kFolder)
                 std::filesystem::create_directory(caseDir / name);
+            else if (size == kLinkToNothing)
+                std::filesystem::create_symlink(caseDir / "nothing.wav", caseDir / name);
+            else if (size == kLinkToEmptyFile)
+                std::filesystem::create_symlink(caseDir.Write("empty.wav", {}), caseDir / name);
             else
                 caseDir.Write(name, std::vector<std::uint8_t>(std::size_t(size), 0x55));
         }
@@ -399,9 +436,21 @@ TEST_F(Retiming, NamesTheSideFileByTheFirstFreeIndex)
         EXPECT_EQ(sample.dataPath, caseDir / c.expected);
         EXPECT_EQ(ReadBytes(sample.dataPath).size(), 46u + 2400u);
         for (const auto& [name, size] : c.existing) {
-            if (size > 0) {
+            const auto status = std::filesystem::symlink_status(caseDir / name);
+            if (size == kFolder) {
+                EXPECT_TRUE(std::filesystem::is_directory(status)) << name;
+            } else if (size == kLinkToNothing || size == kLinkToEmptyFile) {
+                ASSERT_TRUE(std::filesystem::is_symlink(status)) << name;
+                EXPECT_EQ(std::filesystem::read_symlink(caseDir / name).filename(),
+                          size == kLinkToNothing ? "nothing.wav" : "empty.wav");
+                EXPECT_EQ(std::filesystem::exists(caseDir / "nothing.wav"), false);
+            } else {
+                ASSERT_TRUE(std::filesystem::is_regular_file(status)) << name;
                 EXPECT_EQ(std::filesystem::file_size(caseDir / name), std::uintmax_t(size)) << name;
             }
+        }
+        if (std::filesystem::exists(caseDir / "empty.wav")) {
+            EXPECT_EQ(std::filesystem::file_size(caseDir / "empty.wav"), 0u);
         }
         project.slots.slots[0].reset();
     }

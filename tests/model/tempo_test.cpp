@@ -192,7 +192,7 @@ TEST_F(TempoTest, IsOneStepThatUndoesToTheByte)
     ChangeTempo(project, 500);
     EXPECT_EQ(history.UndoSteps(), 1u);
     ASSERT_TRUE(history.Undo());
-    EXPECT_TRUE(CProjectState::Of(project).SameAs(before));
+    EXPECT_TRUE(before.SameAs(project));
     ASSERT_TRUE(history.Redo());
     EXPECT_EQ(project.BeatLength(), 500);
     EXPECT_EQ(project.fragments.At(0)->sourcePath, project.slots.Sample(0)->dataPath);
@@ -215,7 +215,7 @@ TEST_F(TempoTest, ARefusalLeavesTheProjectAndTheFolderAsTheyWere)
     gRetimings = 0;
     EXPECT_THROW(ChangeTempo(project, 500), CRefusal);
     EXPECT_EQ(gRetimings, 2);
-    EXPECT_TRUE(CProjectState::Of(project).SameAs(before));
+    EXPECT_TRUE(before.SameAs(project));
     EXPECT_EQ(Files(), files) << "the first recording's new side file is gone again";
 
     const struct {
@@ -225,13 +225,13 @@ TEST_F(TempoTest, ARefusalLeavesTheProjectAndTheFolderAsTheyWere)
     project.slots.retimer = RetimeFrames;
     for (const auto& c : outOfRange) {
         EXPECT_THROW(ChangeTempo(project, c.beatLength), CRefusal) << c.name;
-        EXPECT_TRUE(CProjectState::Of(project).SameAs(before)) << c.name;
+        EXPECT_TRUE(before.SameAs(project)) << c.name;
     }
     // More sound than a project can open, refused before anything is written.
     project.fragments.At(2)->lengthBeats = 3'000'000;
     const CProjectState big = CProjectState::Of(project);
     EXPECT_THROW(ChangeTempo(project, 400 + 1), CRefusal);
-    EXPECT_TRUE(CProjectState::Of(project).SameAs(big));
+    EXPECT_TRUE(big.SameAs(project));
     EXPECT_EQ(Files(), files);
 }
 

@@ -96,6 +96,41 @@ TEST(File, APathHoldingANulReachesNoFile)
     EXPECT_TRUE(fs::exists(loop));
 }
 
+// What is at a path: FileStatus follows a link to what it names, EntryStatus
+// sees the link itself; CanonicalPath resolves links and "..", and leaves a
+// path to nothing as it is.
+TEST(File, StatusOfTheEntryAndOfWhatItNames)
+{
+    CTempDir dir;
+    const std::string file = dir.Write("take.wav", {1, 2});
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(file, dir / "link.wav");
+    fs::create_symlink(dir / "nothing.wav", dir / "dangling.wav");
+    struct Case {
+        std::string path;
+        bool exists, entryExists, entryRegular;
+        std::string canonical; // empty: the path as it is
+    };
+    const Case cases[] = {
+        {file, true, true, true, file},
+        {dir / "link.wav", true, true, false, file},
+        {dir / "dangling.wav", false, true, false, ""},
+        {dir / "nothing.wav", false, false, false, ""},
+        {dir / "sub/../take.wav", true, true, true, file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FileStatus(c.path).exists, c.exists);
+        const CFileStatus entry = EntryStatus(c.path);
+        EXPECT_EQ(entry.exists, c.entryExists);
+        EXPECT_EQ(entry.regular, c.entryRegular);
+        if (!c.entryExists) {
+            EXPECT_TRUE(entry.Free());
+        }
+        EXPECT_EQ(CanonicalPath(c.path), c.canonical.empty() ? c.path : fs::canonical(c.canonical).string());
+    }
+}
+
 TEST(ReplacingFile, OnlyACommitReplacesTheTarget)
 {
     CTempDir dir;
@@ -119,6 +154,32 @@ TEST(ReplacingFile, OnlyACommitReplacesTheTarget)
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
         << "the old file's permissions are kept";
+}
+
+// A set of files completed one by one goes in place only when committed, with
+// the permissions a new file gets; one completed but never committed is gone.
+TEST(ReplacingFile, ACompletedFileWaitsClosedForItsCommit)
+{
+    CTempDir dir;
+    const std::string kept = dir.File("a.wav");
+    const std::string dropped = dir.File("b.wav");
+    {
+        CReplacingFile first(kept);
+        first.File().WriteAll("one", 3);
+        first.Complete(CReplacingFile::Durability::Cached);
+        EXPECT_FALSE(first.File().IsOpen());
+        CReplacingFile second(dropped);
+        second.File().WriteAll("two", 3);
+        second.Complete();
+        EXPECT_FALSE(fs::exists(kept));
+        first.Commit(CReplacingFile::Durability::Cached);
+    }
+    EXPECT_EQ(ReadBytes(kept), (std::vector<std::uint8_t>{'o', 'n', 'e'}));
+    EXPECT_FALSE(fs::exists(dropped));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(int(fs::status(kept).permissions() & fs::perms::all), int(0666 & ~mask));
 }
 
 TEST(ReplacingFile, ReplacesALinkNeverItsTarget)
