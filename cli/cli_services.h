@@ -49,3 +49,18 @@ private:
     bool errIsTerminal;
     bool fatalUnwinds = false;
 };
+
+// Fatal reports unwind as refusals for as long as it lives.
+class CFatalUnwinding {
+public:
+    explicit CFatalUnwinding(CCliServices& cliServices) : services(cliServices)
+    {
+        services.SetFatalUnwinds(true);
+    }
+    ~CFatalUnwinding() { services.SetFatalUnwinds(false); }
+    CFatalUnwinding(const CFatalUnwinding&) = delete;
+    CFatalUnwinding& operator=(const CFatalUnwinding&) = delete;
+
+private:
+    CCliServices& services;
+};

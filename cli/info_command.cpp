@@ -15,8 +15,10 @@
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "model/recording.h"
 #include "model/side_file.h"
+#include "model/tempo.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
@@ -202,52 +204,13 @@ Json ProjectJson(const std::string& path, const CProject& project, const FramesF
     return {{"project", path},
             {"fragmentCounter", project.fragmentCounter},
             {"beatLength", beatLength},
-            {"tempo", beatLength > 0 ? Json(44100.0 * 60.0 / beatLength) : Json(nullptr)},
+            {"tempo", beatLength > 0 ? Json(BpmOf(beatLength)) : Json(nullptr)},
             {"slots", SlotsJson(ViewSlots(project))},
             {"fragments", fragments},
             {"barLength", list.barLength},
             {"currentPattern", list.currentPattern},
             {"patterns", patterns},
             {"groups", groups}};
-}
-
-// Indented two blanks a level, except that an array of plain values (a
-// pattern's beats, a track's flags, a grid's marks) stays on one line: the
-// description is read and edited by hand.
-void WriteJson(std::ostream& out, const Json& value, int indent)
-{
-    // Paths are bytes, not always UTF-8: replace what JSON cannot carry rather
-    // than fail.
-    const auto plain = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
-    if (!value.is_structured()) {
-        out << plain(value);
-        return;
-    }
-    const bool flat = value.is_array() && std::none_of(value.begin(), value.end(),
-                                                       [](const Json& v) { return v.is_structured(); });
-    const char* open = value.is_array() ? "[" : "{";
-    const char* close = value.is_array() ? "]" : "}";
-    if (value.empty() || flat) {
-        out << open;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            out << (it == value.begin() ? "" : ", ") << plain(*it);
-        out << close;
-        return;
-    }
-    const std::string inner(std::size_t(indent + 2), ' ');
-    out << open << '\n';
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        out << (it == value.begin() ? "" : ",\n") << inner;
-        if (value.is_object()) out << plain(it.key()) << ": ";
-        WriteJson(out, *it, indent + 2);
-    }
-    out << '\n' << std::string(std::size_t(indent), ' ') << close;
-}
-
-void PrintJson(std::ostream& out, const Json& json)
-{
-    WriteJson(out, json, 0);
-    out << '\n';
 }
 
 std::string LengthText(const CPlayedLength& length, std::int32_t beatLength)
@@ -264,9 +227,7 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
     if (beatLength == -1) {
         out << "Beat length: not set (no sample has a beat grid yet)\n";
     } else {
-        char tempo[32];
-        std::snprintf(tempo, sizeof tempo, "%.2f", 44100.0 * 60.0 / beatLength);
-        out << "Beat length: " << beatLength << " frames (" << tempo << " beats per minute)\n";
+        out << "Beat length: " << beatLength << " frames (" << BpmText(beatLength) << " beats per minute)\n";
     }
     out << "Fragment counter: " << project.fragmentCounter << '\n';
     out << "Samples:\n";

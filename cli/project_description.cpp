@@ -13,7 +13,9 @@
 #include <utility>
 
 #include "cli/cli_services.h"
+#include "cli/detected_grid.h"
 #include "model/project.h"
+#include "model/retime_mode.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
 
@@ -22,6 +24,8 @@ namespace {
 using Json = CDescriptionJson;
 
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+const char* const kGridDetectOrMarksText = "gives either detect, or marks and beats, not both.";
 
 // The longest pattern a description may give. A million beats (days of
 // sound) can only be a typo, and every beat costs ten numbers in memory.
@@ -109,15 +113,15 @@ struct CFieldSet {
     std::vector<const char*> shownOnly;
 };
 
-const CFieldSet kDescriptionFields = {
-    "a description",
-    {"beatLength", "fragmentCounter", "slots", "fragments", "patterns", "barLength", "currentPattern"},
-    {"project", "tempo", "groups"}};
+const CFieldSet kDescriptionFields = {"a description",
+                                      {"beatLength", "keepPitch", "fragmentCounter", "slots", "fragments",
+                                       "patterns", "barLength", "currentPattern"},
+                                      {"project", "tempo", "groups"}};
 const CFieldSet kSlotFields = {"a slot",
                                {"dataPath", "grid"},
                                {"previousPath", "originalFormat", "dataOffset", "firstFrame", "framesPerBeat",
                                 "beatCount", "frameCount", "colour", "ownsDataFile", "present"}};
-const CFieldSet kGridFields = {"a grid", {"marks", "beats"}, {}};
+const CFieldSet kGridFields = {"a grid", {"marks", "beats", "detect"}, {}};
 const CFieldSet kFragmentFields = {"a fragment",
                                    {"id", "slot", "firstBeat", "lengthBeats", "wav", "reversed", "inverted"},
                                    {"sourcePath", "readable"}};
@@ -301,6 +305,8 @@ void CBuilder::Build(const Json& root)
         // project that has its beat length.
         project.slots.beatLength = beatLength;
     }
+    // The editor's preference, for every grid of another beat length.
+    if (Flag(root, top, "keepPitch")) project.slots.retimer = RetimerFor(RetimeMode::KeepPitch);
     std::int32_t counter = 0;
     if (const Json* value = Find(root, "fragmentCounter"))
         counter = Whole(*value, top.Field("fragmentCounter"), 0, kInt32Max, kDescriptionCounterRule);
@@ -350,8 +356,13 @@ void CBuilder::ReadSlot(int slot, const Json& value, const CPlace& place)
     const Json* grid = Find(value, "grid");
     std::int32_t start = 0, end = 0, beats = 0;
     const CPlace gridPlace = place.Field("grid");
-    if (grid) {
-        CheckObject(*grid, gridPlace, kGridFields);
+    if (grid) CheckObject(*grid, gridPlace, kGridFields);
+    const Json* detect = grid ? Find(*grid, "detect") : nullptr;
+    if (detect) {
+        // The marks come from the beats detection finds, after the import.
+        if (Find(*grid, "marks") || Find(*grid, "beats")) Refuse(gridPlace, kGridDetectOrMarksText);
+        beats = Whole(*detect, gridPlace.Field("detect"), 1, kInt32Max, kDescriptionAtLeastOneRule);
+    } else if (grid) {
         const Json& marks = Need(*grid, gridPlace, "marks", "a grid");
         const CPlace marksPlace = gridPlace.Field("marks");
         if (!marks.is_array() || marks.size() != 2) RefuseValue(marksPlace, kDescriptionMarksRule, marks);
@@ -361,6 +372,11 @@ void CBuilder::ReadSlot(int slot, const Json& value, const CPlace& place)
                       kDescriptionAtLeastOneRule);
     }
     At(pathPlace, [&] { project.slots.ImportWav(slot, path); });
+    if (detect) {
+        const CBeatMarks found =
+            At(gridPlace.Field("detect"), [&] { return DetectedGrid(*project.slots.Sample(slot), beats); });
+        start = std::int32_t(found.start), end = std::int32_t(found.end);
+    }
     if (grid) At(gridPlace, [&] { project.slots.ApplyGridMarks(slot, start, end, beats); });
 }
 

@@ -2,6 +2,7 @@
 #include "cli/cli_services.h"
 #include "cli/commands.h"
 #include "model/project.h"
+#include "model/retime_mode.h"
 #include "platform/refusal.h"
 
 int RetimeCommand(const CRetimeRequest& request, CCliContext& context)
@@ -14,6 +15,7 @@ int RetimeCommand(const CRetimeRequest& request, CCliContext& context)
     try {
         project.slots.ImportWav(kSlot, request.wavPath);
         project.slots.beatLength = request.beatLength;
+        project.slots.retimer = RetimerFor(request.keepPitch ? RetimeMode::KeepPitch : RetimeMode::Classic);
         project.slots.ApplyGridMarks(kSlot, request.startMark, request.endMark, request.beats);
     } catch (const CRefusal& refusal) {
         context.services.Report(refusal.FullText());

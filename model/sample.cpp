@@ -12,7 +12,6 @@
 #include "platform/progress.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
-#include "sound/retime.h"
 #include "sound/sound_output.h"
 #include "sound/wav_reader.h"
 #include "sound/wav_writer.h"
@@ -209,9 +208,11 @@ void CSampleSlots::ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t
         beatLength = sample->framesPerBeat;
     } else if (sample->framesPerBeat != beatLength) {
         try {
-            sample->ResampleTo(beatLength);
+            sample->ResampleTo(beatLength, retimer);
         } catch (const CRefusal&) {
-            *sample = before; // its side file could not be written, or the user stopped it
+            // Its side file could not be written, the user stopped it, or the
+            // re-timer is not in this build.
+            *sample = before;
             throw;
         }
         // A converted recording's side file, once re-timed, is the sample's no
@@ -247,7 +248,7 @@ void CSampleSlots::Clear()
     project.view->ShowSlot(-1);
 }
 
-void CSample::ResampleTo(std::int32_t n)
+void CSample::ResampleTo(std::int32_t n, CRetimer retimer)
 {
     if (!HasGrid() || n < 1) return; // only ever asked for a gridded sample and a set beat length
     CBusyCursor busy;
@@ -258,23 +259,41 @@ void CSample::ResampleTo(std::int32_t n)
     std::vector<std::int16_t>().swap(cachedFrames);
 
     // The sample becomes the side file's only once the file is whole: a side
-    // file that cannot be written (a full disk) or a cancel leaves no file
-    // and the sample as it was, and the refusal goes to the caller.
+    // file that cannot be written (a full disk), a cancel or a re-timer this
+    // build lacks leaves no file and the sample as it was, and the refusal
+    // goes to the caller.
     const std::int64_t sourceFrames = std::max(frameCount, 0);
     const std::string sidePath = SideFilePath(dataPath, SideFileKind::Retimed);
     try {
-        CFile file = OpenSampleData(*this, std::uint64_t(dataOffset) + 4 * std::uint64_t(sourceFrames),
-                                    kReadFramesFailedText);
-        const std::unique_ptr<CProgress> progress = StartProgress(kRetimingText + ShownName(DisplayPath()));
-        CWavFileWriter out(sidePath, kSideFileTexts);
-        CFileFrames source(file, std::uint64_t(dataOffset), sourceFrames);
-        RetimeInto(source, sourceFrames, firstFrame, framesPerBeat, n, newFrameCount, out, progress.get());
-        out.Finish();
+        if (retimer == RetimeFrames) {
+            // The classic interpolation streams: memory holds a window of the
+            // recording and a block of the side file, never either whole.
+            CFile file = OpenSampleData(*this, std::uint64_t(dataOffset) + 4 * std::uint64_t(sourceFrames),
+                                        kReadFramesFailedText);
+            const std::unique_ptr<CProgress> progress =
+                StartProgress(kRetimingText + ShownName(DisplayPath()));
+            CWavFileWriter out(sidePath, kSideFileTexts);
+            CFileFrames source(file, std::uint64_t(dataOffset), sourceFrames);
+            RetimeInto(source, sourceFrames, firstFrame, framesPerBeat, n, newFrameCount, out, progress.get());
+            out.Finish();
+        } else {
+            // A stretch that keeps the pitch hears the whole recording at once.
+            LoadFrames();
+            std::vector<std::int16_t> block(std::size_t(newFrameCount) * 2);
+            const std::size_t sourceSamples = std::min(cachedFrames.size(), std::size_t(sourceFrames) * 2);
+            retimer(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame, framesPerBeat,
+                    n, block);
+            std::vector<std::int16_t>().swap(cachedFrames);
+            CWavFileWriter out(sidePath, kSideFileTexts);
+            out.Append(block.data(), std::uint64_t(newFrameCount));
+            out.Finish();
+        }
     } catch (const CFileError& error) {
         // The data file failed while it was read: the sample's sound is in doubt.
         ShowFatalError(
             (std::string(kReadFramesFailedText) + "\n" + dataPath + ": " + error.Reason()).c_str());
     } catch (const CRefusal& refusal) {
+        std::vector<std::int16_t>().swap(cachedFrames);
         if (refusal.Kind() != RefusalKind::SampleData) throw;
         ShowFatalError(refusal.FullText().c_str());
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sound/retimer.h"
+
 class CFile;
 class CProject;
 class CSoundOutput;
@@ -54,13 +56,15 @@ public:
     void ReadBeats(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const;
     void ReadBeatsOrRefuse(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const;
     void LoadFrames();
-    // Re-times the sample to n frames per beat into a new side file,
-    // streaming it through in blocks. A side file that cannot be written
-    // throws a refusal of kind WriteFailed (its text, and the file and reason
-    // as detail), a cancel the cancelled refusal; either leaves no file
-    // behind and the sample as it was. A converted sample keeps the
-    // recording it was converted from as its previous path.
-    void ResampleTo(std::int32_t n);
+    // Re-times the sample to n frames per beat into a new side file, by the
+    // re-timer given (the classic interpolation unless told otherwise; it
+    // streams through in blocks). A side file that cannot be written throws
+    // a refusal of kind WriteFailed (its text, and the file and reason as
+    // detail), a cancel the cancelled refusal, a re-timer that this build
+    // lacks its refusal; each leaves no file behind and the sample as it was.
+    // A converted sample keeps the recording it was converted from as its
+    // previous path.
+    void ResampleTo(std::int32_t n, CRetimer retimer = RetimeFrames);
 
     void PlayAll(CSoundOutput& engine);
     void PlayFrames(CSoundOutput& engine, std::int32_t startFrame, std::int32_t count);
@@ -98,6 +102,9 @@ public:
     std::array<std::unique_ptr<CSample>, kSlotCount> slots;
     std::int32_t selectedSlot = -1;
     std::int32_t beatLength = -1; // frames per beat of the project; -1 until the first grid
+    // How grids of another beat length are re-timed: the user's preference,
+    // not part of the project.
+    CRetimer retimer = RetimeFrames;
 
     CSample* Sample(int slot) const
     {

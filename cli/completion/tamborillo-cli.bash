@@ -9,10 +9,11 @@ declare -A _tamborillo_cli_options=(
   [render]="--pattern --group --amp --format --rate --loop-chunk --help"
   [export]="--fragments --sfz --midi --format --rate --force --help"
   [info]="--json --frames --help"
-  [retime]="--marks --beats --beat-length --help"
+  [retime]="--marks --beats --beat-length --keep-pitch --help"
   [play]="--pattern --group --amp --help"
   [build]="--help"
   [collect]="--help"
+  [detect]="--json --help"
 )
 # What each positional argument is, in order: a project, a WAV file, another
 # sound file, a folder, a JSON description.
@@ -24,6 +25,7 @@ declare -A _tamborillo_cli_positionals=(
   [play]="project"
   [build]="json project"
   [collect]="project folder"
+  [detect]="wav"
 )
 # The options that take a value, and what the value is: words to offer, a
 # folder, or a number (nothing to offer).

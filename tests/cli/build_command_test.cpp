@@ -313,7 +313,8 @@ TEST_F(CliBuildTest, RefusalsNameTheirPlaceAndWriteNothing)
          }(),
          "slots[0].k64: more than 64 fields in one object; no object of a description has so many."},
         {"a field misspelt", slots + R"(, "pattern": []})",
-         "pattern: not a field of a description; its fields are beatLength, fragmentCounter, slots, "
+         "pattern: not a field of a description; its fields are beatLength, keepPitch, fragmentCounter, "
+         "slots, "
          "fragments, "
          "patterns, barLength, currentPattern."},
         {"five slots", R"({"slots": [null, null, null, null, null]})",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "model/history.h"
+#include "model/tempo.h"
 #include "tests/support/model_fixture.h"
 
 namespace {
@@ -75,6 +76,7 @@ const EditCase kEditCases[] = {
     {"a pattern deleted", [](CProject& p) { p.patterns.DeleteCurrent(); }},
     {"a group number changed", [](CProject& p) { p.patterns.Current().groupNumber = 9; }},
     {"the bar length changed", [](CProject& p) { p.patterns.CycleBarLength(); }},
+    {"the tempo changed, every slot re-timed", [](CProject& p) { ChangeTempo(p, 320); }},
 };
 
 TEST_F(HistoryTest, EveryKindOfEditIsUndoneAndRedoneToTheByte)

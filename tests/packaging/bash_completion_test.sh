@@ -35,7 +35,7 @@ expect() {
   fi
 }
 
-expect "tamborillo-cli " "--help --version build collect export info play render retime"
+expect "tamborillo-cli " "--help --version build collect detect export info play render retime"
 expect "tamborillo-cli re" "render retime"
 expect "tamborillo-cli render " "song.Tamborillo takes"
 expect "tamborillo-cli render song.Tamborillo " "LOUD.WAV loop.wav takes"
