@@ -274,15 +274,16 @@ void CSample::ResampleTo(std::int32_t n, CRetimer retimer)
                 StartProgress(kRetimingText + ShownName(DisplayPath()));
             CWavFileWriter out(sidePath, kSideFileTexts);
             CFileFrames source(file, std::uint64_t(dataOffset), sourceFrames);
-            RetimeInto(source, sourceFrames, firstFrame, framesPerBeat, n, newFrameCount, out, progress.get());
+            RetimeInto(source, sourceFrames, firstFrame, framesPerBeat, n, newFrameCount, out,
+                       progress.get());
             out.Finish();
         } else {
             // A stretch that keeps the pitch hears the whole recording at once.
             LoadFrames();
             std::vector<std::int16_t> block(std::size_t(newFrameCount) * 2);
             const std::size_t sourceSamples = std::min(cachedFrames.size(), std::size_t(sourceFrames) * 2);
-            retimer(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame, framesPerBeat,
-                    n, block);
+            retimer(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame,
+                    framesPerBeat, n, block);
             std::vector<std::int16_t>().swap(cachedFrames);
             CWavFileWriter out(sidePath, kSideFileTexts);
             out.Append(block.data(), std::uint64_t(newFrameCount));
