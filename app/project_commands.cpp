@@ -45,13 +45,14 @@ void ReadProjectFile(CProject& project, const std::string& path, FragmentSound s
     project.Load(in, sound);
 }
 
-COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts)
+COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts,
+                            FragmentSound sound)
 {
     std::string failure;
     COpenResult result;
     result.where = path;
     try {
-        ReadProjectFile(project, path);
+        ReadProjectFile(project, path, sound);
         result.opened = true;
         return result;
     } catch (const CRefusal& refusal) {

@@ -39,11 +39,13 @@ struct COpenResult {
 };
 
 // The one opener of project files, for the editor, tamborillo-cli and the
-// player library: reads the file, and on failure shows the program's text for
-// it with ShowWarning (for a sample data file that cannot be read, the read
-// text naming the file) and leaves an empty project.
+// player library: reads the file (with as much of the fragments' sound as
+// asked), and on failure shows the program's text for it with ShowWarning (for
+// a sample data file that cannot be read, the read text naming the file) and
+// leaves an empty project.
 COpenResult OpenProjectFile(CProject& project, const std::string& path,
-                            const CProjectOpenTexts& texts = kEditorOpenTexts);
+                            const CProjectOpenTexts& texts = kEditorOpenTexts,
+                            FragmentSound sound = FragmentSound::Read);
 
 // Writes the project to path safely (a temporary file renamed into place). A
 // failure is shown with ShowWarning and leaves any earlier file as it was.

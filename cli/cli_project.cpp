@@ -19,13 +19,15 @@
 std::optional<CProjectHead> ReadProjectHead(const std::string& path)
 {
     try {
+        // The head is at the start: the rest of the file (the fragments'
+        // frames, perhaps hundreds of megabytes) is not read.
         CFile file = CFile::OpenRead(path);
-        const std::vector<std::uint8_t> bytes = file.ReadAll();
-        if (bytes.size() < sizeof kProjectMagic ||
-            std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
-            return std::nullopt;
-        CSpanStream in(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic),
-                       kInvalidProjectText);
+        if (!file.IsRegular()) return std::nullopt;
+        CFileStream in(file, kInvalidProjectText);
+        char magic[sizeof kProjectMagic] = {};
+        if (in.Remaining() < sizeof magic) return std::nullopt;
+        in.Read(magic, sizeof magic);
+        if (std::memcmp(magic, kProjectMagic, sizeof kProjectMagic) != 0) return std::nullopt;
         return ReadProjectHead(in);
     } catch (const CFileError&) {
         return std::nullopt;
@@ -46,9 +48,9 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, ignored);
 }
 
-LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context)
+LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context, FragmentSound sound)
 {
-    const COpenResult result = OpenProjectFile(project, path);
+    const COpenResult result = OpenProjectFile(project, path, kEditorOpenTexts, sound);
     if (result) return LoadOutcome::Loaded;
     if (result.failure == RefusalKind::SampleData) {
         // The project itself is sound; say which recordings to put back.
