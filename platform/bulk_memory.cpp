@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -99,5 +101,31 @@ std::shared_ptr<void> CBulkArena::Allocate(std::size_t bytes)
         const auto begin = RoundUp(reinterpret_cast<std::uintptr_t>(p), kHugePage);
         const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / kHugePage * kHugePage;
         if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    });
+}
+
+std::shared_ptr<void> ReusableBlock(std::size_t bytes)
+{
+    // One block is kept: the work it serves comes one piece at a time.
+    struct CSpare {
+        std::mutex mutex;
+        std::shared_ptr<void> block;
+        std::size_t bytes = 0;
+    };
+    static CSpare spare;
+    std::shared_ptr<void> block;
+    {
+        const std::lock_guard lock(spare.mutex);
+        if (spare.bytes == bytes) block = std::move(spare.block);
+    }
+    if (!block) block = CBulkArena(bytes).Allocate(bytes);
+    // The work holds the block through a handle of its own; letting go of the
+    // handle puts the block back in place of the one kept before.
+    void* memory = block.get();
+    return std::shared_ptr<void>(memory, [block = std::move(block), bytes](void*) mutable {
+        std::shared_ptr<void> replaced; // freed once the lock is let go
+        const std::lock_guard lock(spare.mutex);
+        replaced = std::exchange(spare.block, std::move(block));
+        spare.bytes = bytes;
     });
 }

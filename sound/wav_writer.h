@@ -94,6 +94,7 @@ private:
     [[noreturn]] void Fail(const char* text, const std::string& reason);
     void Write(const void* bytes, std::size_t count);
     void Flush();
+    std::int16_t* Frames() const { return static_cast<std::int16_t*>(block.get()); }
 
     const CWavFileTexts& texts;
     std::string path;
@@ -103,6 +104,8 @@ private:
     std::uint64_t framesWritten = 0;
     // Frames gather here and go to the file a mebibyte at a time: one write
     // per beat would be thousands of small system calls for a long render.
-    std::unique_ptr<std::int16_t[]> block;
+    // The block serves the next writer when this one goes, so that rendering
+    // again does not set up fresh pages.
+    std::shared_ptr<void> block;
     std::size_t pendingBytes = 0;
 };
