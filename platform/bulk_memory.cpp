@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/bulk_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -85,10 +86,16 @@ std::shared_ptr<void> CBulkArena::Allocate(std::size_t bytes)
     used = offset + bytes;
     std::uint8_t* block = mapping->start + offset;
 #ifdef MADV_POPULATE_WRITE
-    {
+    // Set up up to the end of the huge page the block ends in, which the
+    // blocks after it fill: one call for every huge page rather than one for
+    // every block (a project's fragments are often a beat each). No further
+    // than the capacity, which is all the arena is asked for.
+    if (used > populated) {
         const std::size_t page = PageSize();
-        auto* first = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(block) / page * page);
-        (void)madvise(first, std::size_t(block + bytes - first), MADV_POPULATE_WRITE);
+        const std::size_t from = std::max(populated, offset / page * page);
+        const std::size_t to = std::min(RoundUp(used, kHugePage), RoundUp(mapping->capacity, page));
+        (void)madvise(mapping->start + from, to - from, MADV_POPULATE_WRITE);
+        populated = to;
     }
 #endif
     // The huge pages wholly inside the block go back when it goes. Smaller

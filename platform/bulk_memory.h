@@ -32,6 +32,7 @@ private:
     struct CMapping;
     std::shared_ptr<CMapping> mapping; // null when none could be reserved
     std::size_t used = 0;
+    std::size_t populated = 0; // bytes from the start whose pages are set up
 };
 
 // A block of bytes bytes for one piece of work at a time that fills it over
