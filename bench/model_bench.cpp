@@ -144,7 +144,17 @@ void LoadProject(benchmark::State& state)
     }
     CountBytes(state, file);
 }
-BENCHMARK(LoadProject)->Args({200, 1})->Args({1000, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+// The turns begin after a warm-up: the first use of memory that making the
+// project had just let go of can cost many times more on a virtual machine
+// that hands freed memory back to its host (seen here: 340-625 ms instead of
+// 18-21 ms), which would also decide how many turns are taken. Whole programs
+// meet fresh memory; tools/bench-compare times them.
+BENCHMARK(LoadProject)
+    ->Args({200, 1})
+    ->Args({1000, 2})
+    ->MinWarmUpTime(0.5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // What loading is measured against: reading the same file, as cat does, into
 // a fresh buffer of its size (which the allocator may hand out again).
@@ -158,7 +168,12 @@ void ReadOfTheSameFile(benchmark::State& state)
     }
     CountBytes(state, file);
 }
-BENCHMARK(ReadOfTheSameFile)->Args({200, 1})->Args({1000, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadOfTheSameFile)
+    ->Args({200, 1})
+    ->Args({1000, 2})
+    ->MinWarmUpTime(0.5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The machine's limit for that read: straight into memory set up before, so
 // that nothing but the copy from the page cache is timed. Loading cannot
@@ -177,6 +192,7 @@ void ReadIntoMemorySetUpBefore(benchmark::State& state)
 BENCHMARK(ReadIntoMemorySetUpBefore)
     ->Args({200, 1})
     ->Args({1000, 2})
+    ->MinWarmUpTime(0.5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
