@@ -15,6 +15,7 @@
 #include "app/project_commands.h"
 #include "model/project.h"
 #include "platform/file.h"
+#include "sound/wav_writer.h"
 
 namespace {
 
@@ -195,6 +196,67 @@ BENCHMARK(ReadIntoMemorySetUpBefore)
     ->MinWarmUpTime(0.5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A project whose 200 fragments of a beat are tied to the recording in slot 0
+// (as the editor cuts them), read from its data file when the project opens,
+// against a read of that recording's 17.6 MB.
+struct CTiedProject {
+    std::string project = TempFile("tied.Tamborillo"), recording = TempFile("tied.wav");
+    CTiedProject()
+    {
+        constexpr std::int32_t kBeats = 200;
+        const auto header = OwnWavHeader(std::uint32_t(kBeats * kBeat));
+        std::vector<std::uint8_t> bytes(header.begin(), header.end());
+        bytes.resize(header.size() + std::size_t(kBeats) * kBeat * 4);
+        std::uint32_t state = 1;
+        for (std::size_t i = header.size(); i < bytes.size(); ++i)
+            bytes[i] = std::uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+        CReplacingFile file(recording);
+        file.File().WriteAll(bytes.data(), bytes.size());
+        file.Commit();
+        CProject source;
+        source.slots.beatLength = kBeat;
+        source.slots.slots[0] =
+            std::make_unique<CSample>(CSampleDescriptor{recording, 46, kBeats * kBeat, 0});
+        source.slots.slots[0]->SetGrid(kBeat, 0);
+        for (std::int32_t b = 0; b < kBeats; ++b) {
+            auto f = std::make_unique<CFragment>();
+            f->id = source.NewFragmentId();
+            f->lengthBeats = 1;
+            f->firstBeat = b;
+            f->sourcePath = recording;
+            source.fragments.Append(std::move(f));
+        }
+        SaveProjectFile(source, project);
+    }
+    ~CTiedProject()
+    {
+        std::filesystem::remove(project);
+        std::filesystem::remove(recording);
+    }
+};
+
+void LoadProjectOfTiedFragments(benchmark::State& state)
+{
+    const CTiedProject files;
+    for (auto _ : state) {
+        auto project = std::make_unique<CProject>();
+        ReadProjectFile(*project, files.project);
+        benchmark::DoNotOptimize(project->fragments.Count());
+    }
+}
+BENCHMARK(LoadProjectOfTiedFragments)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ReadOfTheirRecording(benchmark::State& state)
+{
+    const CTiedProject files;
+    for (auto _ : state) {
+        CFile in = CFile::OpenRead(files.recording);
+        auto bytes = in.ReadAll();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(ReadOfTheirRecording)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
