@@ -56,7 +56,7 @@ void ReadProjectFile(CProject& project, const std::string& path, FragmentSound s
 }
 
 COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts,
-                            CDataFileSearch* search)
+                            CDataFileSearch* search, FragmentSound sound)
 {
     CDataFileSearch own(FolderOf(AbsolutePath(path)));
     CDataFileSearch& used = search ? *search : own;
@@ -70,7 +70,7 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
         return result;
     };
     try {
-        ReadProjectFile(project, path, FragmentSound::Read, &used);
+        ReadProjectFile(project, path, sound, &used);
         result.opened = true;
         return told();
     } catch (const CRefusal& refusal) {

@@ -65,13 +65,14 @@ struct COpenResult {
 
 // The one opener of project files, for the editor, tamborillo-cli and the
 // player library: reads the file (looking for moved recordings as
-// ReadProjectFile does, with the user's answers when a search is given), and
-// on failure shows the program's text for it with ShowWarning (for a sample
-// data file that cannot be read, the read text naming the file, then a line
-// for each recording still missing) and leaves an empty project.
+// ReadProjectFile does, with the user's answers when a search is given, and
+// with as much of the fragments' sound as asked), and on failure shows the
+// program's text for it with ShowWarning (for a sample data file that cannot
+// be read, the read text naming the file, then a line for each recording
+// still missing) and leaves an empty project.
 COpenResult OpenProjectFile(CProject& project, const std::string& path,
                             const CProjectOpenTexts& texts = kEditorOpenTexts,
-                            CDataFileSearch* search = nullptr);
+                            CDataFileSearch* search = nullptr, FragmentSound sound = FragmentSound::Read);
 
 // Writes the project to path safely (a temporary file renamed into place). A
 // failure is shown with ShowWarning (the text, then the file and the system's

@@ -53,13 +53,13 @@ bool WouldOverwriteSource(const std::string& out, const std::string& projectPath
     return false;
 }
 
-LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context)
+LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context, FragmentSound sound)
 {
     // The recordings still missing are listed below, each with what stands in
     // its place.
     CProjectOpenTexts texts = kEditorOpenTexts;
     texts.listsMissing = false;
-    const COpenResult result = OpenProjectFile(project, path, texts);
+    const COpenResult result = OpenProjectFile(project, path, texts, nullptr, sound);
     // A note, not a failure: the project file still names the old place.
     for (const CMovedDataFile& m : result.moved)
         context.services.Report("found: " + m.storedPath + " at " + m.foundPath);

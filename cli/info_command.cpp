@@ -91,11 +91,12 @@ std::string Duration(double seconds)
     return text;
 }
 
-// A fragment whose sound could not be read (its recording is missing).
-bool Readable(const CFragment& f, std::int32_t beatLength)
+// Whether a fragment's sound can be read: inline sound always, and the sound
+// of every fragment tied to a sample when the project opened (its data files
+// hold their beats). The frames themselves are not read for info.
+bool Readable(const CFragment& f, bool opened)
 {
-    return f.IsInline() || beatLength < 1 ||
-           f.frames.size() >= std::size_t(f.lengthBeats) * std::size_t(beatLength) * 2;
+    return f.IsInline() || opened;
 }
 
 std::vector<std::int32_t> GroupNumbers(const CPatternList& list)
@@ -160,7 +161,7 @@ std::int32_t GridBeat(const CFragment& f, const CSample& source)
     return f.firstBeat + (source.framesPerBeat > 0 ? source.firstFrame / source.framesPerBeat : 0);
 }
 
-Json ProjectJson(const std::string& path, const CProject& project, const FramesFiles& frames)
+Json ProjectJson(const std::string& path, const CProject& project, bool opened, const FramesFiles& frames)
 {
     const std::int32_t beatLength = project.BeatLength();
     Json fragments = Json::array();
@@ -175,7 +176,7 @@ Json ProjectJson(const std::string& path, const CProject& project, const FramesF
                              {"slot", source ? Json(slot) : Json(nullptr)},
                              {"wav", file != frames.end() ? Json(file->second) : Json(nullptr)},
                              {"sourcePath", f.sourcePath},
-                             {"readable", Readable(f, beatLength)}});
+                             {"readable", Readable(f, opened)}});
     }
     const std::vector<CPlayedLength> lengths = PlayedLengths(project.patterns, beatLength);
     Json patterns = Json::array();
@@ -220,7 +221,7 @@ std::string LengthText(const CPlayedLength& length, std::int32_t beatLength)
            Duration(length.Seconds(beatLength)) + ")";
 }
 
-void PrintText(std::ostream& out, const std::string& path, const CProject& project)
+void PrintText(std::ostream& out, const std::string& path, const CProject& project, bool opened)
 {
     const std::int32_t beatLength = project.BeatLength();
     out << "Project: " << Printable(path) << '\n';
@@ -266,7 +267,7 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
             out << ", inline";
         else
             out << ", from beat " << f.firstBeat << " of " << Printable(f.sourcePath);
-        out << (Readable(f, beatLength) ? "" : "  [SOUND UNREADABLE]") << '\n';
+        out << (Readable(f, opened) ? "" : "  [SOUND UNREADABLE]") << '\n';
     }
     const CPatternList& list = project.patterns;
     const std::vector<CPlayedLength> lengths = PlayedLengths(list, beatLength);
@@ -400,8 +401,13 @@ FramesFiles WriteInlineFrames(const CProject& project, const std::string& projec
 
 int InfoCommand(const CInfoRequest& request, CCliContext& context)
 {
+    // Info shows no sound: the file and its recordings are checked as opening
+    // checks them, but frames are read only when --frames writes them out
+    // (and then as opening reads them, so that it fails as opening would).
+    const bool writesFrames = !request.framesFolder.empty(); // only with --json
     CProject project;
-    const LoadOutcome outcome = LoadProject(project, request.projectPath, context);
+    const LoadOutcome outcome = LoadProject(project, request.projectPath, context,
+                                            writesFrames ? FragmentSound::Read : FragmentSound::Check);
     if (outcome == LoadOutcome::Refused) return 1;
     if (outcome == LoadOutcome::SampleDataUnreadable) {
         // A musician whose project no longer opens wants to know which
@@ -409,18 +415,19 @@ int InfoCommand(const CInfoRequest& request, CCliContext& context)
         // file says is shown, the fragments whose sound cannot be read marked
         // so, and the command fails, as opening it would.
         try {
-            ReadProjectFile(project, request.projectPath, FragmentSound::Skip);
+            ReadProjectFile(project, request.projectPath,
+                            writesFrames ? FragmentSound::Skip : FragmentSound::None);
         } catch (const CRefusal&) {
             return 1;
         }
     }
+    const bool opened = outcome == LoadOutcome::Loaded;
     if (request.json)
-        PrintJson(context.out,
-                  ProjectJson(request.projectPath, project,
-                              request.framesFolder.empty()
-                                  ? FramesFiles{}
-                                  : WriteInlineFrames(project, request.projectPath, request.framesFolder)));
+        PrintJson(context.out, ProjectJson(request.projectPath, project, opened,
+                                           writesFrames ? WriteInlineFrames(project, request.projectPath,
+                                                                            request.framesFolder)
+                                                        : FramesFiles{}));
     else
-        PrintText(context.out, request.projectPath, project);
-    return outcome == LoadOutcome::Loaded ? 0 : 1;
+        PrintText(context.out, request.projectPath, project, opened);
+    return opened ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -253,7 +254,7 @@ void ReadCheckedHead(CByteStream& in, CReadProject& file)
         if (slot) CheckSample(slot.get(), beatLength, in);
 }
 
-void ReadFragments(CByteStream& in, CReadProject& file)
+void ReadFragments(CByteStream& in, CReadProject& file, bool inlineSound)
 {
     const std::int32_t beatLength = file.head.beatLength;
     const std::int32_t fragmentCount = in.ReadInt32();
@@ -281,12 +282,16 @@ void ReadFragments(CByteStream& in, CReadProject& file)
         if (f->IsInline()) {
             const std::uint64_t frameBytes = std::uint64_t(f->lengthBeats) * std::uint64_t(beatLength) * 4;
             Check(frameBytes <= in.Remaining(), in);
-            // Straight into the fragment's own block: no copy of the file in
-            // between, and no clearing of what is overwritten at once.
-            if (!inlineFrames) inlineFrames.emplace(std::size_t(in.Remaining()));
-            f->frames = FramesFrom(*inlineFrames, std::size_t(frameBytes / 2));
-            in.Read(f->frames.data(), std::size_t(frameBytes));
-            FromLittleEndian(f->frames);
+            if (inlineSound) {
+                // Straight into the fragment's own block: no copy of the file
+                // in between, and no clearing of what is overwritten at once.
+                if (!inlineFrames) inlineFrames.emplace(std::size_t(in.Remaining()));
+                f->frames = FramesFrom(*inlineFrames, std::size_t(frameBytes / 2));
+                in.Read(f->frames.data(), std::size_t(frameBytes));
+                FromLittleEndian(f->frames);
+            } else {
+                in.Skip(frameBytes);
+            }
         } else {
             f->sourcePath = in.ReadString();
             const CSample* source = file.FindSample(f->sourcePath);
@@ -339,6 +344,22 @@ void ReadFragmentFrames(CReadProject& file)
     }
 }
 
+// The refusals of ReadFragmentFrames, in the same order, without reading: a
+// data file is looked at again only for beats beyond those it was seen to hold.
+void CheckFragmentSources(const CReadProject& file)
+{
+    std::map<const CSample*, std::int64_t> heldBeats;
+    for (const auto& f : file.fragments) {
+        if (f->IsInline()) continue;
+        const CSample* source = file.FindSample(f->sourcePath);
+        const std::int64_t end = std::int64_t(f->firstBeat) + f->lengthBeats;
+        auto held = heldBeats.find(source);
+        if (held != heldBeats.end() && end <= held->second) continue;
+        CheckBeatsPresent(*source, f->firstBeat, f->lengthBeats);
+        heldBeats[source] = end;
+    }
+}
+
 } // namespace
 
 void CProject::Load(std::span<const std::uint8_t> bytes, FragmentSound sound, CDataFileSearch* search)
@@ -355,10 +376,11 @@ void CProject::Load(CByteStream& in, FragmentSound sound, CDataFileSearch* searc
     // file leaves no half-loaded project behind.
     CReadProject file;
     ReadCheckedHead(in, file);
-    ReadFragments(in, file);
+    ReadFragments(in, file, sound == FragmentSound::Read || sound == FragmentSound::Skip);
     ReadPatterns(in, file, *this);
     if (search) search->Resolve(file.head.slots, file.fragments, file.patterns);
     if (sound == FragmentSound::Read) ReadFragmentFrames(file);
+    if (sound == FragmentSound::Check) CheckFragmentSources(file);
 
     fragmentCounter = file.fragmentCounter;
     issued = fragmentCounter;

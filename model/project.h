@@ -30,10 +30,19 @@ inline constexpr const char* kProjectExtension = ".Tamborillo";
 // Ids are int32: once the largest has been issued, no fragment can be made.
 inline constexpr const char* kNoFragmentIdLeftText = "No more fragment numbers are left in this project.";
 
-// Whether loading reads the sound of fragments tied to a sample from its data
-// file. Without it (for showing what a project holds when a recording has
-// gone) those fragments have no frames and play as silence.
-enum class FragmentSound { Read, Skip };
+// What loading reads of the fragments' sound. Fragments left without it have
+// no frames and play as silence; the file is checked all the same.
+enum class FragmentSound {
+    Read, // every fragment's frames
+    // Inline frames only: no sample data file is opened (for showing what a
+    // project holds when a recording has gone).
+    Skip,
+    // No frames, but each fragment tied to a sample must find its beats in the
+    // sample's data file, refused as Read would refuse it (for showing what a
+    // project holds without its sound).
+    Check,
+    None, // no frames, and no sample data file opened
+};
 
 // A whole project: the fragment counter and the three containers. The windows
 // (or the command-line tool, or the player library) reach everything through it.

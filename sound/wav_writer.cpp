@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/bulk_memory.h"
 #include "platform/refusal.h"
 
 namespace {
@@ -71,7 +72,7 @@ CWavFileWriter::CWavFileWriter(const std::string& filePath, const CWavFileTexts&
                                CReplacingFile::Durability whenFinished)
     : texts(fileTexts), path(filePath), durability(whenFinished)
 {
-    block = std::make_unique_for_overwrite<std::int16_t[]>(kWriteBlock / 2);
+    block = ReusableBlock(kWriteBlock);
     out = CreateReplacing(path, texts.create, replacing);
     const auto header = OwnWavHeader(0);
     const char* failure = texts.riff;
@@ -99,7 +100,7 @@ void CWavFileWriter::Write(const void* bytes, std::size_t count)
         Written(count);
         return;
     }
-    auto* pending = reinterpret_cast<std::uint8_t*>(block.get());
+    auto* pending = static_cast<std::uint8_t*>(block.get());
     while (count > 0) {
         const std::size_t n = std::min(count, kWriteBlock - pendingBytes);
         std::memcpy(pending + pendingBytes, p, n);
@@ -137,7 +138,7 @@ std::int16_t* CWavFileWriter::Space(std::uint64_t frameCount)
             Fail(texts.write, error.Reason());
         }
     }
-    return block.get() + pendingBytes / 2;
+    return Frames() + pendingBytes / 2;
 }
 
 void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount)
@@ -146,7 +147,7 @@ void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount
     if (frameCount > kOwnWavMaxFrames - framesWritten) Fail(texts.write, "more than a WAV file can hold");
     framesWritten += frameCount;
     try {
-        if (frames == block.get() + pendingBytes / 2) {
+        if (frames == Frames() + pendingBytes / 2) {
             // Filled in place, in the space handed out.
             pendingBytes += std::size_t(frameCount) * 4;
             if (pendingBytes == kWriteBlock) Flush();

@@ -113,6 +113,7 @@ private:
     void Flush();
     // count bytes went to the file after those before them.
     void Written(std::size_t count);
+    std::int16_t* Frames() const { return static_cast<std::int16_t*>(block.get()); }
 
     const CWavFileTexts& texts;
     std::string path;
@@ -122,7 +123,9 @@ private:
     std::uint64_t framesWritten = 0;
     // Frames gather here and go to the file a mebibyte at a time: one write
     // per beat would be thousands of small system calls for a long render.
-    std::unique_ptr<std::int16_t[]> block;
+    // The block serves the next writer when this one goes, so that rendering
+    // again does not set up fresh pages.
+    std::shared_ptr<void> block;
     std::size_t pendingBytes = 0;
     std::uint64_t flushedBytes = kOwnWavHeaderSize; // where the next block lands
 };
