@@ -35,6 +35,8 @@ CChanges& CChanges::operator|=(const CChanges& other)
 
 void CCommandReport::Refused(const CRefusal& refusal) const
 {
+    // The user who stopped a long operation needs no box to say so.
+    if (refusal.Kind() == RefusalKind::Cancelled) return;
     ShowWarning(refusal.FullText().c_str());
 }
 

@@ -91,7 +91,8 @@ struct CChanges {
 class CCommandReport {
 public:
     virtual ~CCommandReport() = default;
-    // The refusal's text, its detail on a line of its own.
+    // The refusal's text, its detail on a line of its own; nothing for an
+    // operation the user cancelled.
     virtual void Refused(const CRefusal& refusal) const;
     // No memory for the command's work, with the command's own text.
     virtual void NoMemory(const char* text) const;

@@ -48,7 +48,10 @@ CChanges AddReversedCopy(CProject& project, int index)
 {
     if (!HasFragment(project, index)) return {};
     CEditStep step(project);
-    project.fragments.Append(project.fragments.ReversedCopy(*project.fragments.At(index)));
+    if (!RunCommand(kWarningReport, [&] {
+            project.fragments.Append(project.fragments.ReversedCopy(*project.fragments.At(index)));
+        }))
+        return CChanges::Refused();
     return CChanges::Fragments();
 }
 
@@ -56,7 +59,10 @@ CChanges AddInvertedCopy(CProject& project, int index)
 {
     if (!HasFragment(project, index)) return {};
     CEditStep step(project);
-    project.fragments.Append(project.fragments.InvertedCopy(*project.fragments.At(index)));
+    if (!RunCommand(kWarningReport, [&] {
+            project.fragments.Append(project.fragments.InvertedCopy(*project.fragments.At(index)));
+        }))
+        return CChanges::Refused();
     return CChanges::Fragments();
 }
 

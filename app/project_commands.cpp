@@ -15,6 +15,7 @@
 #include "platform/app_services.h"
 #include "platform/byte_stream.h"
 #include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/refusal.h"
 #include "sound/sound_output.h"
 
@@ -23,10 +24,13 @@ const CProjectOpenTexts kEditorOpenTexts = {kNotAProjectText, kInvalidProjectTex
 namespace {
 
 constexpr const char* kFilter = "Tamborillo files (*.Tamborillo)|*.Tamborillo||";
+// Begins the line of each recording still missing after the search, in the
+// refusal of a project that needs one.
+constexpr const char* kMissingLine = "missing: ";
 
 } // namespace
 
-void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound)
+void ReadProjectBytes(const std::string& path, const std::function<void(CByteStream&)>& read)
 {
     CFile file;
     try {
@@ -43,36 +47,33 @@ void ReadProjectFile(CProject& project, const std::string& path, FragmentSound s
     in.Read(magic, sizeof magic);
     if (std::memcmp(magic, kProjectMagic, sizeof kProjectMagic) != 0)
         throw CRefusal(kNotAProjectText, RefusalKind::NotAProject, path);
-    project.Load(in, sound);
+    read(in);
 }
 
-std::optional<CProjectHead> ReadProjectHead(const std::string& path)
+void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound, CDataFileSearch* search)
 {
-    try {
-        CFile file = CFile::OpenRead(path);
-        const std::vector<std::uint8_t> bytes = file.ReadAll();
-        if (bytes.size() < sizeof kProjectMagic ||
-            std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
-            return std::nullopt;
-        CSpanStream in(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic),
-                       kInvalidProjectText);
-        return ReadProjectHead(in);
-    } catch (const CFileError&) {
-        return std::nullopt;
-    } catch (const CRefusal&) {
-        return std::nullopt;
-    }
+    CDataFileSearch own(FolderOf(AbsolutePath(path)));
+    ReadProjectBytes(path, [&](CByteStream& in) { project.Load(in, sound, search ? search : &own); });
 }
 
-COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts)
+COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts,
+                            CDataFileSearch* search, FragmentSound sound)
 {
+    CDataFileSearch own(FolderOf(AbsolutePath(path)));
+    CDataFileSearch& used = search ? *search : own;
     std::string failure;
     COpenResult result;
     result.where = path;
-    try {
-        ReadProjectFile(project, path);
-        result.opened = true;
+    const auto told = [&]() -> COpenResult& {
+        result.moved = used.Moved();
+        result.missing = used.Missing();
+        result.skipped = used.Skipped();
         return result;
+    };
+    try {
+        ReadProjectFile(project, path, sound, &used);
+        result.opened = true;
+        return told();
     } catch (const CRefusal& refusal) {
         result.failure = refusal.Kind();
         if (!refusal.Detail().empty()) result.where = refusal.Detail();
@@ -83,10 +84,13 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
         case RefusalKind::TooBig:
             failure = texts.noMemory;
             break;
-        // The project is sound but for a recording that has moved or changed:
-        // the user must learn which one.
+        // The project is sound but for recordings that have moved or changed,
+        // and were not found: the user must learn which ones.
         case RefusalKind::SampleData:
             failure = refusal.FullText();
+            if (texts.listsMissing)
+                for (const CMissingDataFile& m : used.Missing())
+                    failure += std::string("\n") + kMissingLine + m.sample.dataPath;
             break;
         default:
             failure = texts.invalid;
@@ -103,16 +107,22 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
     if (texts.namesFile && result.failure != RefusalKind::SampleData) failure += "\n" + result.where;
     ShowWarning(failure.c_str());
     project.Clear();
-    return result;
+    return told();
+}
+
+std::vector<std::uint8_t> ProjectFileBytes(CProject& project)
+{
+    std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + sizeof kProjectMagic);
+    const std::vector<std::uint8_t> body = project.Save();
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
 }
 
 bool SaveProjectFile(CProject& project, const std::string& path)
 {
+    const CFileStatus there = FileStatus(path);
     try {
-        std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + sizeof kProjectMagic);
-        const std::vector<std::uint8_t> body = project.Save();
-        bytes.insert(bytes.end(), body.begin(), body.end());
-
+        const std::vector<std::uint8_t> bytes = ProjectFileBytes(project);
         // Written beside the old file and renamed over it only when complete, so
         // a failed save (a full disk) never destroys the project saved before.
         CReplacingFile file(path);
@@ -126,6 +136,13 @@ bool SaveProjectFile(CProject& project, const std::string& path)
         return true;
     } catch (const std::bad_alloc&) {
         ShowWarning(kSaveNoMemoryText);
+    } catch (const CFileError& error) {
+        // Which file, and what the system said (a read-only file system, a
+        // folder in the way), as a failed render says it.
+        const std::string detail =
+            path + ": " + error.Reason() +
+            (there.exists && there.regular ? "; the file there is unchanged." : "; nothing was written.");
+        ShowWarning((std::string(kSaveFailedText) + "\n" + detail).c_str());
     } catch (const std::exception&) {
         ShowWarning(kSaveFailedText);
     }
@@ -192,7 +209,7 @@ CChanges OnFileOpen(CProject& project, CSoundOutput* engine)
     request.mustExist = true;
     const auto path = AskFilePath(request);
     if (!path) return {};
-    return OpenNamedProject(project, nullptr, *path);
+    return OpenNamedProject(project, nullptr, ForceProjectExtension(*path));
 }
 
 CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::string& path)
@@ -200,7 +217,7 @@ CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::st
     if (engine) engine->Stop();
     if (project.history) project.history->Clear();
     // A file that cannot be opened leaves an empty project.
-    return Replaced(project, !OpenProjectFile(project, ForceProjectExtension(path)));
+    return Replaced(project, !OpenProjectFile(project, path));
 }
 
 CChanges OnFileSave(CProject& project, CSoundOutput* engine)

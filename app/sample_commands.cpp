@@ -53,20 +53,13 @@ CChanges ReloadSample(CProject& project, int slot, const std::string& path)
 {
     if (!project.slots.Sample(slot)) return {};
     CEditStep step(project); // the removal and the import are one edit
-    // Only once the file is known to import is the sample (with its grid, and
-    // the tie of its fragments) given up.
+    // The new sample is made first: a refusal leaves the slot, its grid and
+    // the tie of its fragments as they were.
     if (!RunCommand(
-            kWarningReport, [&] { project.slots.CheckImport(slot, path); }, kImportOutOfMemoryText))
+            kWarningReport, [&] { project.slots.ReloadSample(slot, path); }, kImportOutOfMemoryText))
         return CChanges::Refused();
-    project.slots.RemoveSample(slot);
     // Its fragments are inline now: drawn black, wherever they are shown.
-    const CChanges removed = CChanges::Replaced(slot) | CChanges::Fragments() | CChanges::Patterns();
-    if (ImportSample(project, slot, path).refused) {
-        // The file went away between the check and the import.
-        project.slots.selectedSlot = -1;
-        return removed | CChanges::Slots(-1);
-    }
-    return removed | CChanges::Slots(slot);
+    return CChanges::Replaced(slot) | CChanges::Fragments() | CChanges::Patterns() | CChanges::Slots(slot);
 }
 
 CChanges ResetSample(CProject& project, int slot)

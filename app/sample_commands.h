@@ -12,11 +12,12 @@ class CSoundOutput;
 
 // The commands of the sample slots and of the cutting window.
 
-// Imports a WAV file into an empty slot. A refusal of the import (its texts
+// Imports a recording into an empty slot (a format other than the project's
+// own converted into a side file). A refusal of the import (its texts
 // name the file) or no memory is reported, and the slot stays empty.
 CChanges ImportSample(CProject& project, int slot, const std::string& path,
                       const CCommandReport& report = kWarningReport);
-// The left click on an empty slot: asks for a WAV file with the open dialog,
+// The left click on an empty slot: asks for a recording with the open dialog,
 // imports it and selects the slot. Cancelling changes nothing.
 CChanges LoadSampleAsked(CProject& project, int slot);
 // Selects a slot (also the one selected already): the cutting window starts
@@ -26,8 +27,8 @@ CChanges SelectSlot(CProject& project, int slot);
 // fragments become inline) and selects no slot.
 CChanges RemoveSelectedSampleAsked(CProject& project);
 // Replaces the sample of a filled slot by a fresh import of the file at path,
-// as one edit. The file is checked first: when it would not import, the slot
-// stays as it was and the user is told why.
+// as one edit. The new sample is made first: when the file would not import,
+// the slot stays as it was and the user is told why.
 CChanges ReloadSample(CProject& project, int slot, const std::string& path);
 // The cutting window's reset: the slot's sample reloaded from the file it was
 // imported from, without its grid.

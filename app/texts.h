@@ -30,9 +30,11 @@ inline constexpr const char* kOpenQuestionText =
 inline constexpr const char* kClearFailedText =
     "An error - probably lack of memory - occured while trying to clear the program's data.";
 
-// The sample slots window. The filter names both letter cases: file names are
-// case-sensitive here.
-inline constexpr const char* kSoundFilesFilter = "Sound files (*.wav *.WAV)|*.wav;*.WAV||";
+// The sample slots window: the formats that come in, and any other file for
+// one named otherwise (the import says what it cannot read).
+inline constexpr const char* kSoundFilesFilter = "Sound files (*.wav *.aif *.aiff *.flac *.ogg *.opus "
+                                                 "*.mp3)|*.wav;*.aif;*.aiff;*.flac;*.ogg;*.opus;*.mp3|All "
+                                                 "files (*)|*||";
 inline constexpr const char* kSoundFilesExtension = "wav";
 inline constexpr const char* kImportOutOfMemoryText =
     "Out of memory. Please close other applications if possible.";

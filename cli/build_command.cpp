@@ -49,20 +49,6 @@ private:
     bool kept = false;
 };
 
-class CFatalUnwinding {
-public:
-    explicit CFatalUnwinding(CCliServices& cliServices) : services(cliServices)
-    {
-        services.SetFatalUnwinds(true);
-    }
-    ~CFatalUnwinding() { services.SetFatalUnwinds(false); }
-    CFatalUnwinding(const CFatalUnwinding&) = delete;
-    CFatalUnwinding& operator=(const CFatalUnwinding&) = delete;
-
-private:
-    CCliServices& services;
-};
-
 } // namespace
 
 int BuildCommand(const CBuildRequest& request, CCliContext& context)

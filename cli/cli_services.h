@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -23,11 +24,17 @@ std::string FillText(const char* text, std::initializer_list<std::string> values
 // no destructive step, and a script must never hang on one.
 class CCliServices : public CTerminalServices {
 public:
-    explicit CCliServices(std::ostream& errorStream) : err(errorStream) {}
+    explicit CCliServices(std::ostream& errorStream, bool errorIsTerminal = false)
+        : err(errorStream), errIsTerminal(errorIsTerminal)
+    {
+    }
 
     void Warning(const char* caption, const char* text) override;
     void Fatal(const char* caption, const char* text) override;
     bool Confirm(const char*, const char*) override { return false; }
+    // A progress line on a terminal only; on any stream, an interrupt (Ctrl-C)
+    // or a TERM cancels the operation, which then removes its unfinished file.
+    std::unique_ptr<CProgress> BeginProgress(const std::string& what) override;
 
     // Writes one report line as the reports do.
     void Report(const std::string& text);
@@ -40,6 +47,7 @@ public:
 
 private:
     std::ostream& err;
+    bool errIsTerminal;
     bool fatalUnwinds = false;
 };
 
@@ -65,4 +73,19 @@ public:
 private:
     CCliServices& services;
     bool tell;
+};
+
+// Fatal reports unwind as refusals for as long as it lives.
+class CFatalUnwinding {
+public:
+    explicit CFatalUnwinding(CCliServices& cliServices) : services(cliServices)
+    {
+        services.SetFatalUnwinds(true);
+    }
+    ~CFatalUnwinding() { services.SetFatalUnwinds(false); }
+    CFatalUnwinding(const CFatalUnwinding&) = delete;
+    CFatalUnwinding& operator=(const CFatalUnwinding&) = delete;
+
+private:
+    CCliServices& services;
 };

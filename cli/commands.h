@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/settings.h"
+#include "sound/audio_format.h"
 
 class CCliServices;
 
@@ -30,6 +31,15 @@ struct CRenderRequest {
     std::string outPath;
     CPatternChoice choice;
     CAmplification amplification;
+    CAudioFormat format;
+};
+
+struct CExportCommandRequest {
+    std::string projectPath;
+    std::string folder;
+    bool fragments = false, sfz = false, midi = false; // none given: all three
+    CAudioFormat format;
+    bool force = false;
 };
 
 struct CPlayRequest {
@@ -51,12 +61,23 @@ struct CBuildRequest {
     std::string outPath;
 };
 
+struct CCollectRequest {
+    std::string projectPath;
+    std::string folder;
+};
+
 struct CRetimeRequest {
     std::string wavPath;
     std::int32_t startMark = 0;
     std::int32_t endMark = 0;
     std::int32_t beats = 1;
     std::int32_t beatLength = 1;
+    bool keepPitch = false; // stretch keeping the pitch, not the classic re-timing
+};
+
+struct CDetectRequest {
+    std::string wavPath;
+    bool json = false;
 };
 
 // Each returns the exit status: 0 done, 1 failed (reported on err).
@@ -65,3 +86,6 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context);
 int InfoCommand(const CInfoRequest& request, CCliContext& context);
 int RetimeCommand(const CRetimeRequest& request, CCliContext& context);
 int BuildCommand(const CBuildRequest& request, CCliContext& context);
+int ExportCommand(const CExportCommandRequest& request, CCliContext& context);
+int CollectCommand(const CCollectRequest& request, CCliContext& context);
+int DetectCommand(const CDetectRequest& request, CCliContext& context);

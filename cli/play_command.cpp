@@ -9,6 +9,7 @@
 
 #include "app/pattern_commands.h"
 #include "cli/cli_project.h"
+#include "cli/cli_services.h"
 #include "cli/commands.h"
 #include "platform/portaudio_device.h"
 #include "platform/task_queue.h"
@@ -34,7 +35,7 @@ public:
         pthread_sigmask(SIG_BLOCK, &signals, &oldMask);
         waiter = std::thread([this] {
             for (int taken = 0; sigwait(&signals, &taken) == 0 && taken != SIGUSR1;) {
-                requested.store(true);
+                requested.store(taken);
                 queue.Wake();
             }
         });
@@ -53,25 +54,32 @@ public:
     CStopSignals(const CStopSignals&) = delete;
     CStopSignals& operator=(const CStopSignals&) = delete;
 
-    bool Requested() const { return requested.load(); }
+    // The signal that asked for the stop; 0 while none has.
+    int Requested() const { return requested.load(); }
 
 private:
     CTaskQueue& queue;
     sigset_t signals{};
     sigset_t oldMask{};
-    std::atomic<bool> requested{false};
+    std::atomic<int> requested{0};
     std::thread waiter;
 };
 
+// The engine's word for a lost device promises that the next play reaches it
+// again; the tool has no next play, it ends.
+constexpr const char* kPlayDeviceLostText =
+    "The sound output stopped working (the sound server may have gone away), so the music has stopped.";
+
 // Forwards to the real device and counts the buffers it hands back: each one is
 // a beat that has been played, which is all the tool needs to show where the
-// music is.
+// music is. A device that stops working is the tool's to report, not the
+// engine's: the tool then ends.
 class CNoticeCountingDevice : public CSoundDevice {
 public:
-    explicit CNoticeCountingDevice(CSoundDevice& real) : device(real) {}
+    CNoticeCountingDevice(CSoundDevice& real, CTaskQueue& ownerQueue) : device(real), queue(ownerQueue) {}
 
     [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target,
-                                    DeviceLostTarget lost = {}) override
+                                    DeviceLostTarget = {}) override
     {
         return device.Open(
             format,
@@ -79,7 +87,10 @@ public:
                 returned.fetch_add(1, std::memory_order_relaxed);
                 target(header);
             },
-            std::move(lost));
+            [this] {
+                lost.store(true);
+                queue.Wake();
+            });
     }
     [[nodiscard]] DeviceResult Close() override { return device.Close(); }
     bool IsOpen() const override { return device.IsOpen(); }
@@ -89,10 +100,13 @@ public:
     [[nodiscard]] DeviceResult Reset() override { return device.Reset(); }
 
     std::int64_t Returned() const { return returned.load(std::memory_order_relaxed); }
+    bool Lost() const { return lost.load(); }
 
 private:
     CSoundDevice& device;
+    CTaskQueue& queue;
     std::atomic<std::int64_t> returned{0}; // bumped on the device's notice thread
+    std::atomic<bool> lost{false};
 };
 
 } // namespace
@@ -110,7 +124,7 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
     // device outlives the engine, which closes it.
     CTaskQueue queue;
     CPortAudioDevice portAudio;
-    CNoticeCountingDevice device(portAudio);
+    CNoticeCountingDevice device(portAudio, queue);
     CStopSignals signals(queue);
     CSoundOutput engine(device, queue.Poster(), amplification);
     PlayPatterns(engine, patterns);
@@ -126,10 +140,9 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
 
     // The stream ends by itself once every pattern has finished and the last
     // queued buffers have come back.
-    bool stopped = false;
-    while (engine.IsPlaying() || engine.RingPrepared()) {
-        if (signals.Requested()) {
-            stopped = true;
+    int stopSignal = 0;
+    while ((engine.IsPlaying() || engine.RingPrepared()) && !device.Lost()) {
+        if ((stopSignal = signals.Requested()) != 0) {
             engine.Stop();
             break;
         }
@@ -137,15 +150,19 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
         show("Playing", false);
     }
     // A stop hands every queued buffer back; wait for them (briefly: a device
-    // that never answers must not keep the tool from ending).
+    // that never answers must not keep the tool from ending). A lost device
+    // hands nothing back until the engine closes it.
     for (auto deadline = std::chrono::steady_clock::now() + 2s;
-         engine.RingPrepared() && std::chrono::steady_clock::now() < deadline;)
+         !device.Lost() && engine.RingPrepared() && std::chrono::steady_clock::now() < deadline;)
         queue.RunFor(20ms);
-    if (stopped) show("Stopped at", true);
+    if (stopSignal) show("Stopped at", true);
     if (context.errIsTerminal && shownBeat >= 0) context.err << '\n' << std::flush;
-    // The engine has said that the sound output went away; the music did not
-    // play to its end, so the command failed.
-    if (engine.DeviceLost()) return 1;
-    // Stopping with Ctrl-C is what the user asked for, not a failure: exit 0.
-    return 0;
+    // The music did not play to its end, so the command failed.
+    if (device.Lost()) {
+        context.services.Report(kPlayDeviceLostText);
+        return 1;
+    }
+    // Stopped as the user asked: the status a shell expects of a program a
+    // signal ended, 130 for Ctrl-C.
+    return stopSignal ? 128 + stopSignal : 0;
 }

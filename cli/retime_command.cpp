@@ -3,6 +3,7 @@
 #include "cli/cli_services.h"
 #include "cli/commands.h"
 #include "model/project.h"
+#include "model/retime_mode.h"
 
 int RetimeCommand(const CRetimeRequest& request, CCliContext& context)
 {
@@ -14,6 +15,7 @@ int RetimeCommand(const CRetimeRequest& request, CCliContext& context)
     const CCliReport report(context.services);
     if (ImportSample(project, kSlot, request.wavPath, report).refused) return 1;
     project.slots.beatLength = request.beatLength;
+    project.slots.retimer = RetimerFor(request.keepPitch ? RetimeMode::KeepPitch : RetimeMode::Classic);
     if (ApplyGrid(project, kSlot, request.startMark, request.endMark, request.beats, report).refused)
         return 1;
     context.out << project.slots.Sample(kSlot)->dataPath << '\n';

@@ -28,6 +28,12 @@ namespace {
 // after this long anyway.
 constexpr int kExposeWaitMilliseconds = 2000;
 
+// The desktop entry the window belongs to (Wayland's app id) and the class of
+// its X11 WM_CLASS, which the entry names as StartupWMClass: docks match the
+// window to the entry and its icon by these.
+constexpr const char* kDesktopEntryName = "tamborillo";
+constexpr const char* kWindowClass = "Tamborillo";
+
 QIcon ProgramIcon()
 {
     QPixmap pixmap;
@@ -58,6 +64,8 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
     project.history = &history;
     icon = ProgramIcon();
     setWindowIcon(icon);
+    setApplicationName(kWindowClass);
+    setDesktopFileName(kDesktopEntryName);
 }
 
 CEditorApp::~CEditorApp()
@@ -162,6 +170,7 @@ void CEditorApp::OpenFromCommandLine(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     services.SetLastFolder(QFileInfo(absolute).absolutePath());
+    // Exactly the file named: the extension rule is the dialogs', for names typed there.
     Show(OpenNamedProject(project, engine.get(), QFile::encodeName(absolute).toStdString()));
 }
 

@@ -34,6 +34,9 @@ public:
     {
     }
 
+    // count samples whose values the caller writes at once.
+    static CFrames ForOverwrite(std::size_t count) { return CFrames(Allocate(count), count); }
+
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
 

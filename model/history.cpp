@@ -7,10 +7,10 @@
 
 namespace {
 
-bool SameSample(const std::optional<CSample>& a, const std::optional<CSample>& b)
+bool SameSample(const std::optional<CSample>& kept, const CSample* a)
 {
-    if (!a || !b) return !a && !b;
-    return a->Record() == b->Record();
+    if (!kept || !a) return !kept && !a;
+    return kept->Record() == a->Record();
 }
 
 bool SameFragment(const CFragment& a, const CFragment& b)
@@ -19,9 +19,26 @@ bool SameFragment(const CFragment& a, const CFragment& b)
            a.firstBeat == b.firstBeat && (a.frames.SharesBlockWith(b.frames) || a.frames == b.frames);
 }
 
+// The pattern's arrays: those of a neighbour's pattern near its index when
+// they are the same, else a copy.
+std::shared_ptr<const CPatternArrays> ArraysOf(const CPattern& pattern, std::size_t index,
+                                               std::initializer_list<const CProjectState*> neighbours)
+{
+    for (const CProjectState* neighbour : neighbours) {
+        if (!neighbour) continue;
+        for (const std::size_t at : {index, index - 1, index + 1}) {
+            if (at >= neighbour->patterns.size()) continue; // index - 1 of 0 wraps round
+            const auto& arrays = neighbour->patterns[at].arrays;
+            if (pattern.HasArrays(*arrays)) return arrays;
+        }
+    }
+    return std::make_shared<const CPatternArrays>(pattern.Arrangement());
+}
+
 } // namespace
 
-CProjectState CProjectState::Of(const CProject& project)
+CProjectState CProjectState::Of(const CProject& project,
+                                std::initializer_list<const CProjectState*> neighbours)
 {
     CProjectState state;
     state.fragmentCounter = project.fragmentCounter;
@@ -37,8 +54,11 @@ CProjectState CProjectState::Of(const CProject& project)
     state.fragments.reserve(std::size_t(project.fragments.Count()));
     for (int i = 0; i < project.fragments.Count(); ++i)
         state.fragments.push_back(*project.fragments.At(i)); // shares the sound
-    for (const auto& p : project.patterns.patterns)
-        state.patterns.push_back({p->groupNumber, p->Arrangement()});
+    state.patterns.reserve(project.patterns.patterns.size());
+    for (std::size_t i = 0; i < project.patterns.patterns.size(); ++i) {
+        const CPattern& p = *project.patterns.patterns[i];
+        state.patterns.push_back({p.groupNumber, ArraysOf(p, i, neighbours)});
+    }
     state.barLength = project.patterns.barLength;
     state.currentPattern = project.patterns.currentPattern;
     return state;
@@ -49,10 +69,9 @@ CSlotSet CProjectState::RestoreInto(CProject& project) const
     CSlotSet replaced;
     project.fragmentCounter = fragmentCounter;
     project.slots.beatLength = beatLength;
-    const CProjectState now = Of(project);
     for (int i = 0; i < kSlotCount; ++i) {
         const auto& kept = samples[std::size_t(i)];
-        if (SameSample(now.samples[std::size_t(i)], kept)) continue; // its label picture can stay
+        if (SameSample(kept, project.slots.Sample(i))) continue; // its label picture can stay
         project.slots.slots[std::size_t(i)] = kept ? std::make_unique<CSample>(*kept) : nullptr;
         replaced.set(std::size_t(i));
     }
@@ -67,7 +86,7 @@ CSlotSet CProjectState::RestoreInto(CProject& project) const
     for (const CPatternState& p : patterns) {
         auto pattern = std::make_unique<CPattern>(project);
         pattern->groupNumber = p.groupNumber;
-        pattern->SetArrangement(p.arrays);
+        pattern->SetArrangement(*p.arrays);
         project.patterns.patterns.push_back(std::move(pattern));
     }
     project.patterns.barLength = barLength;
@@ -75,16 +94,21 @@ CSlotSet CProjectState::RestoreInto(CProject& project) const
     return replaced;
 }
 
-bool CProjectState::SameAs(const CProjectState& other) const
+bool CProjectState::SameAs(const CProject& project) const
 {
-    if (fragmentCounter != other.fragmentCounter || beatLength != other.beatLength ||
-        barLength != other.barLength || currentPattern != other.currentPattern ||
-        patterns != other.patterns || fragments.size() != other.fragments.size())
+    const CPatternList& list = project.patterns;
+    if (fragmentCounter != project.fragmentCounter || beatLength != project.slots.beatLength ||
+        barLength != list.barLength || currentPattern != list.currentPattern ||
+        patterns.size() != list.patterns.size() || fragments.size() != std::size_t(project.fragments.Count()))
         return false;
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        if (!SameSample(samples[i], other.samples[i])) return false;
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        if (patterns[i].groupNumber != list.patterns[i]->groupNumber ||
+            !list.patterns[i]->HasArrays(*patterns[i].arrays))
+            return false;
+    for (int i = 0; i < kSlotCount; ++i)
+        if (!SameSample(samples[std::size_t(i)], project.slots.Sample(i))) return false;
     for (std::size_t i = 0; i < fragments.size(); ++i)
-        if (!SameFragment(fragments[i], other.fragments[i])) return false;
+        if (!SameFragment(fragments[i], *project.fragments.At(int(i)))) return false;
     return true;
 }
 
@@ -107,7 +131,10 @@ CEditHistory::~CEditHistory()
 
 void CEditHistory::Begin()
 {
-    if (depth++ == 0) begun = CProjectState::Of(project);
+    // The project is most like the steps on either side of it.
+    if (depth++ == 0)
+        begun = CProjectState::Of(
+            project, {undo.empty() ? nullptr : &undo.back(), redo.empty() ? nullptr : &redo.back()});
 }
 
 void CEditHistory::End()
@@ -116,7 +143,7 @@ void CEditHistory::End()
     CProjectState before = std::move(*begun);
     begun.reset();
     depth = 0;
-    if (before.SameAs(CProjectState::Of(project))) {
+    if (before.SameAs(project)) {
         DeleteSideFilesOf(before);
         return;
     }
@@ -140,7 +167,7 @@ bool CEditHistory::Undo(CSlotSet* replaced)
     if (undo.empty()) return false;
     begun.reset();
     depth = 0;
-    redo.push_back(CProjectState::Of(project));
+    redo.push_back(CProjectState::Of(project, {&undo.back()}));
     const CSlotSet restored = undo.back().RestoreInto(project);
     if (replaced) *replaced = restored;
     undo.pop_back();
@@ -152,7 +179,7 @@ bool CEditHistory::Redo(CSlotSet* replaced)
     if (redo.empty()) return false;
     begun.reset();
     depth = 0;
-    undo.push_back(CProjectState::Of(project));
+    undo.push_back(CProjectState::Of(project, {&redo.back()}));
     const CSlotSet restored = redo.back().RestoreInto(project);
     if (replaced) *replaced = restored;
     redo.pop_back();

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,12 +19,12 @@ class CProject;
 
 // Everything a project holds that an edit can change, as a step of the undo
 // history keeps it: what the project file holds, with the fragments' sound
-// shared with the project, never copied (see CFrames).
+// shared with the project, never copied (see CFrames), and each pattern's
+// arrays shared with the steps next to it for as long as they are the same.
 struct CProjectState {
     struct CPatternState {
         std::int32_t groupNumber = 1;
-        CPatternArrays arrays;
-        bool operator==(const CPatternState&) const = default;
+        std::shared_ptr<const CPatternArrays> arrays; // never null
     };
 
     std::int32_t fragmentCounter = 0;
@@ -33,14 +35,18 @@ struct CProjectState {
     std::int32_t barLength = 4;
     std::int32_t currentPattern = 0;
 
-    static CProjectState Of(const CProject& project);
+    // The project's state. A pattern whose arrays are those of a pattern of a
+    // neighbouring state (at its index, or one to either side, as after a
+    // pattern was inserted or deleted) shares them; only the others are copied.
+    static CProjectState Of(const CProject& project,
+                            std::initializer_list<const CProjectState*> neighbours = {});
     // Puts the project in this state; the engine must not be playing it.
     // Returns the slots whose sample it replaced (put in, taken out or
     // exchanged).
     CSlotSet RestoreInto(CProject& project) const;
-    // The same project contents (fragments the same when their fields are and
-    // their sound is the same block).
-    bool SameAs(const CProjectState& other) const;
+    // The project holds the same contents (fragments the same when their
+    // fields are and their sound is the same block).
+    bool SameAs(const CProject& project) const;
     // True when a sample of this state has its sound in the file at path.
     bool NamesDataFile(const std::string& path) const;
 };

@@ -18,9 +18,10 @@ constexpr int kTrackCount = 4;
 // a fragment's picture) gives a beat this many columns.
 constexpr int kBeatColumns = 32;
 
-// The editable arrays of a pattern, as a value: what a project file and a
-// step of the undo history keep of it besides its group number, and what a
-// drag that is cancelled puts back.
+// The editable arrays of a pattern, as a value: what a project file keeps of
+// it besides its group number, what a drag that is cancelled puts back, what
+// the preview snapshot holds, and what a step of the undo history keeps
+// (shared between steps while it does not change).
 struct CPatternArrays {
     using Track = std::vector<std::int32_t>;
 
@@ -47,9 +48,14 @@ template <typename Arrays, typename Visit> void VisitPatternArrays(Arrays& array
 
 // An arrangement of fragments on a row of beats, with loop marks on four tracks.
 // The engine takes it one beat at a time through NextBuffer.
+//
+// Edit the arrays through the operations below: playing looks up flags and
+// the starts of fragments in an index that they keep up to date. A direct
+// write to the arrays (a reader fills them) is seen by playback from the next
+// Rewind.
 class CPattern : public CSoundSource, public CPatternArrays {
 public:
-    explicit CPattern(CProject& owner) : project(owner) {}
+    explicit CPattern(CProject& owner);
 
     CProject& Project() const { return project; }
 
@@ -77,7 +83,9 @@ public:
     // from the preview snapshot, which every drawing of a drag takes anew.
     using CArrangement = CPatternArrays;
     const CArrangement& Arrangement() const { return *this; }
-    void SetArrangement(CArrangement arrangement) { CPatternArrays::operator=(std::move(arrangement)); }
+    void SetArrangement(CArrangement arrangement);
+    // Whether the arrays are these.
+    bool HasArrays(const CPatternArrays& arrays) const { return Arrangement() == arrays; }
 
     // The first beat of the fragment that covers beat (walking back over its
     // continuation entries).
@@ -108,8 +116,28 @@ public:
     std::int32_t HandedOutBeat(std::int64_t serial) const;
 
 private:
+    // What playing looks up, made from the arrays as they stood at an edit:
+    // the beats at which each track has a flag, and the first beat of each run
+    // of continuation entries, both in order.
+    struct CPlayIndex {
+        std::array<std::vector<std::int32_t>, kTrackCount> flagBeats;
+        std::vector<std::int32_t> runStarts;
+        std::uint64_t stamp = 0; // of the arrays it was made from; 0 for none
+    };
+
+    // Every edit gives the arrays a stamp no other arrays have had.
+    void Edited();
+    const CPlayIndex& PlayIndex();
+    // The nearest beat at or before beat at which the track has a flag; -1 for none.
+    std::int32_t NearestFlag(int track, std::int32_t beat);
+    // FragmentStart through the index.
+    std::int32_t PlayedFragmentStart(std::int32_t beat);
+
     CProject& project;
     std::unique_ptr<CArrangement> snapshot;
+    std::uint64_t snapshotStamp = 0;
+    std::uint64_t stamp;
+    CPlayIndex playIndex;
     std::array<std::int32_t, kHandedOutKept> handedOut{};
     std::int64_t handedOutCount = 0;
 };

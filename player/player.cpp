@@ -25,6 +25,10 @@ namespace {
 const CProjectOpenTexts kPlayerOpenTexts = {kPlayerNotAProjectText, kInvalidProjectText, kOpenNoMemoryText,
                                             true};
 
+// qvLoad given a null or an empty path: there is no file to name, nor a reason.
+constexpr const char* kNoFileNamedText =
+    "No project file was named (qvLoad was given no path), so none was opened.";
+
 // Unwinds the task in which the library's fatal report was shown.
 struct CFatalStop {};
 
@@ -134,8 +138,12 @@ int CPlayer::Load(const char* path)
         engine->Stop();
         // Read into a project of its own: a failed load (reported as a warning)
         // leaves the host the music it had, and the library usable.
+        if (!path || !*path) {
+            ShowWarning(kNoFileNamedText);
+            return;
+        }
         auto loaded = std::make_unique<CProject>();
-        if (!OpenProjectFile(*loaded, path ? path : "", kPlayerOpenTexts)) return;
+        if (!OpenProjectFile(*loaded, path, kPlayerOpenTexts)) return;
         project = std::move(loaded);
         result = 1;
     });

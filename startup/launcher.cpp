@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -49,19 +50,36 @@ bool StartEditor(const QString& program, const QStringList& arguments)
     return QProcess::startDetached(program, arguments, QDir::currentPath());
 }
 
-int RunLauncher(QApplication& app, const QString& editorProgram, const QStringList& arguments)
+namespace {
+
+// Below the fixed text, which speaks of the current directory: where the
+// launcher really looked.
+constexpr const char* kLookedInText = "Looked for in: ";
+
+} // namespace
+
+QString LoadingErrorText(const QString& editorProgram)
+{
+    return QString(kLoadingErrorText) + '\n' + kLookedInText + QFileInfo(editorProgram).absolutePath();
+}
+
+int RunLauncher(QApplication& app, const QString& editorProgram, const QStringList& project)
 {
     // Read and checked as the editor does; the pictures carry their own colours.
     const CGlobalPalette palette = CreateGlobalPalette();
     (void)palette;
 
     // The window, and with it the marker, exists before the editor starts, so
-    // the editor's first look finds it; it is shown only once the editor is on
-    // its way, so that a failed start shows nothing but its box.
+    // the editor's first look finds it; it is shown (and its four seconds
+    // begin) only once the editor is on its way, so that a failed start shows
+    // nothing but its box.
     CStartUpWnd window;
+    // After "--" a project whose name begins with a dash is still a project.
+    const QStringList arguments = project.isEmpty() ? QStringList() : QStringList{"--"} + project;
     if (!StartEditor(editorProgram, arguments)) {
         window.Abandon();
-        QMessageBox box(QMessageBox::Warning, kLoadingErrorCaption, kLoadingErrorText, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Warning, kLoadingErrorCaption, LoadingErrorText(editorProgram),
+                        QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();
         return 1;

@@ -52,10 +52,9 @@ TEST_F(DialogsTest, PreferencesOpenWithTheStoredSettings)
                 // Greyed under Automatic, and greyed radios keep their check.
                 EXPECT_EQ(d->LevelRadio(i)->isEnabled(), c.mode == 1) << "level radio " << i;
             }
-            // The focus comes with the dialog's activation, which a loaded
-            // machine may deliver after the script's first look.
-            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }));
-            EXPECT_EQ(QApplication::focusWidget(), d->findChild<QPushButton*>("IDOK"));
+            // The dialog's own focus child: the application's focus arrives
+            // only with the activation, which a loaded machine delivers late.
+            EXPECT_EQ(d->focusWidget(), d->findChild<QPushButton*>("IDOK"));
             PressKey(modal, Qt::Key_Escape);
         });
         app->OnPreferences();

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// A build without Rubber Band: keeping the pitch is refused, saying why.
+#include "platform/refusal.h"
+#include "sound/pitch_stretch.h"
+
+namespace {
+
+const char* const kNoStretcherText = "This build cannot keep the pitch when it re-times: it was made without "
+                                     "Rubber Band (the build option TAMBORILLO_RUBBERBAND).";
+
+} // namespace
+
+bool KeepPitchAvailable()
+{
+    return false;
+}
+
+void StretchKeepingPitch(std::span<const std::int16_t>, std::int32_t, std::int32_t, std::int32_t,
+                         std::span<std::int16_t>)
+{
+    throw CRefusal(kNoStretcherText);
+}
