@@ -13,6 +13,7 @@
 #include "model/project.h"
 #include "platform/app_services.h"
 #include "platform/file.h"
+#include "platform/frame_rate.h"
 #include "platform/refusal.h"
 #include "sound/audio_file.h"
 #include "sound/rendered_data_file.h"
@@ -237,7 +238,7 @@ CMidiSong PatternsMidi(const CProject& project, const std::vector<CPattern*>& pa
                        const std::vector<std::string>& trackNames)
 {
     const std::int32_t beatLength = project.BeatLength();
-    const double microseconds = std::round(double(beatLength) * 1e6 / 44100.0);
+    const double microseconds = std::round(double(beatLength) * 1e6 / kFramesPerSecond);
     if (beatLength < 1 || microseconds > double(kMidiMaxBeatMicroseconds))
         throw CRefusal(kMidiTempoTooSlowText);
     CheckRenderLength(patterns, beatLength);

@@ -9,6 +9,7 @@
 #include "model/texts.h"
 #include "platform/app_services.h"
 #include "platform/file.h"
+#include "platform/frame_rate.h"
 #include "platform/refusal.h"
 #include "sound/conversion.h"
 #include "sound/sound_file.h"
@@ -33,7 +34,7 @@ constexpr const char* kChannelsNoteText = " channels; Tamborillo takes the first
 bool IsOwnFormat(const CWavHeader& header)
 {
     return header.formatTag == 1 && header.channels == 2 && header.bitsPerSample == 16 &&
-           header.samplesPerSec == std::uint32_t(kOwnRate);
+           header.samplesPerSec == std::uint32_t(kFramesPerSecond);
 }
 
 // Refuses what the file's frames would make too long for a side file, or too
@@ -42,7 +43,7 @@ void CheckLength(const CSoundFileFormat& format, const std::string& path)
 {
     if (format.frames < 0) return; // the conversion finds out
     if (format.frames < 2) Refuse(kCorruptWavText, path, kTooFewFramesDetail);
-    const double frames = double(format.frames) * kOwnRate / format.rate;
+    const double frames = double(format.frames) * kFramesPerSecond / format.rate;
     if (frames > double(kOwnWavMaxFrames)) throw CRefusal(kRecordingTooLongText, RefusalKind::TooBig, path);
 }
 

@@ -12,6 +12,7 @@
 #include "model/side_file.h"
 #include "model/texts.h"
 #include "platform/file.h"
+#include "platform/frame_rate.h"
 #include "platform/refusal.h"
 #include "sound/wav_writer.h"
 
@@ -55,7 +56,7 @@ CFrames Fitted(const CFrames& frames, std::size_t samples)
 
 double BpmOf(std::int32_t beatLength)
 {
-    return beatLength > 0 ? 60.0 * 44100.0 / double(beatLength) : 0.0;
+    return beatLength > 0 ? 60.0 * kFramesPerSecond / double(beatLength) : 0.0;
 }
 
 std::string BpmText(std::int32_t beatLength)
@@ -72,7 +73,7 @@ std::string BpmText(std::int32_t beatLength)
 std::optional<std::int32_t> BeatLengthForBpm(double bpm)
 {
     if (!(bpm > 0) || !std::isfinite(bpm)) return std::nullopt;
-    const double frames = std::round(60.0 * 44100.0 / bpm);
+    const double frames = std::round(60.0 * kFramesPerSecond / bpm);
     if (!(frames >= 1) || frames > double(kMaxBeatLength)) return std::nullopt;
     return std::int32_t(frames);
 }

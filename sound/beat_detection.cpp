@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/frame_rate.h"
 #include "platform/refusal.h"
 #include "sound/hit_analysis.h"
 
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kRate = kFramesPerSecond;
 constexpr double kMinBpm = 50, kMaxBpm = 200; // the beat lies in this range
 constexpr double kFinestBpm = 480;            // the finest subdivision tried
 constexpr std::size_t kMinHits = 3;

@@ -7,6 +7,7 @@
 
 #include <soxr.h>
 
+#include "platform/frame_rate.h"
 #include "platform/progress.h"
 #include "sound/sound_file.h"
 #include "sound/wav_writer.h"
@@ -127,7 +128,7 @@ public:
         // the library's own SOXR_* environment variables choose otherwise.
         const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
         soxr_error_t error = nullptr;
-        resampler = soxr_create(double(rate), double(kOwnRate), 2, &error, &io, &quality, &runtime);
+        resampler = soxr_create(double(rate), double(kFramesPerSecond), 2, &error, &io, &quality, &runtime);
         if (!resampler || error)
             throw CSoundFileError(std::string("resampling: ") + (error ? error : "failed"));
     }
@@ -168,7 +169,7 @@ std::uint64_t ConvertThroughFloats(CSoundFileReader& in, CFrameOutput& out, CPro
     const auto samples = std::make_unique_for_overwrite<float[]>(block * std::size_t(format.channels));
     const auto stereo = std::make_unique_for_overwrite<float[]>(2 * block);
     std::unique_ptr<CResampler> resampler;
-    if (format.rate != kOwnRate) resampler = std::make_unique<CResampler>(format.rate);
+    if (format.rate != kFramesPerSecond) resampler = std::make_unique<CResampler>(format.rate);
     CDither dither;
     std::uint64_t read = 0;
     while (const std::size_t frames = in.ReadFloat(samples.get(), block)) {
@@ -194,6 +195,6 @@ std::uint64_t ConvertRecording(CSoundFileReader& in, CWavFileWriter& out, CProgr
 {
     CFrameOutput frames(out);
     const CSoundFileFormat& format = in.Format();
-    if (format.wholeSixteenBits && format.rate == kOwnRate) return CopyExactly(in, frames, progress);
+    if (format.wholeSixteenBits && format.rate == kFramesPerSecond) return CopyExactly(in, frames, progress);
     return ConvertThroughFloats(in, frames, progress);
 }

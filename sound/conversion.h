@@ -19,6 +19,3 @@ class CWavFileWriter;
 // unfinished writer removes its file). Throws CSoundFileError when the
 // recording turns out to be damaged. Returns the frames written.
 std::uint64_t ConvertRecording(CSoundFileReader& in, CWavFileWriter& out, CProgress* progress);
-
-// The sample rate every recording is brought to.
-inline constexpr int kOwnRate = 44100;

@@ -7,6 +7,7 @@
 
 #include <rubberband/RubberBandStretcher.h>
 
+#include "platform/frame_rate.h"
 #include "sound/pitch_stretch.h"
 
 // The stretcher keeps the pitch, but it places each point of the sound only
@@ -198,7 +199,8 @@ void StretchKeepingPitch(std::span<const std::int16_t> source, std::int32_t firs
 
     CBeatSource beatSource(source, firstFrame, framesPerBeat, beats);
     const std::size_t inFrames = beatSource.Frames();
-    RubberBandStretcher stretcher(44100, kChannels, std::make_shared<CSilentLog>(), kOptions, ratio);
+    RubberBandStretcher stretcher(kFramesPerSecond, kChannels, std::make_shared<CSilentLog>(), kOptions,
+                                  ratio);
     stretcher.setExpectedInputDuration(inFrames);
     stretcher.setMaxProcessSize(kChunk);
     for (std::size_t at = 0; at < inFrames; at += kChunk) {

@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include "platform/file.h"
+#include "platform/frame_rate.h"
 #include "sound/wav_reader.h"
 
 namespace {
@@ -178,7 +179,7 @@ CSoundFileReader::CSoundFileReader(const std::string& path)
     format.wholeSixteenBits = std::find(std::begin(kSixteenBitsOrFewer), std::end(kSixteenBitsOrFewer),
                                         encoding) != std::end(kSixteenBitsOrFewer);
     format.plainSixteenBitStereo = container == SF_FORMAT_WAV && encoding == SF_FORMAT_PCM_16 &&
-                                   format.channels == 2 && format.rate == 44100;
+                                   format.channels == 2 && format.rate == kFramesPerSecond;
     // Float files are scaled as they are, however loud; integers to -1..1.
     sf_command(state->file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
 }
