@@ -24,9 +24,6 @@ const CProjectOpenTexts kEditorOpenTexts = {kNotAProjectText, kInvalidProjectTex
 namespace {
 
 constexpr const char* kFilter = "Tamborillo files (*.Tamborillo)|*.Tamborillo||";
-// Begins the line of each recording still missing after the search, in the
-// refusal of a project that needs one.
-constexpr const char* kMissingLine = "missing: ";
 
 } // namespace
 
@@ -90,7 +87,7 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
             failure = refusal.FullText();
             if (texts.listsMissing)
                 for (const CMissingDataFile& m : used.Missing())
-                    failure += std::string("\n") + kMissingLine + m.sample.dataPath;
+                    failure += std::string("\n") + kMissingRecordingLine + m.sample.dataPath;
             break;
         default:
             failure = texts.invalid;

@@ -53,3 +53,24 @@ inline constexpr const char* kDropTooManyText =
 inline constexpr const char* kDeleteFragmentQuestionText =
     "When you delete a fragment, there's no way to retrieve it except for re-cutting it from the original "
     "sample.\n\nAre you sure you want to delete this fragment?";
+
+// The export of fragments, an instrument and MIDI files; the detail line of a
+// failed write names the file and the reason.
+inline constexpr const char* kExportCreateText = "Couldn't create an exported file.";
+inline constexpr const char* kExportWriteText = "Problem in writing an exported file. Check disk space.";
+inline constexpr const char* kExportCloseText = "Problem in closing an exported file. Check disk space.";
+inline constexpr const char* kExportPlaceText = "Problem in putting the exported files in place.";
+inline constexpr const char* kExportNoBeatLengthText =
+    "The project has no beat length yet, so there is nothing to export. Give a sample a beat grid first.";
+inline constexpr const char* kExportNoFragmentsText =
+    "The project has no fragments, so there is nothing to export.";
+inline constexpr const char* kExportNoFolderText = "The folder to export into is not there.";
+inline constexpr const char* kExportWouldReplaceText =
+    "The folder already holds files that the export would replace.";
+inline constexpr const char* kExportCancelledText = "The export was stopped; nothing was written.";
+inline constexpr const char* kMidiTempoTooSlowText =
+    "The project's tempo is too slow for a MIDI file, which cannot hold a beat of more than 16.7 seconds.";
+
+// Begins the line of each recording still missing after the search, in the
+// refusal of a project that needs one.
+inline constexpr const char* kMissingRecordingLine = "missing: ";

@@ -17,7 +17,7 @@ extern const CReportTexts kCliReportTexts;
 // written as \xNN: a crafted path must not send commands to the terminal.
 std::string Printable(const std::string& text, bool keepLineBreaks = false);
 
-// A text of platform/texts.h with {0}, {1}, ... replaced by the values.
+// A fixed text with {0}, {1}, ... replaced by the values.
 std::string FillText(const char* text, std::initializer_list<std::string> values);
 
 // Reports to the tool's error stream. Questions are never asked: the tool runs

@@ -4,16 +4,10 @@
 #include <string>
 
 #include "cli/cli_services.h"
+#include "cli/texts.h"
 #include "model/sample.h"
 #include "model/sample_beats.h"
 #include "platform/refusal.h"
-
-namespace {
-
-const char* const kTooFewBeatsText =
-    "only {0} whole beats follow the first beat found (frame {1}), not {2}: ask for fewer.";
-
-} // namespace
 
 CBeatMarks DetectedGrid(CSample& sample, std::int32_t beats)
 {
@@ -21,7 +15,7 @@ CBeatMarks DetectedGrid(CSample& sample, std::int32_t beats)
     const std::int32_t fit = found.marks ? found.marks->beats : 0;
     if (fit < beats)
         throw CRefusal(
-            FillText(kTooFewBeatsText,
+            FillText(kDescriptionTooFewBeatsText,
                      {std::to_string(fit), std::to_string(found.estimate.firstBeat), std::to_string(beats)}));
     return *found.marks;
 }

@@ -31,8 +31,6 @@ using Json = CDescriptionJson;
 
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-const char* const kGridDetectOrMarksText = "gives either detect, or marks and beats, not both.";
-
 // The longest pattern a description may give. A million beats (days of
 // sound) can only be a typo, and every beat costs ten numbers in memory.
 constexpr std::int64_t kMaxPatternBeats = std::int64_t(1) << 20;
@@ -709,9 +707,6 @@ public:
     }
 
 private:
-    static constexpr const char* kDescriptionTooManyKeysText =
-        "more than {0} fields in one object; no object of a description has so many.";
-
     struct CLevel {
         bool array = false;
         std::size_t items = 0;

@@ -86,3 +86,27 @@ inline constexpr const char* kFragmentFramesWriteText =
     "Problem in writing the WAV file of a fragment's frames. Check disk space.";
 inline constexpr const char* kFragmentFramesTakenText =
     "A file of that name is there already and holds something else; give --frames another folder.";
+
+// Copying a project with its recordings (tamborillo-cli collect).
+inline constexpr const char* kCollectNotEmptyText =
+    "{0} is not empty; collect copies a project only into an empty or a new folder.";
+inline constexpr const char* kCollectNoParentText = "There is no folder {0} to make {1} in.";
+inline constexpr const char* kCollectNotAFolderText = "{0} is not a folder.";
+inline constexpr const char* kCollectCopyFailedText = "Couldn't copy a recording into the folder.";
+inline constexpr const char* kCollectRecordingMissingText =
+    "The project names a recording that is nowhere to be found, so it cannot be copied; put it back, or "
+    "remove it from its slot in the editor.";
+inline constexpr const char* kCollectNotTheSameText =
+    "The copy does not sound as the original ({0}), so it was not kept. Check the disk of the folder.";
+inline constexpr const char* kCollectPreviousMissingNote =
+    "not copied, as it is not there: {0} (the recording a side file was made from)";
+
+// A grid that build finds by detection ("grid": {"detect": N}).
+inline constexpr const char* kDescriptionTooFewBeatsText =
+    "only {0} whole beats follow the first beat found (frame {1}), not {2}: ask for fewer.";
+
+// More of build's refusals of a description: a grid given both ways, and an
+// object of more fields than any object of a description has.
+inline constexpr const char* kGridDetectOrMarksText = "gives either detect, or marks and beats, not both.";
+inline constexpr const char* kDescriptionTooManyKeysText =
+    "more than {0} fields in one object; no object of a description has so many.";

@@ -46,3 +46,10 @@ inline constexpr const char* kWelcomeText =
     "reconstruct drum rhythms (\"breakbeats\"). Although the program is easy to use, it's not immediately "
     "obvious how it works, so the first thing you should do is click the large \"Help\" button at the top "
     "right which will get you started.";
+
+// The editor's command line (--help).
+inline constexpr const char* kEditorCommandLineDescription =
+    "The Tamborillo editor: take drum rhythms apart and put them back together.\n"
+    "Opens the project file named, exactly as it is named; without one, an empty project.";
+inline constexpr const char* kEditorProjectArgumentHelp = "A project file to open.";
+inline constexpr const char* kEditorTooManyProjectsText = "one project file at most";

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kNotThatRecordingText = "That file can't stand for the missing recording.";
-
 // The names along a path; slashes and backslashes both divide, and empty and
 // "." parts say nothing.
 std::vector<std::string> PartsOf(const std::string& path)

@@ -26,9 +26,6 @@ inline constexpr std::uint64_t kMaxFragmentFrames = std::uint64_t(1) << 30;
 inline constexpr char kProjectMagic[16] = "Quorvantix 1.0-";
 inline constexpr const char* kProjectExtension = ".Tamborillo";
 
-// Ids are int32: once the largest has been issued, no fragment can be made.
-inline constexpr const char* kNoFragmentIdLeftText = "No more fragment numbers are left in this project.";
-
 // What loading reads of the fragments' sound. Fragments left without it have
 // no frames and play as silence; the file is checked all the same.
 enum class FragmentSound {

@@ -18,12 +18,6 @@
 
 namespace {
 
-constexpr const char* kRecordingTooLongText =
-    "This recording is too long: a sample can hold at most 6 hours and 45 minutes of sound.";
-constexpr const char* kTooFewFramesDetail = "it holds no sound, or less than two frames of it";
-constexpr const char* kConvertingText = "Converting ";
-constexpr const char* kChannelsNoteText = " channels; Tamborillo takes the first two, as left and right.";
-
 // A refusal's text with the file and what is wrong on its second line.
 [[noreturn]] void Refuse(const char* text, const std::string& path, const std::string& detail,
                          RefusalKind kind = RefusalKind::Plain)

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* kRetimingText = "Re-timing ";
-
 // Reads count bytes at offset of the data file; false when fewer arrive.
 bool ReadAt(CFile& file, std::int64_t offset, void* destination, std::size_t count)
 {

@@ -13,10 +13,6 @@
 
 namespace {
 
-// Said once for each folder whose recordings' side files go elsewhere.
-constexpr const char* kElsewhereNoteText = "Tamborillo can't write in the folder ";
-constexpr const char* kElsewhereNoteMiddleText = ", so the side files of the recordings there go to ";
-
 bool EqualsIgnoringCase(const std::string& a, const char* b)
 {
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -18,13 +18,6 @@
 
 namespace {
 
-const char* const kTempoRangeText =
-    "A tempo must give a beat of at least one frame and at most a minute (1 beat per minute).";
-const char* const kTempoTooMuchSoundText =
-    "At this tempo the fragments would hold more sound than a project can open (about six and a half "
-    "hours). Delete some fragments, or choose a faster tempo.";
-const char* const kMarksTooCloseReadout = "less than a frame each";
-
 // A whole number with its thousands set apart by blanks: 29 400.
 std::string Grouped(std::int64_t n)
 {

@@ -43,3 +43,32 @@ inline constexpr const char* kInvalidProjectText =
     "The file could not be opened. It may be corrupted in some way.";
 inline constexpr const char* kOpenNoMemoryText =
     "The file could not be opened due to lack of memory. Free up some memory and then try again.";
+
+// The search for recordings that are not where the project file says.
+inline constexpr const char* kNotThatRecordingText = "That file can't stand for the missing recording.";
+
+// Recordings in other formats, converted on their way in.
+inline constexpr const char* kRecordingTooLongText =
+    "This recording is too long: a sample can hold at most 6 hours and 45 minutes of sound.";
+inline constexpr const char* kTooFewFramesDetail = "it holds no sound, or less than two frames of it";
+inline constexpr const char* kConvertingText = "Converting ";
+inline constexpr const char* kChannelsNoteText =
+    " channels; Tamborillo takes the first two, as left and right.";
+
+// The progress of a re-timing, before the file's name.
+inline constexpr const char* kRetimingText = "Re-timing ";
+
+// Said once for each folder whose recordings' side files go elsewhere.
+inline constexpr const char* kElsewhereNoteText = "Tamborillo can't write in the folder ";
+inline constexpr const char* kElsewhereNoteMiddleText = ", so the side files of the recordings there go to ";
+
+// The tempo: setting it, and the marks' readout.
+inline constexpr const char* kTempoRangeText =
+    "A tempo must give a beat of at least one frame and at most a minute (1 beat per minute).";
+inline constexpr const char* kTempoTooMuchSoundText =
+    "At this tempo the fragments would hold more sound than a project can open (about six and a half "
+    "hours). Delete some fragments, or choose a faster tempo.";
+inline constexpr const char* kMarksTooCloseReadout = "less than a frame each";
+
+// Ids are int32: once the largest has been issued, no fragment can be made.
+inline constexpr const char* kNoFragmentIdLeftText = "No more fragment numbers are left in this project.";

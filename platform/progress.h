@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/refusal.h"
+#include "platform/texts.h"
 
 // How far a long operation (converting a recording, re-timing a sample) has
 // come, for the program to show, and the user's way to stop it. The operation
@@ -14,8 +15,6 @@ public:
     // done runs from 0 to 1. True: go on.
     virtual bool Report(double done) = 0;
 };
-
-inline constexpr const char* kCancelledText = "Cancelled.";
 
 [[noreturn]] inline void ThrowCancelled()
 {

@@ -2,8 +2,8 @@
 #pragma once
 
 // The fixed texts that every layer may show: running out of memory, the
-// programs' report suffixes, and the name by which the launcher and the
-// editor find each other.
+// programs' report suffixes, a cancelled operation, and the name by which the
+// launcher and the editor find each other.
 // They are the system's own words, kept exactly, including their old
 // spellings: a text marked "fixed" keeps a misspelling or an odd blank on
 // purpose.
@@ -21,3 +21,6 @@ inline constexpr const char* kEditorFatalSuffix =
 
 // The launcher's window, for which the editor waits.
 inline constexpr const char* kStartUpWindowName = "StartUpWindow";
+
+// A long operation the user stopped.
+inline constexpr const char* kCancelledText = "Cancelled.";

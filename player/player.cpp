@@ -25,10 +25,6 @@ namespace {
 const CProjectOpenTexts kPlayerOpenTexts = {kPlayerNotAProjectText, kInvalidProjectText, kOpenNoMemoryText,
                                             true};
 
-// qvLoad given a null or an empty path: there is no file to name, nor a reason.
-constexpr const char* kNoFileNamedText =
-    "No project file was named (qvLoad was given no path), so none was opened.";
-
 // Unwinds the task in which the library's fatal report was shown.
 struct CFatalStop {};
 

@@ -12,3 +12,7 @@ inline constexpr const char* kPlayerNotAProjectText =
 inline constexpr const char* kPlayerFatalSuffix = "\n\nUnfortunately, it's not possible for the music system "
                                                   "to continue running. You should try to fix the "
                                                   "problem before re-running this.";
+
+// qvLoad given a null or an empty path: there is no file to name, nor a reason.
+inline constexpr const char* kNoFileNamedText =
+    "No project file was named (qvLoad was given no path), so none was opened.";

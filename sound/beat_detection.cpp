@@ -8,6 +8,7 @@
 #include "platform/frame_rate.h"
 #include "platform/refusal.h"
 #include "sound/hit_analysis.h"
+#include "sound/texts.h"
 
 // The library hears where hits begin to within a hop and guesses a tempo,
 // which may be a level up or down from the beat (half or double time) and is
@@ -44,10 +45,6 @@ struct CGrid {
     double At(double k) const { return phase + k * period; }
     double Residual(double frame) const { return frame - At(Index(frame)); }
 };
-
-const char* const kNoDetectorText =
-    "This build cannot find beats: it was made without aubio (the build option TAMBORILLO_AUBIO).";
-const char* const kNoBeatText = "No steady beat can be heard in this recording.";
 
 std::vector<float> Mono(std::span<const std::int16_t> frames)
 {

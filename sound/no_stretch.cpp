@@ -2,13 +2,7 @@
 // A build without Rubber Band: keeping the pitch is refused, saying why.
 #include "platform/refusal.h"
 #include "sound/pitch_stretch.h"
-
-namespace {
-
-const char* const kNoStretcherText = "This build cannot keep the pitch when it re-times: it was made without "
-                                     "Rubber Band (the build option TAMBORILLO_RUBBERBAND).";
-
-} // namespace
+#include "sound/texts.h"
 
 bool KeepPitchAvailable()
 {

@@ -66,3 +66,12 @@ inline constexpr const char* kRenderCreateText = "Couldn't create the rendered d
 inline constexpr const char* kRenderRiffText = "Problem in creating rendered data file. Check disk space.";
 inline constexpr const char* kRenderWriteText = "Problem in writing rendered data file. Check disk space.";
 inline constexpr const char* kRenderCloseText = "Problem in closing rendered data file. Check disk space.";
+
+// Beat detection, and the stretch that keeps the pitch, in a build without them.
+inline constexpr const char* kNoDetectorText =
+    "This build cannot find beats: it was made without aubio (the build option TAMBORILLO_AUBIO).";
+inline constexpr const char* kNoBeatText = "No steady beat can be heard in this recording.";
+
+inline constexpr const char* kNoStretcherText =
+    "This build cannot keep the pitch when it re-times: it was made without "
+    "Rubber Band (the build option TAMBORILLO_RUBBERBAND).";

@@ -50,14 +50,6 @@ bool StartEditor(const QString& program, const QStringList& arguments)
     return QProcess::startDetached(program, arguments, QDir::currentPath());
 }
 
-namespace {
-
-// Below the fixed text, which speaks of the current directory: where the
-// launcher really looked.
-constexpr const char* kLookedInText = "Looked for in: ";
-
-} // namespace
-
 QString LoadingErrorText(const QString& editorProgram)
 {
     return QString(kLoadingErrorText) + '\n' + kLookedInText + QFileInfo(editorProgram).absolutePath();

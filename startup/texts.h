@@ -12,3 +12,15 @@ inline constexpr const char* kLoadingErrorCaption = "Loading error";
 inline constexpr const char* kLoadingErrorText =
     "Failed to load a required file: Tamborillo.dat\n\nThis file must be present in the current directory, "
     "or Tamborillo cannot load.";
+
+// The launcher's command line (--help).
+inline constexpr const char* kLauncherCommandLineDescription =
+    "Tamborillo: take drum rhythms apart and put them back together.\n"
+    "Shows the title for four seconds while it starts the editor (Tamborillo.dat, beside this\n"
+    "program), which then opens the project file named.";
+inline constexpr const char* kLauncherProjectArgumentHelp = "A project file for the editor to open.";
+inline constexpr const char* kLauncherTooManyProjectsText = "one project file at most";
+
+// Below the fixed text, which speaks of the current directory: where the
+// launcher really looked.
+inline constexpr const char* kLookedInText = "Looked for in: ";
