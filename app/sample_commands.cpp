@@ -6,7 +6,9 @@
 #include "app/texts.h"
 #include "model/history.h"
 #include "model/project.h"
+#include "model/tempo.h"
 #include "platform/app_services.h"
+#include "sound/sound_output.h"
 
 CChanges ImportSample(CProject& project, int slot, const std::string& path, const CCommandReport& report)
 {
@@ -111,6 +113,24 @@ CChanges ApplyGrid(CProject& project, int slot, std::int32_t startMark, std::int
     if (!RunCommand(report, [&] { project.slots.ApplyGridMarks(slot, startMark, endMark, beats); }))
         return CChanges::Refused();
     return CChanges::Slots(slot);
+}
+
+CChanges SetBeatLength(CProject& project, CSoundOutput* engine, std::int32_t beatLength, CTempoChange* done,
+                       const CCommandReport& report)
+{
+    if (beatLength == project.slots.beatLength) return {};
+    if (engine) engine->Stop(); // the fragments and samples it may be playing are replaced
+    CEditStep step(project);
+    CTempoChange change;
+    if (!RunCommand(report, [&] { change = ChangeTempo(project, beatLength); })) return CChanges::Refused();
+    if (done) *done = change;
+    // Every re-timed sample has new frames for its label; every fragment and
+    // pattern beat has a new length.
+    CSlotSet retimed;
+    for (int i = 0; i < kSlotCount; ++i)
+        if (const CSample* sample = project.slots.Sample(i); sample && sample->HasGrid())
+            retimed.set(std::size_t(i));
+    return CChanges::Everything(project.slots.selectedSlot, retimed);
 }
 
 void PlaySample(CProject& project, CSoundOutput& engine, int slot)

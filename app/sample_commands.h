@@ -9,6 +9,7 @@
 
 class CProject;
 class CSoundOutput;
+struct CTempoChange;
 
 // The commands of the sample slots and of the cutting window.
 
@@ -41,6 +42,14 @@ CChanges DropSamples(CProject& project, int slot, const std::vector<std::string>
 // ApplyGridMarks); a refusal is reported and leaves the sample as it was.
 CChanges ApplyGrid(CProject& project, int slot, std::int32_t startMark, std::int32_t endMark,
                    std::int32_t beats, const CCommandReport& report = kWarningReport);
+
+// Sets the project's tempo to a beat of beatLength frames (see ChangeTempo:
+// every sample with a grid re-timed, the fragments cut from them cut again),
+// as one edit, with the engine stopped first. A refusal is reported and
+// changes nothing; what the change did goes to *done when given, for the
+// dialog to say. Nothing changes for the beat length the project has.
+CChanges SetBeatLength(CProject& project, CSoundOutput* engine, std::int32_t beatLength,
+                       CTempoChange* done = nullptr, const CCommandReport& report = kWarningReport);
 
 // Auditions of the slot's sample, played over and over until the engine
 // stops: the whole sample, a stretch of frames, or whole beats of its grid.

@@ -12,6 +12,7 @@
 #include "app/sample_commands.h"
 #include "app/texts.h"
 #include "model/history.h"
+#include "model/tempo.h"
 #include "model/texts.h"
 #include "tests/support/model_fixture.h"
 
@@ -115,6 +116,53 @@ TEST_F(EditCommandsTest, AReloadOfAFileThatWouldNotImportKeepsTheSampleAndItsGri
     EXPECT_TRUE(reset.fragments) << "the fragment is drawn black now";
     EXPECT_EQ(project.slots.selectedSlot, 0) << "the selection stays";
     EXPECT_EQ(history.UndoSteps(), steps + 1) << "the removal and the import are one edit";
+}
+
+TEST_F(EditCommandsTest, ATempoIsOneStepThatShowsEveryReTimedSampleAnewAndARefusalOneWarning)
+{
+    ImportSample(project, 0, Wav("loop.wav", 1600));
+    ApplyGrid(project, 0, 0, 1600, 4);              // 400 frames a beat
+    ImportSample(project, 2, Wav("kick.wav", 300)); // no grid: nothing to re-time
+    project.fragments.Append(project.fragments.CutFromSlot(0, 1, 3));
+    project.slots.selectedSlot = 2;
+    const std::size_t steps = history.UndoSteps();
+
+    struct Case {
+        const char* name;
+        std::int32_t beatLength;
+        const char* warning;
+    };
+    const Case refused[] = {
+        {"no frames", 0, kTempoRangeText},
+        {"longer than a minute", kMaxBeatLength + 1, kTempoRangeText},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        rec->reports.clear();
+        CTempoChange done{7, 7, 7};
+        EXPECT_EQ(SetBeatLength(project, nullptr, c.beatLength, &done), CChanges::Refused());
+        EXPECT_EQ(Warned(), std::vector<std::string>{c.warning});
+        EXPECT_EQ(done.slotsRetimed, 7) << "nothing done to tell of";
+        EXPECT_EQ(project.BeatLength(), 400);
+        EXPECT_EQ(history.UndoSteps(), steps) << "a refusal is no step";
+    }
+
+    rec->reports.clear();
+    EXPECT_EQ(SetBeatLength(project, nullptr, 400), CChanges()) << "the tempo it has: nothing changes";
+    EXPECT_EQ(history.UndoSteps(), steps);
+
+    PlaySample(project, *engine, 0); // over and over, until stopped
+    ASSERT_EQ(device.QueuedCount(), 1u);
+    CTempoChange done;
+    const CChanges changed = SetBeatLength(project, engine.get(), 500, &done);
+    EXPECT_EQ(device.QueuedCount(), 0u) << "the audition stopped before its sound is replaced";
+    EXPECT_EQ(changed, CChanges::Everything(2, CSlotSet().set(0)))
+        << "the re-timed sample's label is made anew, the slot without a grid keeps its own";
+    EXPECT_EQ(done.slotsRetimed, 1);
+    EXPECT_EQ(done.fragmentsRecut, 1);
+    EXPECT_EQ(project.BeatLength(), 500);
+    EXPECT_TRUE(rec->reports.empty());
+    EXPECT_EQ(history.UndoSteps(), steps + 1);
 }
 
 TEST_F(EditCommandsTest, RemovingTheSelectedSampleAsksFirstAndSelectsNoSlot)
