@@ -20,6 +20,7 @@
 #include "editor/preferences_dialog.h"
 #include "editor/source_wnd.h"
 #include "graphics/resources.h"
+#include "platform/settings.h"
 #include "sound/sound_output.h"
 
 namespace {
@@ -27,12 +28,6 @@ namespace {
 // Where the platform never says that the frame is shown, the welcome comes
 // after this long anyway.
 constexpr int kExposeWaitMilliseconds = 2000;
-
-// The desktop entry the window belongs to (Wayland's app id) and the class of
-// its X11 WM_CLASS, which the entry names as StartupWMClass: docks match the
-// window to the entry and its icon by these.
-constexpr const char* kDesktopEntryName = "tamborillo";
-constexpr const char* kWindowClass = "Tamborillo";
 
 QIcon ProgramIcon()
 {
