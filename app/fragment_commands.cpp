@@ -13,6 +13,21 @@ bool HasFragment(const CProject& project, int index)
     return index >= 0 && index < project.fragments.Count();
 }
 
+// Appends the copy that make makes of the fragment at index, as one edit; no
+// fragment id left is a warning and no step.
+CChanges AddCopy(CProject& project, int index,
+                 std::unique_ptr<CFragment> (CFragmentList::*make)(const CFragment&))
+{
+    if (!HasFragment(project, index)) return {};
+    CEditStep step(project);
+    if (!RunCommand(kWarningReport, [&] {
+            CFragmentList& fragments = project.fragments;
+            fragments.Append((fragments.*make)(*fragments.At(index)));
+        }))
+        return CChanges::Refused();
+    return CChanges::Fragments();
+}
+
 } // namespace
 
 std::unique_ptr<CFragment> CutNewFragment(CProject& project, int slot, std::int32_t firstBeat,
@@ -46,24 +61,12 @@ CChanges DeleteFragmentAsked(CProject& project, int index)
 
 CChanges AddReversedCopy(CProject& project, int index)
 {
-    if (!HasFragment(project, index)) return {};
-    CEditStep step(project);
-    if (!RunCommand(kWarningReport, [&] {
-            project.fragments.Append(project.fragments.ReversedCopy(*project.fragments.At(index)));
-        }))
-        return CChanges::Refused();
-    return CChanges::Fragments();
+    return AddCopy(project, index, &CFragmentList::ReversedCopy);
 }
 
 CChanges AddInvertedCopy(CProject& project, int index)
 {
-    if (!HasFragment(project, index)) return {};
-    CEditStep step(project);
-    if (!RunCommand(kWarningReport, [&] {
-            project.fragments.Append(project.fragments.InvertedCopy(*project.fragments.At(index)));
-        }))
-        return CChanges::Refused();
-    return CChanges::Fragments();
+    return AddCopy(project, index, &CFragmentList::InvertedCopy);
 }
 
 void PlayFragment(CProject& project, CSoundOutput& engine, int index)
