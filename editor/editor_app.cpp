@@ -57,6 +57,7 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
             if (window) window->CancelGesture();
     });
     project.history = &history;
+    history.SetChangeNotice([this] { files.Changed(); });
     icon = ProgramIcon();
     setWindowIcon(icon);
     setApplicationName(kWindowClass);
@@ -66,6 +67,7 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
 CEditorApp::~CEditorApp()
 {
     if (mainWnd) {
+        closingUnasked = true;
         mainWnd->close();
         ForgetWindows();
         mainWnd.reset();
@@ -148,17 +150,32 @@ void CEditorApp::ForgetWindows()
 
 void CEditorApp::OnFileNew()
 {
-    Show(::OnFileNew(project, engine.get()));
+    files.New();
 }
 
 void CEditorApp::OnFileOpen()
 {
-    Show(::OnFileOpen(project, engine.get()));
+    files.Open();
 }
 
 void CEditorApp::OnFileSave()
 {
-    Show(::OnFileSave(project, engine.get()));
+    files.SaveAs();
+}
+
+void CEditorApp::OnFileSaveAs()
+{
+    files.SaveAs();
+}
+
+void CEditorApp::OnFileSaveInPlace()
+{
+    files.Save();
+}
+
+bool CEditorApp::MayClose()
+{
+    return closingUnasked || files.MayClose();
 }
 
 void CEditorApp::OpenFromCommandLine(const QString& path)
@@ -166,7 +183,7 @@ void CEditorApp::OpenFromCommandLine(const QString& path)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     services.SetLastFolder(QFileInfo(absolute).absolutePath());
     // Exactly the file named: the extension rule is the dialogs', for names typed there.
-    Show(OpenNamedProject(project, engine.get(), QFile::encodeName(absolute).toStdString()));
+    files.OpenFile(QFile::encodeName(absolute).toStdString());
 }
 
 void CEditorApp::OnEditUndo()

@@ -14,6 +14,7 @@
 #include "app/command.h"
 #include "editor/app_commands.h"
 #include "editor/launcher_wait.h"
+#include "editor/project_files.h"
 #include "editor/qt_owner_thread.h"
 #include "editor/qt_services.h"
 #include "graphics/glyphs.h"
@@ -54,10 +55,18 @@ public:
     // The wait for the launcher, replaceable in tests.
     CLauncherWait launcherWait;
 
-    // The commands.
+    // The commands. The SAVE button is Save As, with or without Shift: it
+    // always asks for a name, starting at the project's file; Ctrl+S saves
+    // to that file without a dialog (OnFileSaveInPlace).
     void OnFileNew() override;
     void OnFileOpen() override;
     void OnFileSave() override;
+    void OnFileSaveAs() override;
+    void OnFileSaveInPlace();
+    // The close question, when there are unsaved edits: whether the main
+    // window may close. Never asked as the application object goes.
+    bool MayClose();
+    CProjectFiles& Files() { return files; }
     void OnHelpContents() override;
     void OnPreferences() override;
     // Opens a project as Open does, without the question and the dialog.
@@ -125,6 +134,8 @@ private:
     CEditHistory history{project};
     std::unique_ptr<CSoundOutput> engine;
     std::unique_ptr<CMainWnd> mainWnd;
+    CProjectFiles files{*this};
+    bool closingUnasked = false; // the application object is going: no question
     QStringList startArguments;
     bool startUpStarted = false;
     bool startUpFinished = false;

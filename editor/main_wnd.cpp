@@ -24,7 +24,8 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
       cuttingWnd(new CCuttingWnd(editorApp, this)), patternWnd(new CPatternWnd(editorApp, this)),
       fragmentWnd(new CFragmentWnd(editorApp, this)), app(editorApp)
 {
-    setWindowTitle(kMainWindowCaption);
+    // Qt puts the "*" in place of the mark while the window is modified.
+    setWindowTitle(QString("[*]") + kMainWindowCaption);
     setFixedSize(kClientWidth, kClientHeight);
     setWindowIcon(editorApp.Icon());
 
@@ -37,7 +38,8 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
     };
     shortcut("Ctrl+N", [this] { app.OnFileNew(); });
     shortcut("Ctrl+O", [this] { app.OnFileOpen(); });
-    shortcut("Ctrl+S", [this] { app.OnFileSave(); });
+    shortcut("Ctrl+S", [this] { app.OnFileSaveInPlace(); });
+    shortcut("Ctrl+Shift+S", [this] { app.OnFileSaveAs(); });
     shortcut("Ctrl+Z", [this] { app.OnEditUndo(); });
     shortcut("Ctrl+Shift+Z", [this] { app.OnEditRedo(); });
     shortcut("Ctrl+Y", [this] { app.OnEditRedo(); });
@@ -59,6 +61,11 @@ void CMainWnd::Show(const CChanges& changes)
     if (changes.shownSlot) cuttingWnd->ShowSlot(*changes.shownSlot);
     if (changes.fragments) fragmentWnd->Redraw();
     if (changes.patterns) patternWnd->Redraw();
+}
+
+void CMainWnd::ShowUnsaved(bool unsaved)
+{
+    setWindowModified(unsaved);
 }
 
 void CMainWnd::OpenHelp(const char* page)
@@ -105,6 +112,12 @@ void CMainWnd::ReportRegainFailure()
 
 void CMainWnd::closeEvent(QCloseEvent* event)
 {
+    // Unsaved work is asked about first; Cancel, or a save that did not
+    // happen, keeps the editor open.
+    if (!app.MayClose()) {
+        event->ignore();
+        return;
+    }
     // The engine may still be mixing the patterns the children hold: it stops
     // before they go.
     if (app.HasEngine()) app.Engine().Stop();

@@ -33,6 +33,10 @@ public:
 
     bool DeviceReleased() const { return deviceReleased; }
 
+    // The title begins with "*" while the project has unsaved edits, and the
+    // desktop is told (setWindowModified); otherwise it is the fixed caption.
+    void ShowUnsaved(bool unsaved);
+
     // Redraws the windows that show what a command changed: the one place
     // where they learn of a change of the project.
     void Show(const CChanges& changes);

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QStringList>
 
 #include "editor/texts.h"
@@ -106,6 +108,25 @@ bool CQtServices::Confirm(const char* caption, const char* text)
                   Owner()) == QMessageBox::Yes;
 }
 
+QMessageBox::StandardButton CQtServices::Ask(const char* text, std::initializer_list<CAnswer> answers,
+                                             QMessageBox::StandardButton defaultAnswer,
+                                             QMessageBox::StandardButton escape)
+{
+    if (!HaveApplication()) return escape;
+    CModalScope modal(*this);
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kEditorReportTexts.confirmCaption),
+                    QString::fromUtf8(text), QMessageBox::NoButton, Owner());
+    box.setTextFormat(Qt::PlainText);
+    for (const CAnswer& answer : answers)
+        box.addButton(answer.button)->setText(QString::fromUtf8(answer.caption));
+    box.setDefaultButton(defaultAnswer);
+    box.setEscapeButton(escape);
+    box.exec();
+    // The close box of a box with an escape button answers as Escape.
+    const QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
+    return chosen == QMessageBox::NoButton ? escape : chosen;
+}
+
 void CQtServices::ShowMessage(QMessageBox::Icon icon, const char* caption, const char* text, QWidget* owner)
 {
     if (!HaveApplication()) return terminal.Warning(caption, text);
@@ -128,7 +149,10 @@ std::optional<std::string> CQtServices::AskFilePath(const CFileDialogRequest& re
 std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& request)
 {
     // Qt's own dialog everywhere: the same on every desktop, and testable.
-    QFileDialog dialog(Owner(), request.save ? kSaveDialogCaption : kOpenDialogCaption, lastFolder);
+    // A request that names a file starts there: its folder, and for a save its name.
+    const QFileInfo initial(QFile::decodeName(QByteArray::fromStdString(request.initialPath)));
+    const QString folder = request.initialPath.empty() ? lastFolder : initial.absolutePath();
+    QFileDialog dialog(Owner(), request.save ? kSaveDialogCaption : kOpenDialogCaption, folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(QtNameFilters(request.filter));
     dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
@@ -140,6 +164,7 @@ std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& 
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     }
+    if (request.save && !request.initialPath.empty()) dialog.selectFile(initial.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastFolder = dialog.directory().absolutePath();
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,17 @@ public:
     // A box of the editor's own, shown as given (no suffix), owned by owner
     // (none when null).
     void ShowMessage(QMessageBox::Icon icon, const char* caption, const char* text, QWidget* owner);
+
+    // A question with answers of its own: each a standard button (for its
+    // role and its place in the row) with the editor's caption on it. Returns
+    // the button chosen; escape is the answer of Escape and the close box.
+    struct CAnswer {
+        QMessageBox::StandardButton button;
+        const char* caption;
+    };
+    QMessageBox::StandardButton Ask(const char* text, std::initializer_list<CAnswer> answers,
+                                    QMessageBox::StandardButton defaultAnswer,
+                                    QMessageBox::StandardButton escape);
 
     // Ends any drag in progress and lets go of the mouse. Every box and dialog
     // calls it before it opens.

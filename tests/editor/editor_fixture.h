@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "app/pattern_commands.h"
 #include "editor/canvas_wnd.h"
 #include "editor/editor_app.h"
 #include "editor/main_wnd.h"
@@ -54,6 +55,10 @@ protected:
     }
 
     CMainWnd& Main() { return *app->MainWindow(); }
+
+    // An edit as the pattern window's insert button makes it: one step of
+    // the history, so that the project has unsaved edits.
+    void MakeAnEdit() { app->Show(InsertPattern(app->Project())); }
     QWindow* Window() { return app->MainWindow()->windowHandle(); }
 
     // Lets the queued notices of the scripted device reach the engine.
