@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "app/project_commands.h"
+#include "app/texts.h"
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
 #include "editor/fragment_wnd.h"
@@ -111,6 +112,7 @@ void CEditorApp::FinishStartUp()
     startUpStarted = true;
     COneShotDialog welcome(kWelcomeMessageId, settings, services, mainWnd.get());
     welcome.ShowUnlessSuppressed();
+    files.OfferRecovery();
     if (!startArguments.isEmpty()) OpenFromCommandLine(startArguments.front());
     startUpFinished = true;
 }
@@ -182,6 +184,8 @@ void CEditorApp::OpenFromCommandLine(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     services.SetLastFolder(QFileInfo(absolute).absolutePath());
+    // Work restored from a recovery copy is not given up unasked.
+    if (HasUnsavedEdits(project) && !AskConfirmation(kOpenQuestionText)) return;
     // Exactly the file named: the extension rule is the dialogs', for names typed there.
     files.OpenFile(QFile::encodeName(absolute).toStdString());
 }

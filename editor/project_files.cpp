@@ -3,8 +3,10 @@
 
 #include <optional>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include "app/moved_recordings.h"
 #include "app/project_commands.h"
@@ -12,6 +14,7 @@
 #include "editor/main_wnd.h"
 #include "model/history.h"
 #include "platform/app_services.h"
+#include "platform/file.h"
 #include "platform/refusal.h"
 #include "sound/sound_output.h"
 
@@ -35,7 +38,17 @@ std::string DisplayName(const std::string& file)
 
 } // namespace
 
-CProjectFiles::CProjectFiles(CEditorApp& editor) : app(editor) {}
+CProjectFiles::CProjectFiles(CEditorApp& editor) : app(editor)
+{
+    // On the GUI thread, between events: never on the sound path, and never
+    // inside a command.
+    recoveryTimer.setSingleShot(true);
+    recoveryTimer.setInterval(kRecoveryIntervalMs);
+    QObject::connect(&recoveryTimer, &QTimer::timeout, [this] { WriteRecoveryCopy(); });
+}
+
+// The session goes with its copy: a clean end.
+CProjectFiles::~CProjectFiles() = default;
 
 void CProjectFiles::New()
 {
@@ -63,37 +76,43 @@ void CProjectFiles::OpenFile(const std::string& path)
     } catch (const CRefusal&) {
     } catch (const std::bad_alloc&) {
     }
-    while (search && !search->Missing().empty()) {
-        const std::string stored = search->Missing().front().sample.dataPath;
-        const std::string question = MissingName(search->Missing().front()) + " was not found.";
+    if (search && !AskAboutMissing(*search, path)) return;
+    COpenResult opened;
+    app.Show(OpenNamedProject(app.Project(), nullptr, path, search ? &*search : nullptr, &opened));
+    file = opened ? path : std::string();
+    if (opened && opened.skipped.samples > 0) ShowWarning(SkippedText(opened.skipped).c_str());
+    Changed();
+}
+
+bool CProjectFiles::AskAboutMissing(CDataFileSearch& search, const std::string& startAt)
+{
+    while (!search.Missing().empty()) {
+        const std::string stored = search.Missing().front().sample.dataPath;
+        const std::string question = MissingName(search.Missing().front()) + " was not found.";
         const auto answer = app.Services().Ask(question.c_str(),
                                                {{QMessageBox::Open, kLocateButtonCaption},
                                                 {QMessageBox::Ignore, kSkipButtonCaption},
                                                 {QMessageBox::Cancel, kCancelButtonCaption}},
                                                QMessageBox::Open, QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel) return;
+        if (answer == QMessageBox::Cancel) return false;
         if (answer == QMessageBox::Ignore) {
-            search->Skip(stored);
+            search.Skip(stored);
             continue;
         }
         CFileDialogRequest request;
         request.defaultExtension = "wav";
         request.filter = kRecordingFilter;
         request.mustExist = true;
-        request.initialPath = path; // the project's folder, where recordings mostly lie
+        request.initialPath = startAt; // the project's folder, where recordings mostly lie
         const std::optional<std::string> chosen = AskFilePath(request);
         if (!chosen) continue; // asked again
         try {
-            search->Locate(stored, *chosen);
+            search.Locate(stored, *chosen);
         } catch (const CRefusal& refusal) {
             ShowWarning(refusal.FullText().c_str()); // then asked again
         }
     }
-    COpenResult opened;
-    app.Show(OpenNamedProject(app.Project(), nullptr, path, search ? &*search : nullptr, &opened));
-    file = opened ? path : std::string();
-    if (opened && opened.skipped.samples > 0) ShowWarning(SkippedText(opened.skipped).c_str());
-    Changed();
+    return true;
 }
 
 void CProjectFiles::Save()
@@ -127,5 +146,89 @@ bool CProjectFiles::MayClose()
 
 void CProjectFiles::Changed()
 {
-    if (CMainWnd* window = app.MainWindow()) window->ShowUnsaved(app.History().HasUnsavedEdits());
+    const bool unsaved = app.History().HasUnsavedEdits();
+    if (CMainWnd* window = app.MainWindow()) window->ShowUnsaved(unsaved);
+    if (unsaved) {
+        // Not restarted by each edit: a long run of edits is still copied.
+        if (!recoveryTimer.isActive()) recoveryTimer.start();
+    } else {
+        // Saved, New, Open, or undone back to the saved state: nothing to recover.
+        recoveryTimer.stop();
+        if (session) session->Remove();
+    }
+}
+
+CRecoverySession* CProjectFiles::Session()
+{
+    if (!session && !sessionFailed) {
+        try {
+            session.emplace();
+        } catch (const CFileError&) {
+            // No state folder to write in (read-only home): the editor works
+            // on without copies, as it did before there were any.
+            sessionFailed = true;
+        }
+    }
+    return session ? &*session : nullptr;
+}
+
+void CProjectFiles::WriteRecoveryCopy()
+{
+    if (!app.History().HasUnsavedEdits()) return;
+    // In the middle of a drag the project is a preview: after it.
+    if (app.History().InEdit()) {
+        recoveryTimer.start();
+        return;
+    }
+    CRecoverySession* recovery = Session();
+    if (!recovery) return;
+    try {
+        recovery->Write(app.Project(), file);
+    } catch (const CFileError&) {
+        // A full disk: the copy before stays; the next edit tries again.
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+std::string CProjectFiles::RecoveryCopyPath() const
+{
+    return session && session->HasCopy() ? session->CopyPath() : std::string();
+}
+
+void CProjectFiles::OfferRecovery()
+{
+    for (const CRecoveryCopy& copy : FindLeftCopies()) {
+        const QString time =
+            QLocale().toString(QDateTime::fromSecsSinceEpoch(copy.writtenAt), QLocale::ShortFormat);
+        const std::string question =
+            "Tamborillo did not close normally. Restore the unsaved work from " + time.toStdString() + "?";
+        if (!AskConfirmation(question.c_str())) {
+            DiscardCopy(copy);
+            continue;
+        }
+        CDataFileSearch search(RecoverySearchFolder(copy));
+        try {
+            search = LookForDataFiles(copy.path, RecoverySearchFolder(copy));
+        } catch (const CRefusal&) {
+        } catch (const std::bad_alloc&) {
+        }
+        // Cancelled: the copy stays for the next start.
+        if (!AskAboutMissing(search, copy.origin.empty() ? copy.path : copy.origin)) return;
+        if (app.HasEngine()) app.Engine().Stop();
+        app.History().Clear();
+        const COpenResult restored = RestoreCopy(app.Project(), copy, &search);
+        CChanges everything = CChanges::Everything(app.Project().slots.selectedSlot, CSlotSet().set());
+        everything.cleared = true;
+        app.Show(everything);
+        if (!restored) return; // said why; the copy stays
+        file = copy.origin;
+        if (restored.skipped.samples > 0) ShowWarning(SkippedText(restored.skipped).c_str());
+        // Taken over, so that it stays until this work is saved or discarded;
+        // one another editor took first is copied anew.
+        CRecoverySession* recovery = Session();
+        const bool adopted = recovery && recovery->Adopt(copy);
+        app.History().MarkEdited();
+        if (!adopted) WriteRecoveryCopy();
+        return;
+    }
 }

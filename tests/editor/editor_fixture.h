@@ -31,6 +31,8 @@ protected:
         std::filesystem::create_directory(dir.path / "runtime");
         std::filesystem::permissions(dir.path / "runtime", std::filesystem::perms::owner_all);
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((dir.path / "runtime").string()));
+        // Recovery copies of the test's own, none left from elsewhere.
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString((dir.path / "state").string()));
         // The welcome box only where a test asks for it.
         settings.Write(kOneShotSection, "1", "1");
     }

@@ -480,6 +480,7 @@ TEST(Road, AMusicianMakesAndHearsAGroupOfPatternsFromTwoLoopsWithTheWholeEditor)
     std::filesystem::create_directory(dir.path / "runtime");
     std::filesystem::permissions(dir.path / "runtime", std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (dir.path / "runtime").c_str(), 1);
+    setenv("XDG_STATE_HOME", (dir.path / "state").c_str(), 1); // no recovery copy from elsewhere
     // Offscreen unless a platform is asked for (tools/screens asks for xcb).
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 

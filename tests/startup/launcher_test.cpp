@@ -221,6 +221,7 @@ TEST_F(LauncherTest, TheRealEditorMakesItsFrameOnlyAfterTheTitleHasGone)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("QT_LOGGING_RULES", "tamborillo.startup.info=true", 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1); // no recovery copy to offer
         // Whatever sound there is: the editor is stopped before it matters.
         setenv("PULSE_SERVER", "unix:/nonexistent", 1);
         execl(TAMBORILLO_LAUNCHER_PATH, TAMBORILLO_LAUNCHER_PATH, static_cast<char*>(nullptr));
