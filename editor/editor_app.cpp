@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "editor/editor_app.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <set>
+#include <string>
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +24,9 @@
 #include "editor/preferences_dialog.h"
 #include "editor/source_wnd.h"
 #include "graphics/resources.h"
+#include "model/texts.h"
+#include "platform/file.h"
+#include "platform/refusal.h"
 #include "platform/settings.h"
 #include "sound/sound_output.h"
 
@@ -204,7 +210,28 @@ void CEditorApp::OnEditRedo()
 
 void CEditorApp::Show(const CChanges& changes)
 {
-    if (mainWnd) mainWnd->Show(changes);
+    if (!mainWnd) return;
+    // The slots whose pictures are made anew: a recording that cannot be read
+    // there (deleted, moved, cut short while the editor ran) is drawn as
+    // silence, and said once, by name; what memory holds is not lost for it.
+    std::string unreadable;
+    std::set<std::string> told;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const CSample* sample = project.slots.Sample(slot);
+        const bool drawn = changes.replacedSlots.test(std::size_t(slot)) || changes.shownSlot == slot;
+        if (!sample || !drawn || told.contains(sample->dataPath)) continue;
+        try {
+            OpenSampleData(*sample,
+                           std::uint64_t(std::max(sample->dataOffset, 0)) +
+                               4 * std::uint64_t(std::max(sample->frameCount, 0)),
+                           kReadFramesFailedText);
+        } catch (const CRefusal& refusal) {
+            told.insert(sample->dataPath);
+            unreadable += (unreadable.empty() ? "" : "\n\n") + refusal.FullText();
+        }
+    }
+    mainWnd->Show(changes);
+    if (!unreadable.empty()) ShowWarning(unreadable.c_str());
 }
 
 void CEditorApp::BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat)
