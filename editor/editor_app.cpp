@@ -16,6 +16,7 @@
 #include "app/texts.h"
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
+#include "editor/file_names.h"
 #include "editor/fragment_wnd.h"
 #include "editor/help_wnd.h"
 #include "editor/main_wnd.h"
@@ -26,6 +27,7 @@
 #include "graphics/resources.h"
 #include "model/texts.h"
 #include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/refusal.h"
 #include "platform/settings.h"
 #include "sound/sound_output.h"
@@ -86,6 +88,14 @@ CEditorApp::~CEditorApp()
 
 void CEditorApp::Start(const QStringList& arguments)
 {
+    std::vector<std::string> named;
+    for (const QString& argument : arguments)
+        named.push_back(QFile::encodeName(argument).toStdString());
+    Start(named);
+}
+
+void CEditorApp::Start(const std::vector<std::string>& projectFiles)
+{
     amplification = ReadAmplification(settings);
     glyphs.Load();
     WaitForLauncher(launcherWait);
@@ -93,7 +103,7 @@ void CEditorApp::Start(const QStringList& arguments)
     qCInfo(lcStartUp) << "making the main window; process" << applicationPid();
     mainWnd = std::make_unique<CMainWnd>(*this);
     services.SetMainWindow(mainWnd.get());
-    startArguments = arguments;
+    startFiles = projectFiles;
     mainWnd->show();
     // The welcome waits until the window manager has put the frame on the
     // screen: shown earlier, it is centred on where the frame is not yet. The
@@ -119,7 +129,7 @@ void CEditorApp::FinishStartUp()
     COneShotDialog welcome(kWelcomeMessageId, settings, services, mainWnd.get());
     welcome.ShowUnlessSuppressed();
     files.OfferRecovery();
-    if (!startArguments.isEmpty()) OpenFromCommandLine(startArguments.front());
+    if (!startFiles.empty()) OpenFromCommandLine(startFiles.front());
     startUpFinished = true;
 }
 
@@ -186,14 +196,33 @@ bool CEditorApp::MayClose()
     return closingUnasked || files.MayClose();
 }
 
-void CEditorApp::OpenFromCommandLine(const QString& path)
+void CEditorApp::OpenFromCommandLine(const std::string& path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    services.SetLastFolder(QFileInfo(absolute).absolutePath());
+    const std::string absolute = AbsolutePath(path);
+    services.SetLastFolder(ShownFileName(FolderOf(absolute)));
     // Work restored from a recovery copy is not given up unasked.
     if (HasUnsavedEdits(project) && !AskConfirmation(kOpenQuestionText)) return;
     // Exactly the file named: the extension rule is the dialogs', for names typed there.
-    files.OpenFile(QFile::encodeName(absolute).toStdString());
+    files.OpenFile(absolute);
+}
+
+bool CEditorApp::IsProjectFileName(const std::string& path)
+{
+    return !path.empty() && ForceProjectExtension(path) == path;
+}
+
+bool CEditorApp::OpenDropped(const std::vector<std::string>& dropped)
+{
+    const auto found = std::find_if(dropped.begin(), dropped.end(), IsProjectFileName);
+    if (found == dropped.end()) return false;
+    // The file manager waits for the drop to end: the question and the
+    // opening come after it.
+    QTimer::singleShot(0, this, [this, path = *found] {
+        if (engine) engine->Stop();
+        if (HasUnsavedEdits(project) && !AskConfirmation(kOpenQuestionText)) return;
+        files.OpenFile(path);
+    });
+    return true;
 }
 
 void CEditorApp::OnEditUndo()

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QIcon>
@@ -50,6 +52,8 @@ public:
     // window (with the palette and the engine). Once the window is on the
     // screen, the welcome message, then a project named on the command line.
     void Start(const QStringList& arguments);
+    // The same with the project files' names as the system has them.
+    void Start(const std::vector<std::string>& projectFiles);
     bool StartUpFinished() const { return startUpFinished; }
 
     // The wait for the launcher, replaceable in tests.
@@ -69,8 +73,14 @@ public:
     CProjectFiles& Files() { return files; }
     void OnHelpContents() override;
     void OnPreferences() override;
-    // Opens a project as Open does, without the question and the dialog.
-    void OpenFromCommandLine(const QString& path);
+    // Opens a project as Open does, without the dialog (and with its
+    // question only when restored work would be lost).
+    void OpenFromCommandLine(const std::string& path);
+    // A project file dropped on the editor (anywhere but on a slot) opens,
+    // through Open's question when there are unsaved edits. False when none
+    // of the files is a project file, which leaves the drop to others.
+    bool OpenDropped(const std::vector<std::string>& files);
+    static bool IsProjectFileName(const std::string& path);
     // Undo and redo of the last edit; a drag in progress is cancelled first.
     void OnEditUndo();
     void OnEditRedo();
@@ -136,7 +146,7 @@ private:
     std::unique_ptr<CMainWnd> mainWnd;
     CProjectFiles files{*this};
     bool closingUnasked = false; // the application object is going: no question
-    QStringList startArguments;
+    std::vector<std::string> startFiles;
     bool startUpStarted = false;
     bool startUpFinished = false;
 };

@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "editor/main_wnd.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeySequence>
+#include <QMimeData>
 #include <QShortcut>
 #include <QTimer>
 
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
 #include "editor/editor_app.h"
+#include "editor/file_names.h"
 #include "editor/fragment_wnd.h"
 #include "editor/help_wnd.h"
 #include "editor/pattern_wnd.h"
@@ -29,6 +37,7 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
     setFixedSize(kClientWidth, kClientHeight);
     setWindowIcon(editorApp.Icon());
 
+    setAcceptDrops(true);
     editorApp.CreatePalette();
     editorApp.CreateEngine(); // opens the sound device, or ends the program with its text
     editorApp.RegisterWindows(*this);
@@ -108,6 +117,33 @@ void CMainWnd::ReportRegainFailure()
     // open found regainFailing set and did nothing, so put the window away again.
     if (!isMinimized()) showMinimized();
     regainFailing = false;
+}
+
+namespace {
+
+bool HoldsProjectFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls()) return false;
+    const std::vector<std::string> files = LocalFilesOf(data->urls());
+    return std::any_of(files.begin(), files.end(), CEditorApp::IsProjectFileName);
+}
+
+} // namespace
+
+void CMainWnd::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (HoldsProjectFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void CMainWnd::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (HoldsProjectFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void CMainWnd::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasUrls()) return;
+    if (app.OpenDropped(LocalFilesOf(event->mimeData()->urls()))) event->acceptProposedAction();
 }
 
 void CMainWnd::closeEvent(QCloseEvent* event)

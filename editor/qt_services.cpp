@@ -36,6 +36,14 @@ QStringList QtNameFilters(const char* filter)
     return filters;
 }
 
+bool UseQtsOwnFileDialog()
+{
+    if (!qEnvironmentVariableIsEmpty(kQtsOwnDialogsVariable)) return true;
+    // Platforms without a desktop: tests, and remote sessions.
+    const QString platform = QGuiApplication::platformName();
+    return platform == "offscreen" || platform == "minimal";
+}
+
 QString FirstDialogFolder()
 {
     const QString current = QDir::currentPath();
@@ -148,12 +156,13 @@ std::optional<std::string> CQtServices::AskFilePath(const CFileDialogRequest& re
 
 std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& request)
 {
-    // Qt's own dialog everywhere: the same on every desktop, and testable.
     // A request that names a file starts there: its folder, and for a save its name.
     const QFileInfo initial(QFile::decodeName(QByteArray::fromStdString(request.initialPath)));
     const QString folder = request.initialPath.empty() ? lastFolder : initial.absolutePath();
     QFileDialog dialog(Owner(), request.save ? kSaveDialogCaption : kOpenDialogCaption, folder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The desktop's own chooser (GTK, KDE, the portal) where the platform
+    // theme offers one; Qt's own where none does, and where asked for.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, UseQtsOwnFileDialog());
     dialog.setNameFilters(QtNameFilters(request.filter));
     dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
     if (request.save) {

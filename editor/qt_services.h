@@ -117,6 +117,13 @@ private:
 // A filter of the form "Description (*.ext)|*.ext||" as Qt's file dialog takes it.
 QStringList QtNameFilters(const char* filter);
 
+// Whether the file dialogs are Qt's own rather than the desktop's: where the
+// environment variable TAMBORILLO_QT_DIALOGS is set (to anything), and on the
+// platforms without a desktop (offscreen, minimal). Qt's own is also what Qt
+// falls back to when the platform theme offers no dialog.
+inline constexpr const char* kQtsOwnDialogsVariable = "TAMBORILLO_QT_DIALOGS";
+bool UseQtsOwnFileDialog();
+
 // Where the file dialogs start: the folder the editor was started from (./run
 // keeps the caller's), where a musician working from a terminal keeps the
 // recordings; from a desktop entry that is the home folder. The root folder,
