@@ -128,7 +128,7 @@ Json SlotsJson(const SlotViews& slots)
                          {"beatCount", s.beatCount},
                          {"frameCount", s.frameCount},
                          {"colour", s.colour},
-                         {"ownsDataFile", s.ownsDataFile},
+                         {"ownsDataFile", s.ownsDataFile == 1},
                          {"present", v.present}});
     }
     return array;
@@ -174,7 +174,11 @@ Json ProjectJson(const std::string& path, const CProject& project, const FramesF
         const CPattern* p = project.patterns.patterns[i].get();
         Json flags = Json::array(), loopCounts = Json::array();
         for (int t = 0; t < kTrackCount; ++t) {
-            flags.push_back(p->flags[std::size_t(t)]);
+            // true where a loop starts: info spells every flag as a JSON boolean.
+            Json track = Json::array();
+            for (const std::int32_t flag : p->flags[std::size_t(t)])
+                track.push_back(flag != 0);
+            flags.push_back(std::move(track));
             loopCounts.push_back(p->loopCounts[std::size_t(t)]);
         }
         Json pattern = {{"groupNumber", p->groupNumber}, {"length", p->length}, {"beats", p->beats},
