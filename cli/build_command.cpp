@@ -9,6 +9,7 @@
 #include "cli/cli_services.h"
 #include "cli/commands.h"
 #include "cli/project_description.h"
+#include "cli/standard_streams.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
@@ -17,6 +18,11 @@ namespace {
 
 std::string ReadDescriptionText(const std::string& path)
 {
+    if (IsStandardStream(path)) {
+        const std::vector<std::uint8_t> bytes =
+            ReadStandardInput(kMostPipedDescriptionBytes, "a description");
+        return std::string(bytes.begin(), bytes.end());
+    }
     try {
         CFile file = CFile::OpenRead(path);
         if (!file.IsRegular()) throw CRefusal(path + ": " + kDescriptionReadText + " (not a file)");
@@ -67,8 +73,9 @@ private:
 
 int BuildCommand(const CBuildRequest& request, CCliContext& context)
 {
-    const CDescriptionJson description =
-        ParseDescription(ReadDescriptionText(request.descriptionPath), request.descriptionPath);
+    const bool piped = IsStandardStream(request.descriptionPath);
+    const CDescriptionJson description = ParseDescription(
+        ReadDescriptionText(request.descriptionPath), piped ? kStandardInputName : request.descriptionPath);
     const std::filesystem::path outFolder = std::filesystem::path(request.outPath).parent_path();
     std::error_code ignored;
     if (!outFolder.empty() && !std::filesystem::is_directory(outFolder, ignored)) {
@@ -81,10 +88,13 @@ int BuildCommand(const CBuildRequest& request, CCliContext& context)
     std::vector<std::string> named;
     {
         CFatalUnwinding unwinding(context.services);
-        const std::string folder = std::filesystem::absolute(request.descriptionPath).parent_path().string();
+        // A description piped in names its files from the folder the command runs in.
+        const std::string folder =
+            piped ? std::filesystem::current_path().string()
+                  : std::filesystem::absolute(request.descriptionPath).parent_path().string();
         named = BuildProject(project, description, folder);
     }
-    named.push_back(request.descriptionPath);
+    if (!piped) named.push_back(request.descriptionPath);
     for (const auto& sample : project.slots.slots)
         if (sample) named.push_back(sample->dataPath); // side files too
     for (const std::string& file : named)

@@ -432,7 +432,8 @@ FramesFiles WriteInlineFrames(const CProject& project, const std::string& projec
 int InfoCommand(const CInfoRequest& request, CCliContext& context)
 {
     CProject project;
-    const LoadOutcome outcome = LoadProject(project, request.projectPath, context);
+    CProjectSource source{request.projectPath, {}};
+    const LoadOutcome outcome = LoadProject(project, source, context);
     if (outcome == LoadOutcome::Refused) return 1;
     if (outcome == LoadOutcome::SampleDataUnreadable) {
         // A musician whose project no longer opens wants to know which
@@ -440,7 +441,7 @@ int InfoCommand(const CInfoRequest& request, CCliContext& context)
         // file says is shown, the fragments whose sound cannot be read marked
         // so, and the command fails, as opening it would.
         try {
-            ReadProjectFile(project, request.projectPath, FragmentSound::Skip);
+            ReadWithoutSound(project, source);
         } catch (const CRefusal&) {
             return 1;
         }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <iostream>
@@ -99,6 +100,9 @@ int Finish(int status, CStandardOutput& output, std::ostream& out, std::ostream&
 
 int main(int argc, char** argv)
 {
+    // A reader that goes away (the end of `| head`) must not end the tool
+    // unannounced: writes then fail with EPIPE, and the command fails saying so.
+    std::signal(SIGPIPE, SIG_IGN);
     const bool terminal = isatty(STDERR_FILENO) == 1;
     CStandardOutput output;
     std::ostream out(&output);

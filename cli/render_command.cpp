@@ -71,10 +71,11 @@ private:
 int RenderCommand(const CRenderRequest& request, CCliContext& context)
 {
     CProject project;
-    if (LoadProject(project, request.projectPath, context) != LoadOutcome::Loaded) return 1;
+    CProjectSource source{request.projectPath, {}};
+    if (LoadProject(project, source, context) != LoadOutcome::Loaded) return 1;
     const std::vector<CPattern*> patterns = ChoosePatterns(project, request.choice, "render", context);
     if (patterns.empty()) return 1;
-    if (WouldOverwriteSource(request.outPath, request.projectPath, project)) {
+    if (WouldOverwriteSource(request.outPath, source.PathIfNamed(), project)) {
         context.services.Report(request.outPath + " is the project file or one of the recordings it is made "
                                                   "from; choose another file for the render.");
         return 1;
