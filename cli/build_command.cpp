@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/project_description.h"
 #include "cli/standard_streams.h"
+#include "platform/byte_output.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
@@ -69,10 +70,34 @@ private:
     CCliServices& services;
 };
 
+constexpr const char* kPipeOpenText = "Couldn't open the named pipe for the project.";
+constexpr const char* kPipeWriteText =
+    "Couldn't write the project into the pipe; the program reading it may have ended.";
+
+// The project file's bytes into a pipe, which takes no rename: false (after
+// the report) when they could not all go.
+bool WriteProjectInto(CProject& project, OutputKind kind, const std::string& path, CCliContext& context)
+{
+    const std::unique_ptr<CByteOutput> output = OpenStreamOutput(kind, path, context.out, kPipeOpenText);
+    const std::vector<std::uint8_t> bytes = ProjectFileBytes(project);
+    try {
+        output->Write(bytes.data(), bytes.size());
+    } catch (const CFileError& error) {
+        // Standard output's owner says why it failed (see CCliContext).
+        if (kind == OutputKind::Pipe)
+            context.services.Report(std::string(kPipeWriteText) + "\n" + error.Path() + ": " +
+                                    error.Reason());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int BuildCommand(const CBuildRequest& request, CCliContext& context)
 {
+    const OutputKind kind = OutputKindOf(request.outPath);
+    if (kind == OutputKind::StandardOutput) CheckOutputNotTerminal(context.outIsTerminal, "a project file");
     const bool piped = IsStandardStream(request.descriptionPath);
     const CDescriptionJson description = ParseDescription(
         ReadDescriptionText(request.descriptionPath), piped ? kStandardInputName : request.descriptionPath);
@@ -98,11 +123,13 @@ int BuildCommand(const CBuildRequest& request, CCliContext& context)
     for (const auto& sample : project.slots.slots)
         if (sample) named.push_back(sample->dataPath); // side files too
     for (const std::string& file : named)
-        if (SameFile(request.outPath, file)) {
+        if (kind != OutputKind::StandardOutput && SameFile(request.outPath, file)) {
             context.services.Report(FillText(kBuildOverwriteText, {request.outPath}));
             return 1;
         }
-    if (!SaveProjectFile(project, request.outPath)) return 1;
+    if (kind == OutputKind::File ? !SaveProjectFile(project, request.outPath)
+                                 : !WriteProjectInto(project, kind, request.outPath, context))
+        return 1;
     removal.Keep();
     return 0;
 }

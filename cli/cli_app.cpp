@@ -300,6 +300,9 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
         if (*line.buildCommand) return BuildCommand(line.build, context);
         if (*line.collectCommand) return CollectCommand(line.collect, context);
     } catch (const CRefusal& refusal) {
+        // A file written to standard output that it did not take: its owner
+        // says why (see RunCli).
+        if (refusal.Kind() == RefusalKind::WriteFailed && !context.out) return 1;
         context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
         context.services.Report("Out of memory.");
@@ -340,11 +343,12 @@ std::string CheckCommandWord(int argc, const char* const* argv)
 
 } // namespace
 
-int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal)
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal,
+           bool outIsTerminal)
 {
     CCliServices services(err);
     CServicesInstallation installation(services);
-    CCliContext context{out, err, errIsTerminal, services};
+    CCliContext context{out, err, errIsTerminal, services, outIsTerminal};
 
     CLI::App app{
         "Renders, exports, checks and plays Tamborillo projects, re-times WAV files to a beat length, "

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "platform/byte_output.h"
 
 // "-" in place of a file: standard input for a file the command reads,
 // standard output for one it writes.
@@ -13,8 +17,9 @@ inline bool IsStandardStream(const std::string& argument)
     return argument == kStandardStream;
 }
 
-// What refusals call the bytes from standard input.
+// What refusals call the standard streams.
 inline constexpr const char* kStandardInputName = "standard input";
+inline constexpr const char* kStandardOutputName = "standard output";
 
 // The most a project file piped in may hold: a project's frames are in its
 // file only for reversed and inverted fragments, and this is half an hour of
@@ -29,3 +34,21 @@ inline constexpr std::uint64_t kMostPipedDescriptionBytes = std::uint64_t(64) <<
 // typing, more than most bytes, which a stream that never ends would reach,
 // and a read the system fails. what names the file expected ("a project file").
 std::vector<std::uint8_t> ReadStandardInput(std::uint64_t most, const char* what);
+
+// Where a command's output file goes. A file is written beside its place and
+// renamed into it once complete; a pipe cannot be renamed over, so standard
+// output and a named pipe that is there are written front to back.
+enum class OutputKind { File, StandardOutput, Pipe };
+OutputKind OutputKindOf(const std::string& argument);
+
+// The output a command writes into for a kind other than File: out (the
+// command's standard output, so that what it writes keeps one order), or the
+// named pipe at path, opened for writing (which waits, as every writer of a
+// pipe does, until a program opens it for reading). A pipe that cannot be
+// opened throws a refusal with openText and the path and reason as detail.
+std::unique_ptr<CByteOutput> OpenStreamOutput(OutputKind kind, const std::string& path, std::ostream& out,
+                                              const char* openText);
+
+// Refuses standard output on a terminal, which would show a file's bytes as
+// characters. what names the file ("a render").
+void CheckOutputNotTerminal(bool outIsTerminal, const char* what);

@@ -157,6 +157,25 @@ protected:
         EXPECT_TRUE(SaveProjectFile(p, path));
     }
 
+    // A project of one inline fragment of one beat (frames, beatLength of
+    // them) played beats times: a render as long as a test needs.
+    std::string WriteRepeatedBeat(const std::string& name, std::int32_t beatLength,
+                                  const std::vector<std::int16_t>& frames, std::int32_t beats) const
+    {
+        CProject p;
+        p.slots.beatLength = beatLength;
+        auto f = std::make_unique<CFragment>();
+        f->id = p.NewFragmentId();
+        f->lengthBeats = 1;
+        f->frames = frames;
+        p.fragments.Append(std::move(f));
+        p.patterns.Current().Grow(beats);
+        p.patterns.Current().beats.assign(std::size_t(beats), 1);
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(SaveProjectFile(p, path));
+        return path;
+    }
+
     std::string Project() const { return dir.File("song.Tamborillo"); }
     std::string SamplePath() const { return dir.File("break.wav"); }
     std::string GonePath() const { return dir.File("gone.wav"); }

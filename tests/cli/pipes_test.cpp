@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The built program in pipes: files read from standard input ("-"), and what
-// a pipe that never ends, a terminal or a named pipe given as an input does.
+// The built program in pipes: files read from standard input and written to
+// standard output ("-") or a named pipe, and what a pipe that never ends, a
+// reader that goes away early, or a terminal does.
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -109,6 +110,60 @@ protected:
             text.replace(at, a.size(), b);
         return text;
     }
+
+    // The program with its standard output into a pipe that the test reads
+    // to the end; what came through is in piped.
+    CResult RunPipedOut(const std::vector<std::string>& args, std::vector<std::uint8_t>& piped) const
+    {
+        CPipe out;
+        const pid_t pid = StartProgram(args, "", {-1, out.writeEnd, ""});
+        out.CloseWrite();
+        piped = out.ReadAll();
+        return FinishProgram(pid);
+    }
+
+    // The program writing into the named pipe at fifo, which a reader of the
+    // test's opens and reads (up to most bytes, then it goes away).
+    CResult RunIntoFifo(const std::vector<std::string>& args, const std::string& fifo,
+                        std::vector<std::uint8_t>& piped, std::size_t most = SIZE_MAX) const
+    {
+        const pid_t pid = StartProgram(args);
+        std::thread reader([&] {
+            CPipe ends; // only for its reading loop
+            ends.CloseRead();
+            ends.readEnd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+            piped = ends.ReadAll(most);
+        });
+        reader.join();
+        return FinishProgram(pid);
+    }
+
+    // A project whose render is a megabyte: far more than a pipe holds.
+    std::string LongProject() const
+    {
+        std::vector<std::int16_t> frames;
+        for (int i = 0; i < 2 * 4410; ++i)
+            frames.push_back(std::int16_t((i * 37) % 20000 - 10000));
+        return WriteRepeatedBeat("long.Tamborillo", 4410, frames, 60);
+    }
+
+    // A pseudo-terminal's far end, as standard input or output would be on a
+    // console.
+    struct CTerminal {
+        CTerminal()
+        {
+            master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+            end = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+        ~CTerminal()
+        {
+            if (end >= 0) close(end);
+            if (master >= 0) close(master);
+        }
+        int master = -1;
+        int end = -1;
+    };
 
     // A named pipe of the temporary folder.
     std::string Fifo(const std::string& name) const
@@ -288,12 +343,9 @@ TEST_F(CliPipesTest, InputThatNeverEndsIsRefusedPastASaneSize)
 // refused at once.
 TEST_F(CliPipesTest, ATerminalOrANamedPipeIsNoInput)
 {
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    const int typing = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(typing, 0);
+    const CTerminal terminal;
+    ASSERT_GE(terminal.end, 0);
+    const int typing = terminal.end;
     const std::string fifo = Fifo("song.fifo");
     struct Case {
         const char* name;
@@ -331,8 +383,6 @@ TEST_F(CliPipesTest, ATerminalOrANamedPipeIsNoInput)
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.Tamborillo")));
     }
-    close(typing);
-    close(terminal);
 }
 
 // Commands that name what they write after the project file, or copy it,
@@ -357,6 +407,214 @@ TEST_F(CliPipesTest, CommandsThatNeedTheProjectsNameRefuseStandardInput)
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("exported")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("collected")));
+}
+
+// The random serial number the sound library gives each Ogg stream, and the
+// checksum of each page that holds it, taken out: two renders of the same
+// sound are then the same bytes.
+std::vector<std::uint8_t> WithoutOggSerial(std::vector<std::uint8_t> bytes)
+{
+    std::size_t at = 0;
+    while (at + 27 <= bytes.size() &&
+           std::equal(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at) + 4, "OggS")) {
+        const std::size_t segments = bytes[at + 26];
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments && at + 27 + i < bytes.size(); ++i)
+            body += bytes[at + 27 + i];
+        std::fill_n(bytes.begin() + std::ptrdiff_t(at) + 14, 4, 0); // serial number
+        std::fill_n(bytes.begin() + std::ptrdiff_t(at) + 22, 4, 0); // checksum
+        at += 27 + segments + body;
+    }
+    EXPECT_EQ(at, bytes.size()) << "Ogg pages from end to end";
+    return bytes;
+}
+
+// The render that goes into a pipe, standard output or a named one, is the
+// render into a file, for every kind of file that can be written front to back.
+TEST_F(CliPipesTest, ARenderIntoAPipeIsTheRenderIntoAFile)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool ogg;
+    };
+    const Case cases[] = {
+        {"the WAV file", {}, false},
+        {"a group", {"--group", "1", "--amp", "1"}, false},
+        {"Ogg Vorbis", {"--format", "ogg"}, true},
+        {"Ogg Vorbis at 48 kHz", {"--format", "ogg", "--rate", "48000"}, true},
+    };
+    const std::string project = LongProject();
+    const std::string fifo = Fifo("render.fifo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.File("render.out");
+        const auto render = [&](const std::string& out) {
+            std::vector<std::string> args = {"render", c.name == std::string("a group") ? Project() : project,
+                                             out};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            return args;
+        };
+        ASSERT_EQ(RunBuiltProgram(render(file)).status, 0);
+        const std::vector<std::uint8_t> expected = ReadBytes(file);
+        ASSERT_GT(expected.size(), 46u);
+        const auto same = [&](const std::vector<std::uint8_t>& piped) {
+            return c.ogg ? SameBytes(WithoutOggSerial(piped), WithoutOggSerial(expected))
+                         : SameBytes(piped, expected);
+        };
+
+        std::vector<std::uint8_t> piped;
+        const CResult toStandardOutput = RunPipedOut(render("-"), piped);
+        EXPECT_EQ(toStandardOutput.status, 0) << toStandardOutput.err;
+        EXPECT_EQ(toStandardOutput.err, "");
+        EXPECT_TRUE(same(piped));
+
+        const CResult toFifo = RunIntoFifo(render(fifo), fifo, piped);
+        EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+        EXPECT_EQ(toFifo.out + toFifo.err, "");
+        EXPECT_TRUE(same(piped));
+        EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo)
+            << "never renamed over";
+    }
+}
+
+// Files that are finished by going back to their header cannot go into a
+// pipe: refused before anything is read or opened, so a named pipe that no
+// program reads yet cannot hold the command either.
+TEST_F(CliPipesTest, FilesThatGoBackToTheirHeaderAreRefusedForAPipe)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--format", "wav24"}, "A wav24 file cannot go into a pipe"},
+        {{"--format", "float"}, "A float file cannot go into a pipe"},
+        {{"--format", "flac16"}, "A flac16 file cannot go into a pipe"},
+        {{"--format", "flac24", "--rate", "96000"}, "A flac24 at 96000 frames per second file cannot go"},
+        {{"--rate", "48000"}, "A wav16 at 48000 frames per second file cannot go into a pipe"},
+        {{"--loop-chunk"}, "A wav16 with --loop-chunk file cannot go into a pipe"},
+    };
+    const std::string fifo = Fifo("render.fifo");
+    for (const auto& [options, err] : cases) {
+        SCOPED_TRACE(options[0]);
+        for (const std::string& out : {std::string("-"), fifo}) {
+            std::vector<std::string> args = {"render", Project(), out};
+            args.insert(args.end(), options.begin(), options.end());
+            std::vector<std::uint8_t> piped;
+            CPipe output;
+            const pid_t pid = StartProgram(args, "", {-1, out == "-" ? output.writeEnd : -1, ""});
+            const std::optional<int> status = AwaitExit(pid, 20s);
+            ASSERT_TRUE(status) << "waits for a reader of " << out;
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+            const auto text = ReadBytes(ErrFile());
+            EXPECT_EQ(
+                std::string(text.begin(), text.end()),
+                "tamborillo-cli: " + err.substr(0, err.find(" cannot")) +
+                    " cannot go into a pipe: it is finished by going back to its header once all the sound "
+                    "is in. Into a pipe go wav16 (at 44100 frames per second, without --loop-chunk) and "
+                    "ogg; render this one into a file.\n");
+            output.CloseWrite();
+            EXPECT_TRUE(output.ReadAll().empty());
+        }
+    }
+}
+
+// A reader that goes away early (head, a player closed) ends the command:
+// exit status 1 and the reason, never a death by SIGPIPE.
+TEST_F(CliPipesTest, AReaderThatGoesAwayEndsTheCommandSayingSo)
+{
+    const std::string project = LongProject();
+    const std::string kGone = "tamborillo-cli: Couldn't write to standard output: Broken pipe\n";
+    for (const std::string format : {"wav16", "ogg"}) {
+        SCOPED_TRACE(format);
+        CPipe out;
+        const pid_t pid =
+            StartProgram({"render", project, "-", "--format", format}, "", {-1, out.writeEnd, ""});
+        out.CloseWrite();
+        EXPECT_EQ(out.ReadAll(1000).size(), 1000u);
+        out.CloseRead();
+        const CResult result = FinishProgram(pid);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, kGone);
+    }
+
+    // A reader gone before anything was written: commands that print text too.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"render", project, "-"},
+                                                 {"info", Project()},
+                                                 {"info", Project(), "--json"}}) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        CPipe out;
+        out.CloseRead();
+        const CResult result = FinishProgram(StartProgram(args, "", {-1, out.writeEnd, ""}));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, kGone);
+    }
+
+    // Into a named pipe, the pipe is named.
+    const std::string fifo = Fifo("render.fifo");
+    std::vector<std::uint8_t> piped;
+    const CResult result = RunIntoFifo({"render", project, fifo}, fifo, piped, 1000);
+    EXPECT_EQ(piped.size(), 1000u);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tamborillo-cli: Couldn't write the render into the pipe; the program reading it may "
+              "have ended.\n" +
+                  fifo + ": Broken pipe\n");
+}
+
+TEST_F(CliPipesTest, ABuildIntoAPipeIsTheProjectFile)
+{
+    const std::string description = dir.Write(
+        "song.json", Bytes(R"({"slots": [{"dataPath": "break.wav", "grid": {"marks": [0, 12], "beats": 3}}],
+            "fragments": [{"id": 1, "slot": 0, "firstBeat": 1, "lengthBeats": 2}],
+            "patterns": [{"beats": [1, -1]}]})"));
+    ASSERT_EQ(RunBuiltProgram({"build", description, dir.File("named.Tamborillo")}).status, 0);
+    const std::vector<std::uint8_t> expected = ReadBytes(dir.File("named.Tamborillo"));
+
+    std::vector<std::uint8_t> piped;
+    const CResult toStandardOutput = RunPipedOut({"build", description, "-"}, piped);
+    EXPECT_EQ(toStandardOutput.status, 0) << toStandardOutput.err;
+    EXPECT_TRUE(SameBytes(piped, expected));
+
+    const std::string fifo = Fifo("project.fifo");
+    const CResult toFifo = RunIntoFifo({"build", description, fifo}, fifo, piped);
+    EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+    EXPECT_TRUE(SameBytes(piped, expected));
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+
+    // From a pipe into a pipe, and the project then renders from a pipe.
+    const CResult both = RunPipedOut({"build", "-", "-"}, piped);
+    EXPECT_EQ(both.status, 1) << "empty standard input is no description";
+    CPipe in;
+    const std::vector<std::uint8_t> text = ReadBytes(description);
+    in.WriteAll(text);
+    in.CloseWrite();
+    CPipe out;
+    const pid_t pid = StartProgram({"build", "-", "-"}, "", {in.readEnd, out.writeEnd, dir.path.string()});
+    out.CloseWrite();
+    piped = out.ReadAll();
+    EXPECT_EQ(FinishProgram(pid).status, 0);
+    EXPECT_TRUE(SameBytes(piped, expected));
+}
+
+// A file's bytes would show on the console as characters.
+TEST_F(CliPipesTest, ATerminalIsNoPlaceForAFile)
+{
+    const CTerminal terminal;
+    ASSERT_GE(terminal.end, 0);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"render", Project(), "-"},
+         "tamborillo-cli: Standard output is a terminal, no place for a render: send it into a pipe or a "
+         "file (> "
+         "FILE), or give a file's name in place of -.\n"},
+        {{"build", dir.Write("song.json", Bytes("{}")), "-"},
+         "tamborillo-cli: Standard output is a terminal, no place for a project file: send it into a pipe or "
+         "a "
+         "file (> FILE), or give a file's name in place of -.\n"},
+    };
+    for (const auto& [args, err] : cases) {
+        SCOPED_TRACE(args[0]);
+        const CResult result = FinishProgram(StartProgram(args, "", {-1, terminal.end, ""}));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, err);
+    }
 }
 
 } // namespace
