@@ -170,6 +170,8 @@ void AddRenderCommand(CLI::App& app, CCommandLine& line)
     command->add_flag(
         "--loop-chunk", line.render.format.loopChunk,
         "Give the WAV file a loop over all of it (a smpl chunk), for samplers to loop it seamlessly");
+    command->footer("A pipe (- or a named pipe) takes wav16 at 44100 frames per second without --loop-chunk, "
+                    "and ogg: the other kinds go back to their header once the sound is in.");
     line.renderCommand = command;
 }
 
