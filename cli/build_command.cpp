@@ -89,7 +89,8 @@ bool WriteProjectInto(CProject& project, OutputKind kind, const std::string& pat
                                     error.Reason());
         return false;
     }
-    return true;
+    // The side files stay only for a project that arrived.
+    return kind == OutputKind::Pipe || context.out.flush();
 }
 
 } // namespace

@@ -20,9 +20,9 @@ constexpr const char* kInputTerminalText =
 constexpr const char* kInputTooLargeText =
     "Standard input holds more than {0} MiB, more than {1} piped in may hold; give its name in place of -.";
 constexpr const char* kInputReadText = "Couldn't read {0} from standard input ({1}).";
-constexpr const char* kOutputTerminalText = "Standard output is a terminal, no place for {0}: send it into a "
-                                            "pipe or a file (> FILE), or give a file's "
-                                            "name in place of -.";
+constexpr const char* kOutputTerminalText =
+    "Standard output is a terminal, no place for {0}: send it into a pipe or a file (> FILE), "
+    "or give a file's name in place of -.";
 
 // Standard output through the command's stream. A write it does not take
 // fails with no reason of its own: the owner of the stream knows it and says
