@@ -9,30 +9,16 @@
 
 #include "app/fragment_keys.h"
 #include "app/pattern_commands.h"
+#include "app/texts.h"
 #include "model/project.h"
 #include "platform/app_services.h"
 #include "platform/file.h"
+#include "platform/frame_rate.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/audio_file.h"
 #include "sound/rendered_data_file.h"
 
 namespace {
-
-// The export's own texts; the detail line names the file and the reason.
-constexpr const char* kExportCreateText = "Couldn't create an exported file.";
-constexpr const char* kExportWriteText = "Problem in writing an exported file. Check disk space.";
-constexpr const char* kExportCloseText = "Problem in closing an exported file. Check disk space.";
-constexpr const char* kExportPlaceText = "Problem in putting the exported files in place.";
-constexpr const char* kExportNoBeatLengthText =
-    "The project has no beat length yet, so there is nothing to export. Give a sample a beat grid first.";
-constexpr const char* kExportNoFragmentsText = "The project has no fragments, so there is nothing to export.";
-constexpr const char* kExportNoFolderText = "The folder to export into is not there.";
-constexpr const char* kExportWouldReplaceText =
-    "The folder already holds files that the export would replace.";
-constexpr const char* kExportCancelledText = "The export was stopped; nothing was written.";
-constexpr const char* kMidiTempoTooSlowText =
-    "The project's tempo is too slow for a MIDI file, which cannot hold a beat of more than 16.7 seconds.";
 
 const CWavFileTexts kExportFileTexts = {kExportCreateText, kExportWriteText, kExportWriteText,
                                         kExportCloseText};
@@ -237,7 +223,7 @@ CMidiSong PatternsMidi(const CProject& project, const std::vector<CPattern*>& pa
                        const std::vector<std::string>& trackNames)
 {
     const std::int32_t beatLength = project.BeatLength();
-    const double microseconds = std::round(double(beatLength) * 1e6 / 44100.0);
+    const double microseconds = std::round(double(beatLength) * 1e6 / kFramesPerSecond);
     if (beatLength < 1 || microseconds > double(kMidiMaxBeatMicroseconds))
         throw CRefusal(kMidiTempoTooSlowText);
     CheckRenderLength(patterns, beatLength);

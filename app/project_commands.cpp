@@ -8,14 +8,15 @@
 #include <span>
 #include <vector>
 
+#include "app/texts.h"
 #include "model/history.h"
 #include "model/project.h"
+#include "model/texts.h"
 #include "platform/app_services.h"
 #include "platform/byte_stream.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/sound_output.h"
 
 const CProjectOpenTexts kEditorOpenTexts = {kNotAProjectText, kInvalidProjectText, kOpenNoMemoryText};
@@ -23,9 +24,6 @@ const CProjectOpenTexts kEditorOpenTexts = {kNotAProjectText, kInvalidProjectTex
 namespace {
 
 constexpr const char* kFilter = "Tamborillo files (*.Tamborillo)|*.Tamborillo||";
-// Begins the line of each recording still missing after the search, in the
-// refusal of a project that needs one.
-constexpr const char* kMissingLine = "missing: ";
 
 // Past the magic, or refused as no project file.
 void ReadMagic(CByteStream& in, const std::string& name)
@@ -72,7 +70,7 @@ COpenResult OpenWith(CProject& project, const std::string& name, const CProjectO
             failure = refusal.FullText();
             if (texts.listsMissing)
                 for (const CMissingDataFile& m : used.Missing())
-                    failure += std::string("\n") + kMissingLine + m.sample.dataPath;
+                    failure += std::string("\n") + kMissingRecordingLine + m.sample.dataPath;
             break;
         default:
             failure = texts.invalid;
@@ -136,21 +134,19 @@ void ReadProjectData(CProject& project, std::span<const std::uint8_t> bytes, con
 }
 
 COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts,
-                            CDataFileSearch* search)
+                            CDataFileSearch* search, FragmentSound sound)
 {
     CDataFileSearch own(FolderOf(AbsolutePath(path)));
-    return OpenWith(project, path, texts, search ? *search : own, [&](CDataFileSearch& used) {
-        ReadProjectFile(project, path, FragmentSound::Read, &used);
-    });
+    return OpenWith(project, path, texts, search ? *search : own,
+                    [&](CDataFileSearch& used) { ReadProjectFile(project, path, sound, &used); });
 }
 
 COpenResult OpenProjectData(CProject& project, std::span<const std::uint8_t> bytes, const std::string& name,
-                            const std::string& folder, const CProjectOpenTexts& texts)
+                            const std::string& folder, const CProjectOpenTexts& texts, FragmentSound sound)
 {
     CDataFileSearch search(folder);
-    return OpenWith(project, name, texts, search, [&](CDataFileSearch& used) {
-        LoadProjectData(project, bytes, name, FragmentSound::Read, used);
-    });
+    return OpenWith(project, name, texts, search,
+                    [&](CDataFileSearch& used) { LoadProjectData(project, bytes, name, sound, used); });
 }
 
 std::vector<std::uint8_t> ProjectFileBytes(CProject& project)
@@ -210,10 +206,27 @@ std::string ForceProjectExtension(const std::string& path)
     return base + extension;
 }
 
-void OnFileNew(CProject& project, CSoundOutput* engine)
+namespace {
+
+// A project that has been replaced (or cleared): every view starts from it.
+CChanges Replaced(const CProject& project, bool cleared)
+{
+    CChanges changes = CChanges::Everything(project.slots.selectedSlot, CSlotSet().set());
+    changes.cleared = cleared;
+    return changes;
+}
+
+} // namespace
+
+CChanges OnFileNew(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
-    if (!AskConfirmation(kNewQuestionText)) return;
+    if (!AskConfirmation(kNewQuestionText)) return {};
+    return ClearProject(project);
+}
+
+CChanges ClearProject(CProject& project)
+{
     try {
         // The history of the old project goes first, while its samples are
         // still there to say which side files stay.
@@ -222,23 +235,31 @@ void OnFileNew(CProject& project, CSoundOutput* engine)
     } catch (const std::exception&) {
         ShowFatalError(kClearFailedText);
     }
+    return Replaced(project, true);
 }
 
-void OnFileOpen(CProject& project, CSoundOutput* engine)
+CChanges OnFileOpen(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
-    if (!AskConfirmation(kOpenQuestionText)) return;
+    if (!AskConfirmation(kOpenQuestionText)) return {};
     CFileDialogRequest request;
     request.defaultExtension = "Tamborillo";
     request.filter = kFilter;
     request.mustExist = true;
     const auto path = AskFilePath(request);
-    if (!path) return;
-    if (project.history) project.history->Clear();
-    OpenProjectFile(project, ForceProjectExtension(*path));
+    if (!path) return {};
+    return OpenNamedProject(project, nullptr, ForceProjectExtension(*path));
 }
 
-void OnFileSave(CProject& project, CSoundOutput* engine)
+CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::string& path)
+{
+    if (engine) engine->Stop();
+    if (project.history) project.history->Clear();
+    // A file that cannot be opened leaves an empty project.
+    return Replaced(project, !OpenProjectFile(project, path));
+}
+
+CChanges OnFileSave(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
     CFileDialogRequest request;
@@ -247,22 +268,26 @@ void OnFileSave(CProject& project, CSoundOutput* engine)
     request.filter = kFilter;
     request.overwritePrompt = true;
     const auto path = AskFilePath(request);
-    if (!path) return;
-    SaveProjectFile(project, ForceProjectExtension(*path));
+    if (path) SaveProjectFile(project, ForceProjectExtension(*path));
+    return {};
 }
 
-void OnUndo(CProject& project, CSoundOutput* engine)
+CChanges OnUndo(CProject& project, CSoundOutput* engine)
 {
-    if (!project.history || !project.history->CanUndo()) return;
+    if (!project.history || !project.history->CanUndo()) return {};
     if (engine) engine->Stop();
     CBusyCursor busy;
-    project.history->Undo();
+    CSlotSet replaced;
+    project.history->Undo(&replaced);
+    return CChanges::Everything(project.slots.selectedSlot, replaced);
 }
 
-void OnRedo(CProject& project, CSoundOutput* engine)
+CChanges OnRedo(CProject& project, CSoundOutput* engine)
 {
-    if (!project.history || !project.history->CanRedo()) return;
+    if (!project.history || !project.history->CanRedo()) return {};
     if (engine) engine->Stop();
     CBusyCursor busy;
-    project.history->Redo();
+    CSlotSet replaced;
+    project.history->Redo(&replaced);
+    return CChanges::Everything(project.slots.selectedSlot, replaced);
 }

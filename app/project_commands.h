@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command.h"
 #include "model/data_file_search.h"
 #include "model/project.h"
 #include "platform/refusal.h"
@@ -71,16 +72,18 @@ struct COpenResult {
 
 // The one opener of project files, for the editor, tamborillo-cli and the
 // player library: reads the file (looking for moved recordings as
-// ReadProjectFile does, with the user's answers when a search is given), and
-// on failure shows the program's text for it with ShowWarning (for a sample
-// data file that cannot be read, the read text naming the file, then a line
-// for each recording still missing) and leaves an empty project.
+// ReadProjectFile does, with the user's answers when a search is given, and
+// with as much of the fragments' sound as asked), and on failure shows the
+// program's text for it with ShowWarning (for a sample data file that cannot
+// be read, the read text naming the file, then a line for each recording
+// still missing) and leaves an empty project.
 COpenResult OpenProjectFile(CProject& project, const std::string& path,
                             const CProjectOpenTexts& texts = kEditorOpenTexts,
-                            CDataFileSearch* search = nullptr);
+                            CDataFileSearch* search = nullptr, FragmentSound sound = FragmentSound::Read);
 // The same for the bytes of a project file already read, as ReadProjectData.
 COpenResult OpenProjectData(CProject& project, std::span<const std::uint8_t> bytes, const std::string& name,
-                            const std::string& folder, const CProjectOpenTexts& texts = kEditorOpenTexts);
+                            const std::string& folder, const CProjectOpenTexts& texts = kEditorOpenTexts,
+                            FragmentSound sound = FragmentSound::Read);
 
 // Writes the project to path safely (a temporary file renamed into place). A
 // failure is shown with ShowWarning (the text, then the file and the system's
@@ -94,12 +97,18 @@ std::string ForceProjectExtension(const std::string& path);
 
 // The three project commands of the control bar. Each stops the engine first
 // (when there is one); New and Open ask before they clear the project.
-void OnFileNew(CProject& project, CSoundOutput* engine);
-void OnFileOpen(CProject& project, CSoundOutput* engine);
-void OnFileSave(CProject& project, CSoundOutput* engine);
+CChanges OnFileNew(CProject& project, CSoundOutput* engine);
+CChanges OnFileOpen(CProject& project, CSoundOutput* engine);
+CChanges OnFileSave(CProject& project, CSoundOutput* engine);
+// Empties the project and its history, as New does after its question.
+CChanges ClearProject(CProject& project);
+// Opens the project file at exactly path as Open does, without the question,
+// the dialog and its extension rule (a project named on the editor's command
+// line).
+CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::string& path);
 
 // Undo and redo of the last edit (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y). They stop
 // the engine first, as the patterns are replaced; nothing happens when the
 // project has no history or nothing to undo or redo.
-void OnUndo(CProject& project, CSoundOutput* engine);
-void OnRedo(CProject& project, CSoundOutput* engine);
+CChanges OnUndo(CProject& project, CSoundOutput* engine);
+CChanges OnRedo(CProject& project, CSoundOutput* engine);

@@ -10,10 +10,10 @@
 #include "cli/commands.h"
 #include "cli/project_description.h"
 #include "cli/standard_streams.h"
+#include "cli/texts.h"
 #include "platform/byte_output.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 
 namespace {
 
@@ -54,20 +54,6 @@ public:
 private:
     CProject& project;
     bool kept = false;
-};
-
-class CFatalUnwinding {
-public:
-    explicit CFatalUnwinding(CCliServices& cliServices) : services(cliServices)
-    {
-        services.SetFatalUnwinds(true);
-    }
-    ~CFatalUnwinding() { services.SetFatalUnwinds(false); }
-    CFatalUnwinding(const CFatalUnwinding&) = delete;
-    CFatalUnwinding& operator=(const CFatalUnwinding&) = delete;
-
-private:
-    CCliServices& services;
 };
 
 constexpr const char* kPipeOpenText = "Couldn't open the named pipe for the project.";

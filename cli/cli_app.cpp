@@ -20,7 +20,8 @@
 namespace {
 
 constexpr const char* kProgramName = "tamborillo-cli";
-constexpr const char* kCommands[] = {"render", "export", "info", "retime", "play", "build", "collect"};
+constexpr const char* kCommands[] = {"render", "export", "info",    "retime",
+                                     "play",   "build",  "collect", "detect"};
 
 // A whole number from low to high; otherwise the rule, which CLI11 shows after
 // the option's name ("--beats: must be at least 1, not 0").
@@ -141,6 +142,7 @@ struct CCommandLine {
     std::string playAmp = "auto";
     CBuildRequest build;
     CCollectRequest collect;
+    CDetectRequest detect;
 
     CLI::App* renderCommand = nullptr;
     CLI::App* exportCommand = nullptr;
@@ -149,6 +151,7 @@ struct CCommandLine {
     CLI::App* playCommand = nullptr;
     CLI::App* buildCommand = nullptr;
     CLI::App* collectCommand = nullptr;
+    CLI::App* detectCommand = nullptr;
 };
 
 void AddRenderCommand(CLI::App& app, CCommandLine& line)
@@ -215,9 +218,14 @@ void AddInfoCommand(CLI::App& app, CCommandLine& line)
 void AddRetimeCommand(CLI::App& app, CCommandLine& line)
 {
     CLI::App* command = app.add_subcommand(
-        "retime", "Give a WAV file a beat grid from two marks and re-time it to a beat length "
+        "retime", "Give a recording a beat grid from two marks and re-time it to a beat length "
                   "into a side file beside it; prints the data path to use.");
-    command->add_option("WAV", line.retime.wavPath, "16-bit stereo WAV file")->required();
+    command
+        ->add_option(
+            "WAV", line.retime.wavPath,
+            "Recording: a WAV, AIFF, FLAC, Ogg or MP3 file (one that is not 16-bit stereo at 44 100 Hz "
+            "is converted into a side file first)")
+        ->required();
     command->add_option("--marks", line.marks, "Start and end mark, in frames")
         ->type_name("START END")
         ->expected(2)
@@ -232,6 +240,9 @@ void AddRetimeCommand(CLI::App& app, CCommandLine& line)
         ->required()
         ->check(WholeNumber(1, kMaxBeatLength,
                             "must be from 1 to " + std::to_string(kMaxBeatLength) + " frames (one minute)"));
+    command->add_flag(
+        "--keep-pitch", line.retime.keepPitch,
+        "Stretch keeping the pitch, instead of the classic re-timing whose pitch goes with the tempo");
     line.retimeCommand = command;
 }
 
@@ -274,6 +285,17 @@ void AddCollectCommand(CLI::App& app, CCommandLine& line)
     line.collectCommand = command;
 }
 
+void AddDetectCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "detect", "Find a WAV file's tempo, first downbeat and hits, and the grid marks the cutting window "
+                  "would place around the most whole beats, up to 9.");
+    command->add_option("WAV", line.detect.wavPath, "16-bit stereo WAV file")->required();
+    command->add_flag("--json", line.detect.json,
+                      "Print one JSON object; its grid can stand in a slot of a build description");
+    line.detectCommand = command;
+}
+
 // Runs the subcommand that was parsed; every failure is reported and gives 1.
 int RunChosenCommand(CCommandLine& line, CCliContext& context)
 {
@@ -301,13 +323,14 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
         }
         if (*line.buildCommand) return BuildCommand(line.build, context);
         if (*line.collectCommand) return CollectCommand(line.collect, context);
+        if (*line.detectCommand) return DetectCommand(line.detect, context);
     } catch (const CRefusal& refusal) {
         // A file written to standard output that it did not take: its owner
         // says why (see RunCli).
         if (refusal.Kind() == RefusalKind::WriteFailed && !context.out) return 1;
         context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
-        context.services.Report("Out of memory.");
+        context.services.Report(kCliOutOfMemoryText);
     } catch (const std::exception& e) {
         context.services.Report(e.what());
     }
@@ -348,13 +371,14 @@ std::string CheckCommandWord(int argc, const char* const* argv)
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal,
            bool outIsTerminal)
 {
-    CCliServices services(err);
+    CCliServices services(err, errIsTerminal);
     CServicesInstallation installation(services);
     CCliContext context{out, err, errIsTerminal, services, outIsTerminal};
 
     CLI::App app{
         "Renders, exports, checks and plays Tamborillo projects, re-times WAV files to a beat length, "
-        "builds projects from descriptions and collects a project with its recordings into a folder.",
+        "finds their beats, builds projects from descriptions and collects a project with its "
+        "recordings into a folder.",
         kProgramName};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(kProgramName) + " " + TAMBORILLO_VERSION);
@@ -368,6 +392,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddPlayCommand(app, line);
     AddBuildCommand(app, line);
     AddCollectCommand(app, line);
+    AddDetectCommand(app, line);
 
     // One short line for what is wrong and one that points to the help: the
     // whole help after every typo buries the line that matters.

@@ -77,21 +77,21 @@ std::string CProjectSource::Name() const
     return IsPiped() ? kStandardInputName : path;
 }
 
-void ReadWithoutSound(CProject& project, const CProjectSource& source)
+void ReadWithoutSound(CProject& project, const CProjectSource& source, FragmentSound sound)
 {
     if (source.IsPiped())
-        ReadProjectData(project, source.piped, source.Name(), PipedProjectFolder(), FragmentSound::Skip);
+        ReadProjectData(project, source.piped, source.Name(), PipedProjectFolder(), sound);
     else
-        ReadProjectFile(project, source.path, FragmentSound::Skip);
+        ReadProjectFile(project, source.path, sound);
 }
 
-LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context)
+LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context, FragmentSound sound)
 {
     CProjectSource source{path, {}};
-    return LoadProject(project, source, context);
+    return LoadProject(project, source, context, sound);
 }
 
-LoadOutcome LoadProject(CProject& project, CProjectSource& source, CCliContext& context)
+LoadOutcome LoadProject(CProject& project, CProjectSource& source, CCliContext& context, FragmentSound sound)
 {
     // The recordings still missing are listed below, each with what stands in
     // its place.
@@ -99,8 +99,9 @@ LoadOutcome LoadProject(CProject& project, CProjectSource& source, CCliContext& 
     texts.listsMissing = false;
     if (source.IsPiped()) source.piped = ReadStandardInput(kMostPipedProjectBytes, "a project file");
     const COpenResult result =
-        source.IsPiped() ? OpenProjectData(project, source.piped, source.Name(), PipedProjectFolder(), texts)
-                         : OpenProjectFile(project, source.path, texts);
+        source.IsPiped()
+            ? OpenProjectData(project, source.piped, source.Name(), PipedProjectFolder(), texts, sound)
+            : OpenProjectFile(project, source.path, texts, nullptr, sound);
     // A note, not a failure: the project file still names the old place.
     for (const CMovedDataFile& m : result.moved)
         context.services.Report("found: " + m.storedPath + " at " + m.foundPath);

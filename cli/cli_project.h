@@ -50,18 +50,20 @@ enum class LoadOutcome {
     SampleDataUnreadable, // the project is sound but needs a sample data file it cannot read
 };
 
-// Reads the project file, looking for recordings that moved; every failure is
-// reported. A sample data file that loading needs and cannot read gets its
-// read text (naming it) and a line for each recording still missing; the
-// project is then left empty.
-LoadOutcome LoadProject(CProject& project, CProjectSource& source, CCliContext& context);
+// Reads the project file, looking for recordings that moved, with as much of
+// the fragments' sound as asked; every failure is reported. A sample data file
+// that loading needs and cannot read gets its read text (naming it) and a line
+// for each recording still missing; the project is then left empty.
+LoadOutcome LoadProject(CProject& project, CProjectSource& source, CCliContext& context,
+                        FragmentSound sound = FragmentSound::Read);
 // For the commands that need the project file by its name.
-LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context);
+LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context,
+                        FragmentSound sound = FragmentSound::Read);
 
-// Reads the project again without the sound of fragments tied to a sample,
-// for showing what it holds when a recording has gone. Throws the refusals
-// of ReadProjectFile.
-void ReadWithoutSound(CProject& project, const CProjectSource& source);
+// Reads the project again without the sound of fragments tied to a sample
+// (sound is Skip or None), for showing what it holds when a recording has
+// gone. Throws the refusals of ReadProjectFile.
+void ReadWithoutSound(CProject& project, const CProjectSource& source, FragmentSound sound);
 
 // The patterns to take, in list order. Empty (after a report) when there is
 // nothing to take: no beat length, no such pattern, or no pattern in the group.

@@ -13,6 +13,7 @@
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "cli/texts.h"
 #include "model/data_file_search.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
@@ -22,18 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNotEmptyText =
-    "{0} is not empty; collect copies a project only into an empty or a new folder.";
-constexpr const char* kNoParentText = "There is no folder {0} to make {1} in.";
-constexpr const char* kNotAFolderText = "{0} is not a folder.";
-constexpr const char* kCopyFailedText = "Couldn't copy a recording into the folder.";
-constexpr const char* kRecordingMissingText =
-    "The project names a recording that is nowhere to be found, so it cannot be copied; put it back, or "
-    "remove it from its slot in the editor.";
-constexpr const char* kNotTheSameText =
-    "The copy does not sound as the original ({0}), so it was not kept. Check the disk of the folder.";
-constexpr const char* kPreviousMissingNote =
-    "not copied, as it is not there: {0} (the recording a side file was made from)";
 constexpr const char* kSamplesFolder = "samples";
 
 // What collect made so far, removed again unless the copy is kept: a copy
@@ -71,10 +60,12 @@ std::string Lower(std::string text)
 }
 
 // The name with a number before its ending: "kick-2.wav", and for a side file
-// "hats-2.resampled0.wav", so that it still reads as one.
+// "hats-2.resampled0.wav" or "take-2.converted0.wav", so that it still reads
+// as one.
 std::string Numbered(const std::string& name, int number)
 {
     std::size_t cut = name.rfind(".resampled");
+    if (cut == std::string::npos || cut == 0) cut = name.rfind(".converted");
     if (cut == std::string::npos || cut == 0) cut = name.rfind('.');
     if (cut == std::string::npos || cut == 0) cut = name.size();
     return name.substr(0, cut) + "-" + std::to_string(number) + name.substr(cut);
@@ -105,7 +96,8 @@ void CopyFileContents(const std::string& from, const std::string& to)
 {
     try {
         CFile in = CFile::OpenRead(from);
-        if (!in.IsRegular()) throw CRefusal(kCopyFailedText, RefusalKind::WriteFailed, from + ": not a file");
+        if (!in.IsRegular())
+            throw CRefusal(kCollectCopyFailedText, RefusalKind::WriteFailed, from + ": not a file");
         CReplacingFile out(to);
         std::vector<std::uint8_t> block(1 << 20);
         for (std::uint64_t at = 0;;) {
@@ -116,7 +108,8 @@ void CopyFileContents(const std::string& from, const std::string& to)
         }
         out.Commit(); // the musician's recordings: on the disk before the project names them
     } catch (const CFileError& error) {
-        throw CRefusal(kCopyFailedText, RefusalKind::WriteFailed, error.Path() + ": " + error.Reason());
+        throw CRefusal(kCollectCopyFailedText, RefusalKind::WriteFailed,
+                       error.Path() + ": " + error.Reason());
     }
 }
 
@@ -172,12 +165,12 @@ bool CheckFolder(const std::string& folder)
     std::error_code failed;
     const fs::file_status status = fs::status(folder, failed);
     if (fs::exists(status)) {
-        if (!fs::is_directory(status)) throw CRefusal(FillText(kNotAFolderText, {folder}));
-        if (!fs::is_empty(folder, failed) || failed) throw CRefusal(FillText(kNotEmptyText, {folder}));
+        if (!fs::is_directory(status)) throw CRefusal(FillText(kCollectNotAFolderText, {folder}));
+        if (!fs::is_empty(folder, failed) || failed) throw CRefusal(FillText(kCollectNotEmptyText, {folder}));
         return false;
     }
     const std::string parent = fs::path(folder).parent_path().string();
-    if (!fs::is_directory(parent, failed)) throw CRefusal(FillText(kNoParentText, {parent, folder}));
+    if (!fs::is_directory(parent, failed)) throw CRefusal(FillText(kCollectNoParentText, {parent, folder}));
     return true;
 }
 
@@ -185,7 +178,7 @@ void MakeFolder(const std::string& folder, CMadeFiles& made)
 {
     std::error_code failed;
     if (!fs::create_directory(folder, failed) && failed)
-        throw CRefusal(kCopyFailedText, RefusalKind::WriteFailed, folder + ": " + failed.message());
+        throw CRefusal(kCollectCopyFailedText, RefusalKind::WriteFailed, folder + ": " + failed.message());
     made.Add(folder);
 }
 
@@ -214,7 +207,7 @@ void CopyRecordings(CProject& project, const std::string& samples, CMadeFiles& m
         if (FileStatus(sample->previousPath).regular)
             sample->previousPath = copy(sample->previousPath);
         else
-            context.services.Report(FillText(kPreviousMissingNote, {sample->previousPath}));
+            context.services.Report(FillText(kCollectPreviousMissingNote, {sample->previousPath}));
     }
 }
 
@@ -230,7 +223,8 @@ int CollectCommand(const CCollectRequest& request, CCliContext& context)
     if (LoadProject(project, request.projectPath, context) != LoadOutcome::Loaded) return 1;
     for (const auto& sample : project.slots.slots)
         if (sample && !DataFileInPlace(*sample))
-            throw CRefusal(kRecordingMissingText, RefusalKind::SampleData, "missing: " + sample->dataPath);
+            throw CRefusal(kCollectRecordingMissingText, RefusalKind::SampleData,
+                           "missing: " + sample->dataPath);
 
     CMadeFiles made(context.services);
     if (makeFolder) MakeFolder(projectFolder, made);
@@ -248,13 +242,13 @@ int CollectCommand(const CCollectRequest& request, CCliContext& context)
     CProject copy;
     if (LoadProject(copy, unchecked, context) != LoadOutcome::Loaded) return 1;
     if (const std::string difference = Difference(project, copy); !difference.empty())
-        throw CRefusal(FillText(kNotTheSameText, {difference}));
+        throw CRefusal(FillText(kCollectNotTheSameText, {difference}));
 
     const std::string target = projectFolder + "/" + name;
     try {
         ReplaceFile(unchecked, target);
     } catch (const CFileError& error) {
-        throw CRefusal(kCopyFailedText, RefusalKind::WriteFailed, target + ": " + error.Reason());
+        throw CRefusal(kCollectCopyFailedText, RefusalKind::WriteFailed, target + ": " + error.Reason());
     }
     made.Keep();
     context.out << target << '\n';

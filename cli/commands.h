@@ -76,6 +76,12 @@ struct CRetimeRequest {
     std::int32_t endMark = 0;
     std::int32_t beats = 1;
     std::int32_t beatLength = 1;
+    bool keepPitch = false; // stretch keeping the pitch, not the classic re-timing
+};
+
+struct CDetectRequest {
+    std::string wavPath;
+    bool json = false;
 };
 
 // Each returns the exit status: 0 done, 1 failed (reported on err).
@@ -86,3 +92,4 @@ int RetimeCommand(const CRetimeRequest& request, CCliContext& context);
 int BuildCommand(const CBuildRequest& request, CCliContext& context);
 int ExportCommand(const CExportCommandRequest& request, CCliContext& context);
 int CollectCommand(const CCollectRequest& request, CCliContext& context);
+int DetectCommand(const CDetectRequest& request, CCliContext& context);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -15,19 +16,26 @@
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
+#include "cli/texts.h"
+#include "model/recording.h"
+#include "model/side_file.h"
+#include "model/tempo.h"
 #include "platform/file.h"
+#include "platform/frame_rate.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/wav_writer.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// What info knows of a slot: its record and whether its data file is there.
+// What info knows of a slot: its record, whether its data file is there, and
+// the format of the recording a side file was converted from.
 struct CSlotView {
     const CSample* sample = nullptr; // null: empty slot
     bool present = false;
+    std::optional<std::string> originalFormat;
 };
 
 using SlotViews = std::array<CSlotView, kSlotCount>;
@@ -38,6 +46,8 @@ SlotViews ViewSlots(const CProject& project)
     for (std::size_t i = 0; i < views.size(); ++i) {
         views[i].sample = project.slots.slots[i].get();
         views[i].present = views[i].sample && IsReadableFile(views[i].sample->dataPath);
+        if (views[i].sample && views[i].sample->ownsDataFile == 1)
+            views[i].originalFormat = ConvertedFormat(views[i].sample->previousPath);
     }
     return views;
 }
@@ -46,7 +56,7 @@ SlotViews ViewSlots(const CProject& project)
 // more than a WAV file can hold (or there is no beat length to play at).
 struct CPlayedLength {
     std::optional<std::int64_t> beats;
-    double Seconds(std::int32_t beatLength) const { return double(*beats) * beatLength / 44100.0; }
+    double Seconds(std::int32_t beatLength) const { return double(*beats) * beatLength / kFramesPerSecond; }
 };
 
 // Each pattern's, in list order; a group plays as long as its longest pattern.
@@ -83,11 +93,12 @@ std::string Duration(double seconds)
     return text;
 }
 
-// A fragment whose sound could not be read (its recording is missing).
-bool Readable(const CFragment& f, std::int32_t beatLength)
+// Whether a fragment's sound can be read: inline sound always, and the sound
+// of every fragment tied to a sample when the project opened (its data files
+// hold their beats). The frames themselves are not read for info.
+bool Readable(const CFragment& f, bool opened)
 {
-    return f.IsInline() || beatLength < 1 ||
-           f.frames.size() >= std::size_t(f.lengthBeats) * std::size_t(beatLength) * 2;
+    return f.IsInline() || opened;
 }
 
 std::vector<std::int32_t> GroupNumbers(const CPatternList& list)
@@ -119,17 +130,19 @@ Json SlotsJson(const SlotViews& slots)
             continue;
         }
         const CSample& s = *v.sample;
-        array.push_back({{"dataPath", s.dataPath},
-                         {"grid", GridJson(s)},
-                         {"previousPath", s.previousPath},
-                         {"dataOffset", s.dataOffset},
-                         {"firstFrame", s.firstFrame},
-                         {"framesPerBeat", s.framesPerBeat},
-                         {"beatCount", s.beatCount},
-                         {"frameCount", s.frameCount},
-                         {"colour", s.colour},
-                         {"ownsDataFile", s.ownsDataFile == 1},
-                         {"present", v.present}});
+        Json slot = Json::object();
+        VisitSampleFields(s.Record(), [&](const char* name, const auto& field) {
+            slot[name] = field;
+            // Right after the path: what build takes of the slot comes first.
+            if (std::string_view(name) == "dataPath") slot["grid"] = GridJson(s);
+            // What the recording was before it was converted, beside it.
+            if (std::string_view(name) == "previousPath")
+                slot["originalFormat"] = v.originalFormat ? Json(*v.originalFormat) : Json(nullptr);
+        });
+        // A flag, spelt as every flag info prints (the field keeps its place).
+        slot["ownsDataFile"] = s.ownsDataFile == 1;
+        slot["present"] = v.present;
+        array.push_back(std::move(slot));
     }
     return array;
 }
@@ -151,7 +164,7 @@ std::int32_t GridBeat(const CFragment& f, const CSample& source)
     return f.firstBeat + (source.framesPerBeat > 0 ? source.firstFrame / source.framesPerBeat : 0);
 }
 
-Json ProjectJson(const std::string& path, const CProject& project, const FramesFiles& frames)
+Json ProjectJson(const std::string& path, const CProject& project, bool opened, const FramesFiles& frames)
 {
     const std::int32_t beatLength = project.BeatLength();
     Json fragments = Json::array();
@@ -166,7 +179,7 @@ Json ProjectJson(const std::string& path, const CProject& project, const FramesF
                              {"slot", source ? Json(slot) : Json(nullptr)},
                              {"wav", file != frames.end() ? Json(file->second) : Json(nullptr)},
                              {"sourcePath", f.sourcePath},
-                             {"readable", Readable(f, beatLength)}});
+                             {"readable", Readable(f, opened)}});
     }
     const std::vector<CPlayedLength> lengths = PlayedLengths(project.patterns, beatLength);
     Json patterns = Json::array();
@@ -199,52 +212,13 @@ Json ProjectJson(const std::string& path, const CProject& project, const FramesF
     return {{"project", path},
             {"fragmentCounter", project.fragmentCounter},
             {"beatLength", beatLength},
-            {"tempo", beatLength > 0 ? Json(44100.0 * 60.0 / beatLength) : Json(nullptr)},
+            {"tempo", beatLength > 0 ? Json(BpmOf(beatLength)) : Json(nullptr)},
             {"slots", SlotsJson(ViewSlots(project))},
             {"fragments", fragments},
             {"barLength", list.barLength},
             {"currentPattern", list.currentPattern},
             {"patterns", patterns},
             {"groups", groups}};
-}
-
-// Indented two blanks a level, except that an array of plain values (a
-// pattern's beats, a track's flags, a grid's marks) stays on one line: the
-// description is read and edited by hand.
-void WriteJson(std::ostream& out, const Json& value, int indent)
-{
-    // Paths are bytes, not always UTF-8: replace what JSON cannot carry rather
-    // than fail.
-    const auto plain = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
-    if (!value.is_structured()) {
-        out << plain(value);
-        return;
-    }
-    const bool flat = value.is_array() && std::none_of(value.begin(), value.end(),
-                                                       [](const Json& v) { return v.is_structured(); });
-    const char* open = value.is_array() ? "[" : "{";
-    const char* close = value.is_array() ? "]" : "}";
-    if (value.empty() || flat) {
-        out << open;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            out << (it == value.begin() ? "" : ", ") << plain(*it);
-        out << close;
-        return;
-    }
-    const std::string inner(std::size_t(indent + 2), ' ');
-    out << open << '\n';
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        out << (it == value.begin() ? "" : ",\n") << inner;
-        if (value.is_object()) out << plain(it.key()) << ": ";
-        WriteJson(out, *it, indent + 2);
-    }
-    out << '\n' << std::string(std::size_t(indent), ' ') << close;
-}
-
-void PrintJson(std::ostream& out, const Json& json)
-{
-    WriteJson(out, json, 0);
-    out << '\n';
 }
 
 std::string LengthText(const CPlayedLength& length, std::int32_t beatLength)
@@ -254,16 +228,14 @@ std::string LengthText(const CPlayedLength& length, std::int32_t beatLength)
            Duration(length.Seconds(beatLength)) + ")";
 }
 
-void PrintText(std::ostream& out, const std::string& path, const CProject& project)
+void PrintText(std::ostream& out, const std::string& path, const CProject& project, bool opened)
 {
     const std::int32_t beatLength = project.BeatLength();
     out << "Project: " << Printable(path) << '\n';
     if (beatLength == -1) {
         out << "Beat length: not set (no sample has a beat grid yet)\n";
     } else {
-        char tempo[32];
-        std::snprintf(tempo, sizeof tempo, "%.2f", 44100.0 * 60.0 / beatLength);
-        out << "Beat length: " << beatLength << " frames (" << tempo << " beats per minute)\n";
+        out << "Beat length: " << beatLength << " frames (" << BpmText(beatLength) << " beats per minute)\n";
     }
     out << "Fragment counter: " << project.fragmentCounter << '\n';
     out << "Samples:\n";
@@ -286,7 +258,12 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
         else
             out << "; no beat grid";
         out << '\n';
-        if (s->ownsDataFile == 1) out << "    re-timed side file of " << Printable(s->previousPath) << '\n';
+        if (s->ownsDataFile == 1) {
+            out << "    " << (HasConvertedName(s->dataPath) ? "converted" : "re-timed") << " side file of "
+                << Printable(s->previousPath);
+            if (slots[i].originalFormat) out << " (" << *slots[i].originalFormat << ")";
+            out << '\n';
+        }
     }
 
     out << "Fragments: " << project.fragments.Count() << '\n';
@@ -297,7 +274,7 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
             out << ", inline";
         else
             out << ", from beat " << f.firstBeat << " of " << Printable(f.sourcePath);
-        out << (Readable(f, beatLength) ? "" : "  [SOUND UNREADABLE]") << '\n';
+        out << (Readable(f, opened) ? "" : "  [SOUND UNREADABLE]") << '\n';
     }
     const CPatternList& list = project.patterns;
     const std::vector<CPlayedLength> lengths = PlayedLengths(list, beatLength);
@@ -431,28 +408,34 @@ FramesFiles WriteInlineFrames(const CProject& project, const std::string& projec
 
 int InfoCommand(const CInfoRequest& request, CCliContext& context)
 {
+    // Info shows no sound: the file and its recordings are checked as opening
+    // checks them, but frames are read only when --frames writes them out
+    // (and then as opening reads them, so that it fails as opening would).
+    const bool writesFrames = !request.framesFolder.empty(); // only with --json
     CProject project;
     CProjectSource source{request.projectPath, {}};
-    const LoadOutcome outcome = LoadProject(project, source, context);
+    const LoadOutcome outcome =
+        LoadProject(project, source, context, writesFrames ? FragmentSound::Read : FragmentSound::Check);
     if (outcome == LoadOutcome::Refused) return 1;
     if (outcome == LoadOutcome::SampleDataUnreadable) {
         // A musician whose project no longer opens wants to know which
         // recordings to put back and what the project holds: everything the
         // file says is shown, the fragments whose sound cannot be read marked
         // so, and the command fails, as opening it would.
-        try {
-            ReadWithoutSound(project, source);
-        } catch (const CRefusal&) {
+        // Its refusal has been told already.
+        const CCliReport report(context.services, CCliReport::Refusals::Untold);
+        if (!RunCommand(report, [&] {
+                ReadWithoutSound(project, source, writesFrames ? FragmentSound::Skip : FragmentSound::None);
+            }))
             return 1;
-        }
     }
+    const bool opened = outcome == LoadOutcome::Loaded;
     if (request.json)
-        PrintJson(context.out,
-                  ProjectJson(request.projectPath, project,
-                              request.framesFolder.empty()
-                                  ? FramesFiles{}
-                                  : WriteInlineFrames(project, request.projectPath, request.framesFolder)));
+        PrintJson(context.out, ProjectJson(request.projectPath, project, opened,
+                                           writesFrames ? WriteInlineFrames(project, request.projectPath,
+                                                                            request.framesFolder)
+                                                        : FramesFiles{}));
     else
-        PrintText(context.out, request.projectPath, project);
-    return outcome == LoadOutcome::Loaded ? 0 : 1;
+        PrintText(context.out, request.projectPath, project, opened);
+    return opened ? 0 : 1;
 }

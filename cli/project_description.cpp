@@ -9,13 +9,21 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
+#include "app/fragment_commands.h"
+#include "app/sample_commands.h"
 #include "cli/cli_services.h"
+#include "cli/detected_grid.h"
+#include "cli/texts.h"
 #include "model/project.h"
+#include "model/retime_mode.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 
 namespace {
 
@@ -92,14 +100,35 @@ std::string Shown(const Json& value)
     Refuse(place, FillText(kDescriptionRuleText, {rule, Shown(value)}));
 }
 
-// Runs a model operation; its refusal follows the place, with its detail
-// (the file and the system's reason) in brackets on the same line.
+// A refusal of one of the editor's commands (or of a model operation run as
+// one) stops the build: its text follows the place in the description, with
+// its detail (the file and the system's reason) in brackets on the same line.
+class CPlaceReport final : public CCommandReport {
+public:
+    explicit CPlaceReport(const CPlace& at) : place(at) {}
+
+    void Refused(const CRefusal& refusal) const override
+    {
+        Refuse(place, refusal.what() + (refusal.Detail().empty() ? "" : " (" + refusal.Detail() + ")"));
+    }
+    void NoMemory(const char*) const override { throw std::bad_alloc(); }
+
+private:
+    const CPlace& place;
+};
+
+// Runs a model operation as a command whose refusal stops the build there;
+// gives what the operation gives.
 template <typename Step> auto At(const CPlace& place, Step&& step)
 {
-    try {
-        return step();
-    } catch (const CRefusal& refusal) {
-        Refuse(place, refusal.what() + (refusal.Detail().empty() ? "" : " (" + refusal.Detail() + ")"));
+    using Result = decltype(step());
+    if constexpr (std::is_void_v<Result>) {
+        RunCommand(CPlaceReport(place), std::forward<Step>(step));
+    } else {
+        std::optional<Result> result;
+        // The report throws: the result is there whenever the command returns.
+        RunCommand(CPlaceReport(place), [&] { result.emplace(step()); });
+        return std::move(*result);
     }
 }
 
@@ -112,15 +141,26 @@ struct CFieldSet {
     std::vector<const char*> shownOnly;
 };
 
-const CFieldSet kDescriptionFields = {
-    "a description",
-    {"beatLength", "fragmentCounter", "slots", "fragments", "patterns", "barLength", "currentPattern"},
-    {"project", "tempo", "groups"}};
-const CFieldSet kSlotFields = {"a slot",
-                               {"dataPath", "grid"},
-                               {"previousPath", "dataOffset", "firstFrame", "framesPerBeat", "beatCount",
-                                "frameCount", "colour", "ownsDataFile", "present"}};
-const CFieldSet kGridFields = {"a grid", {"marks", "beats"}, {}};
+const CFieldSet kDescriptionFields = {"a description",
+                                      {"beatLength", "keepPitch", "fragmentCounter", "slots", "fragments",
+                                       "patterns", "barLength", "currentPattern"},
+                                      {"project", "tempo", "groups"}};
+// Info prints every stored field of a sample, and beside the previous path
+// the format a converted recording had; build takes the path alone.
+std::vector<const char*> SlotFieldsShownOnly()
+{
+    std::vector<const char*> names;
+    const CSampleRecord fields;
+    VisitSampleFields(fields, [&](const char* name, const auto&) {
+        if (std::string_view(name) != "dataPath") names.push_back(name);
+        if (std::string_view(name) == "previousPath") names.push_back("originalFormat");
+    });
+    names.push_back("present");
+    return names;
+}
+
+const CFieldSet kSlotFields = {"a slot", {"dataPath", "grid"}, SlotFieldsShownOnly()};
+const CFieldSet kGridFields = {"a grid", {"marks", "beats", "detect"}, {}};
 const CFieldSet kFragmentFields = {"a fragment",
                                    {"id", "slot", "firstBeat", "lengthBeats", "wav", "reversed", "inverted"},
                                    {"sourcePath", "readable"}};
@@ -311,6 +351,8 @@ void CBuilder::Build(const Json& root)
         // project that has its beat length.
         project.slots.beatLength = beatLength;
     }
+    // The editor's preference, for every grid of another beat length.
+    if (Flag(root, top, "keepPitch")) project.slots.retimer = RetimerFor(RetimeMode::KeepPitch);
     std::int32_t counter = 0;
     if (const Json* value = Find(root, "fragmentCounter"))
         counter = Whole(*value, top.Field("fragmentCounter"), 0, kInt32Max, kDescriptionCounterRule);
@@ -360,8 +402,13 @@ void CBuilder::ReadSlot(int slot, const Json& value, const CPlace& place)
     const Json* grid = Find(value, "grid");
     std::int32_t start = 0, end = 0, beats = 0;
     const CPlace gridPlace = place.Field("grid");
-    if (grid) {
-        CheckObject(*grid, gridPlace, kGridFields);
+    if (grid) CheckObject(*grid, gridPlace, kGridFields);
+    const Json* detect = grid ? Find(*grid, "detect") : nullptr;
+    if (detect) {
+        // The marks come from the beats detection finds, after the import.
+        if (Find(*grid, "marks") || Find(*grid, "beats")) Refuse(gridPlace, kGridDetectOrMarksText);
+        beats = Whole(*detect, gridPlace.Field("detect"), 1, kInt32Max, kDescriptionAtLeastOneRule);
+    } else if (grid) {
         const Json& marks = Need(*grid, gridPlace, "marks", "a grid");
         const CPlace marksPlace = gridPlace.Field("marks");
         if (!marks.is_array() || marks.size() != 2) RefuseValue(marksPlace, kDescriptionMarksRule, marks);
@@ -370,8 +417,13 @@ void CBuilder::ReadSlot(int slot, const Json& value, const CPlace& place)
         beats = Whole(Need(*grid, gridPlace, "beats", "a grid"), gridPlace.Field("beats"), 1, kInt32Max,
                       kDescriptionAtLeastOneRule);
     }
-    At(pathPlace, [&] { project.slots.ImportWav(slot, path); });
-    if (grid) At(gridPlace, [&] { project.slots.ApplyGridMarks(slot, start, end, beats); });
+    ImportSample(project, slot, path, CPlaceReport(pathPlace));
+    if (detect) {
+        const CBeatMarks found =
+            At(gridPlace.Field("detect"), [&] { return DetectedGrid(*project.slots.Sample(slot), beats); });
+        start = std::int32_t(found.start), end = std::int32_t(found.end);
+    }
+    if (grid) ApplyGrid(project, slot, start, end, beats, CPlaceReport(gridPlace));
 }
 
 void CBuilder::ReadFragment(const Json& value, const CPlace& place, std::size_t index)
@@ -421,7 +473,7 @@ std::unique_ptr<CFragment> CBuilder::Cut(const Json& value, const CPlace& place,
         Refuse(place, FillText(kDescriptionPastSampleText,
                                {Number(first), Number(end - 1), Number(slot), Number(sample->beatCount)}));
     CountSound(length, place);
-    return At(place, [&] { return project.fragments.CutFromSlot(slot, first, first + length); });
+    return CutNewFragment(project, slot, first, first + length, CPlaceReport(place));
 }
 
 std::unique_ptr<CFragment> CBuilder::Inline(const Json& value, const CPlace& place, const Json& wavValue)
@@ -439,7 +491,11 @@ std::unique_ptr<CFragment> CBuilder::Inline(const Json& value, const CPlace& pla
     // The editor's import takes the file or refuses it as it would for a
     // slot; its frames are then read as whole beats of the project's.
     CProject scratch;
-    At(wavPlace, [&] { scratch.slots.ImportWav(0, path); });
+    // A recording in another format is converted for the read into a side
+    // file, which goes with the scratch project.
+    const auto removal = [](CProject* p) { p->slots.RemoveSample(0); };
+    const std::unique_ptr<CProject, decltype(removal)> removeAfter(&scratch, removal);
+    ImportSample(scratch, 0, path, CPlaceReport(wavPlace));
     CSample& sample = *scratch.slots.Sample(0);
     const std::int32_t beatLength = project.BeatLength();
     if (sample.frameCount % beatLength != 0)
@@ -666,9 +722,6 @@ public:
     }
 
 private:
-    static constexpr const char* kDescriptionTooManyKeysText =
-        "more than {0} fields in one object; no object of a description has so many.";
-
     struct CLevel {
         bool array = false;
         std::size_t items = 0;

@@ -8,17 +8,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "editor/texts.h"
+
 #ifndef TAMBORILLO_VERSION
 #define TAMBORILLO_VERSION "unknown"
 #endif
 
 namespace {
-
-constexpr const char* kDescription =
-    "The Tamborillo editor: take drum rhythms apart and put them back together.\n"
-    "Opens the project file named, exactly as it is named; without one, an empty project.";
-constexpr const char* kProjectHelp = "A project file to open.";
-constexpr const char* kTooManyText = "one project file at most";
 
 struct CParser {
     QCommandLineParser parser;
@@ -31,10 +27,10 @@ struct CParser {
     {
         // -platform stays one word, never -p -l -a ...
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.setApplicationDescription(kDescription);
+        parser.setApplicationDescription(kEditorCommandLineDescription);
         parser.addOption(help);
         parser.addOption(version);
-        parser.addPositionalArgument("project", kProjectHelp, "[project]");
+        parser.addPositionalArgument("project", kEditorProjectArgumentHelp, "[project]");
     }
 };
 
@@ -75,7 +71,7 @@ std::variant<QStringList, int> EditorArguments(const QStringList& arguments)
     if (!line.parser.parse(arguments))
         refusal = line.parser.errorText();
     else if (line.parser.positionalArguments().size() > 1)
-        refusal = kTooManyText;
+        refusal = kEditorTooManyProjectsText;
     if (refusal.isEmpty()) return line.parser.positionalArguments();
     std::fprintf(stderr, "%s: %s (see --help)\n", program.toLocal8Bit().constData(),
                  refusal.toLocal8Bit().constData());

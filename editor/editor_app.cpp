@@ -20,6 +20,7 @@
 #include "editor/preferences_dialog.h"
 #include "editor/source_wnd.h"
 #include "graphics/resources.h"
+#include "platform/settings.h"
 #include "sound/sound_output.h"
 
 namespace {
@@ -27,12 +28,6 @@ namespace {
 // Where the platform never says that the frame is shown, the welcome comes
 // after this long anyway.
 constexpr int kExposeWaitMilliseconds = 2000;
-
-// The desktop entry the window belongs to (Wayland's app id) and the class of
-// its X11 WM_CLASS, which the entry names as StartupWMClass: docks match the
-// window to the entry and its icon by these.
-constexpr const char* kDesktopEntryName = "tamborillo";
-constexpr const char* kWindowClass = "Tamborillo";
 
 QIcon ProgramIcon()
 {
@@ -54,13 +49,13 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
         ownerThread.Block();
         (void)device.Reset();
     });
-    // Before any box or dialog: a drag in progress, in whichever window, ends.
+    // Before any box or dialog: the gesture in progress, in whichever window,
+    // is cancelled.
     services.SetDragCancel([this] {
         for (CPictureWnd* window :
              std::initializer_list<CPictureWnd*>{sourceWnd, cuttingWnd, patternWnd, fragmentWnd})
-            if (window) window->CancelDrag();
+            if (window) window->CancelGesture();
     });
-    project.view = this;
     project.history = &history;
     icon = ProgramIcon();
     setWindowIcon(icon);
@@ -153,38 +148,57 @@ void CEditorApp::ForgetWindows()
 
 void CEditorApp::OnFileNew()
 {
-    ::OnFileNew(project, engine.get());
+    Show(::OnFileNew(project, engine.get()));
 }
 
 void CEditorApp::OnFileOpen()
 {
-    ::OnFileOpen(project, engine.get());
+    Show(::OnFileOpen(project, engine.get()));
 }
 
 void CEditorApp::OnFileSave()
 {
-    ::OnFileSave(project, engine.get());
+    Show(::OnFileSave(project, engine.get()));
 }
 
 void CEditorApp::OpenFromCommandLine(const QString& path)
 {
-    if (engine) engine->Stop();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     services.SetLastFolder(QFileInfo(absolute).absolutePath());
     // Exactly the file named: the extension rule is the dialogs', for names typed there.
-    OpenProjectFile(project, QFile::encodeName(absolute).toStdString());
+    Show(OpenNamedProject(project, engine.get(), QFile::encodeName(absolute).toStdString()));
 }
 
 void CEditorApp::OnEditUndo()
 {
     services.PrepareModal(); // ends a drag, whose edit is then given up
-    ::OnUndo(project, engine.get());
+    Show(::OnUndo(project, engine.get()));
 }
 
 void CEditorApp::OnEditRedo()
 {
     services.PrepareModal();
-    ::OnRedo(project, engine.get());
+    Show(::OnRedo(project, engine.get()));
+}
+
+void CEditorApp::Show(const CChanges& changes)
+{
+    if (mainWnd) mainWnd->Show(changes);
+}
+
+void CEditorApp::BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat)
+{
+    if (fragmentWnd) fragmentWnd->BeginNewFragment(slot, firstBeat, endBeat);
+}
+
+void CEditorApp::NewFragmentDragEnded(const QPoint& globalPoint)
+{
+    if (cuttingWnd) cuttingWnd->FragmentDragEnded(globalPoint);
+}
+
+void CEditorApp::BeginFragmentDrag(std::int32_t fragmentId)
+{
+    if (patternWnd) patternWnd->BeginFragmentDrag(fragmentId);
 }
 
 void CEditorApp::OnHelpContents()
@@ -205,35 +219,4 @@ void CEditorApp::OnPreferences()
     amplification.manual = dialog.modeIndex == 1 ? 1 : 0;
     amplification.level = 4 - dialog.levelIndex;
     WriteAmplification(settings, amplification);
-}
-
-void CEditorApp::ShowSlot(int slot)
-{
-    if (cuttingWnd) cuttingWnd->ShowSlot(slot);
-}
-
-void CEditorApp::SlotChanged(int slot)
-{
-    if (sourceWnd) sourceWnd->SlotChanged(slot);
-}
-
-void CEditorApp::RedrawSampleSlots()
-{
-    if (sourceWnd) sourceWnd->Redraw();
-}
-
-void CEditorApp::RedrawFragments()
-{
-    if (fragmentWnd) fragmentWnd->Redraw();
-}
-
-void CEditorApp::RedrawPatterns()
-{
-    if (patternWnd) patternWnd->Redraw();
-}
-
-void CEditorApp::ProjectCleared()
-{
-    if (fragmentWnd) fragmentWnd->ProjectCleared();
-    if (patternWnd) patternWnd->ProjectCleared();
 }

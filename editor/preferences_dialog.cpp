@@ -13,7 +13,7 @@
 #include <QStyleOptionGroupBox>
 
 #include "editor/qt_services.h"
-#include "platform/texts.h"
+#include "editor/texts.h"
 
 namespace {
 

@@ -5,16 +5,15 @@
 
 #include "model/fragment.h"
 #include "model/pattern.h"
+#include "model/side_file.h"
+#include "model/texts.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/wav_reader.h"
 #include "sound/wav_writer.h"
 
 namespace {
-
-constexpr const char* kNotThatRecordingText = "That file can't stand for the missing recording.";
 
 // The names along a path; slashes and backslashes both divide, and empty and
 // "." parts say nothing.
@@ -79,7 +78,10 @@ void Relocate(CSample& sample, const std::string& found, std::int32_t dataOffset
     const std::string stored = sample.dataPath;
     if (!sample.previousPath.empty() && !FileStatus(sample.previousPath).regular) {
         const std::string previous = FollowMove(stored, found, sample.previousPath);
-        if (!previous.empty() && IsWavFile(previous)) sample.previousPath = previous;
+        // A converted side file's recording is in another format, which the
+        // import reads when the slot is reloaded.
+        const bool taken = HasConvertedName(stored) ? FileStatus(previous).regular : IsWavFile(previous);
+        if (!previous.empty() && taken) sample.previousPath = previous;
     }
     sample.dataPath = found;
     sample.dataOffset = dataOffset;

@@ -128,15 +128,12 @@ void CFragmentList::RemoveAt(int index)
     project.patterns.RemoveFragmentEverywhere(items[std::size_t(index)]->id);
     items.erase(items.begin() + index);
     indexed = false;
-    project.view->RedrawFragments();
 }
 
 void CFragmentList::DetachFromSource(const std::string& path)
 {
     for (auto& f : items)
         if (!f->IsInline() && f->sourcePath == path) f->MakeInline();
-    project.view->RedrawFragments();
-    project.view->RedrawPatterns();
 }
 
 void CFragmentList::Clear()

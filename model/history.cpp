@@ -10,11 +10,7 @@ namespace {
 bool SameSample(const std::optional<CSample>& kept, const CSample* a)
 {
     if (!kept || !a) return !kept && !a;
-    const CSample* b = &*kept;
-    return a->dataPath == b->dataPath && a->previousPath == b->previousPath &&
-           a->dataOffset == b->dataOffset && a->firstFrame == b->firstFrame &&
-           a->framesPerBeat == b->framesPerBeat && a->beatCount == b->beatCount &&
-           a->frameCount == b->frameCount && a->colour == b->colour && a->ownsDataFile == b->ownsDataFile;
+    return kept->Record() == a->Record();
 }
 
 bool SameFragment(const CFragment& a, const CFragment& b)
@@ -51,16 +47,7 @@ CProjectState CProjectState::Of(const CProject& project,
         const CSample* sample = project.slots.Sample(i);
         if (!sample) continue;
         // The copy takes the sample's fields, not the frames it may have cached.
-        CSample copy;
-        copy.dataPath = sample->dataPath;
-        copy.previousPath = sample->previousPath;
-        copy.dataOffset = sample->dataOffset;
-        copy.firstFrame = sample->firstFrame;
-        copy.framesPerBeat = sample->framesPerBeat;
-        copy.beatCount = sample->beatCount;
-        copy.frameCount = sample->frameCount;
-        copy.colour = sample->colour;
-        copy.ownsDataFile = sample->ownsDataFile;
+        CSample copy(sample->Record());
         copy.namedByProjectFile = sample->namedByProjectFile;
         state.samples[std::size_t(i)] = std::move(copy);
     }
@@ -77,25 +64,23 @@ CProjectState CProjectState::Of(const CProject& project,
     return state;
 }
 
-void CProjectState::RestoreInto(CProject& project) const
+CSlotSet CProjectState::RestoreInto(CProject& project) const
 {
+    CSlotSet replaced;
     project.fragmentCounter = fragmentCounter;
     project.slots.beatLength = beatLength;
     for (int i = 0; i < kSlotCount; ++i) {
         const auto& kept = samples[std::size_t(i)];
         if (SameSample(kept, project.slots.Sample(i))) continue; // its label picture can stay
         project.slots.slots[std::size_t(i)] = kept ? std::make_unique<CSample>(*kept) : nullptr;
-        project.view->SlotChanged(i);
+        replaced.set(std::size_t(i));
     }
     if (!project.slots.Sample(project.slots.selectedSlot)) project.slots.selectedSlot = -1;
-    project.view->ShowSlot(project.slots.selectedSlot);
-    project.view->RedrawSampleSlots();
 
     auto& items = project.fragments.Items();
     items.clear();
     for (const CFragment& f : fragments)
         items.push_back(std::make_unique<CFragment>(f));
-    project.view->RedrawFragments();
 
     project.patterns.patterns.clear();
     for (const CPatternState& p : patterns) {
@@ -106,7 +91,7 @@ void CProjectState::RestoreInto(CProject& project) const
     }
     project.patterns.barLength = barLength;
     project.patterns.currentPattern = currentPattern;
-    project.view->RedrawPatterns();
+    return replaced;
 }
 
 bool CProjectState::SameAs(const CProject& project) const
@@ -163,8 +148,8 @@ void CEditHistory::End()
         return;
     }
     undo.push_back(std::move(before));
-    Drop(redo, redo.size(), true);
-    if (undo.size() > kMaxSteps) Drop(undo, undo.size() - kMaxSteps, true);
+    Drop(redo, redo.size());
+    if (undo.size() > kMaxSteps) Drop(undo, undo.size() - kMaxSteps);
 }
 
 void CEditHistory::Abandon()
@@ -177,24 +162,26 @@ void CEditHistory::Abandon()
     DeleteSideFilesOf(before);
 }
 
-bool CEditHistory::Undo()
+bool CEditHistory::Undo(CSlotSet* replaced)
 {
     if (undo.empty()) return false;
     begun.reset();
     depth = 0;
     redo.push_back(CProjectState::Of(project, {&undo.back()}));
-    undo.back().RestoreInto(project);
+    const CSlotSet restored = undo.back().RestoreInto(project);
+    if (replaced) *replaced = restored;
     undo.pop_back();
     return true;
 }
 
-bool CEditHistory::Redo()
+bool CEditHistory::Redo(CSlotSet* replaced)
 {
     if (redo.empty()) return false;
     begun.reset();
     depth = 0;
     undo.push_back(CProjectState::Of(project, {&redo.back()}));
-    redo.back().RestoreInto(project);
+    const CSlotSet restored = redo.back().RestoreInto(project);
+    if (replaced) *replaced = restored;
     redo.pop_back();
     return true;
 }
@@ -204,8 +191,8 @@ void CEditHistory::Clear()
     std::optional<CProjectState> unfinished = std::move(begun);
     begun.reset();
     depth = 0;
-    Drop(undo, undo.size(), true);
-    Drop(redo, redo.size(), true);
+    Drop(undo, undo.size());
+    Drop(redo, redo.size());
     if (unfinished) DeleteSideFilesOf(*unfinished);
 }
 
@@ -216,14 +203,11 @@ bool CEditHistory::NamesDataFile(const std::string& path) const
            std::any_of(redo.begin(), redo.end(), names);
 }
 
-void CEditHistory::Drop(std::deque<CProjectState>& steps, std::size_t count, bool fromFront)
+void CEditHistory::Drop(std::deque<CProjectState>& steps, std::size_t count)
 {
     for (std::size_t i = 0; i < count && !steps.empty(); ++i) {
-        CProjectState dropped = std::move(fromFront ? steps.front() : steps.back());
-        if (fromFront)
-            steps.pop_front();
-        else
-            steps.pop_back();
+        CProjectState dropped = std::move(steps.front());
+        steps.pop_front();
         DeleteSideFilesOf(dropped);
     }
 }
@@ -248,5 +232,9 @@ CEditStep::CEditStep(CProject& project) : history(project.history)
 
 CEditStep::~CEditStep()
 {
-    if (history) history->End();
+    if (!history) return;
+    if (givenUp)
+        history->Abandon();
+    else
+        history->End();
 }

@@ -41,7 +41,9 @@ struct CProjectState {
     static CProjectState Of(const CProject& project,
                             std::initializer_list<const CProjectState*> neighbours = {});
     // Puts the project in this state; the engine must not be playing it.
-    void RestoreInto(CProject& project) const;
+    // Returns the slots whose sample it replaced (put in, taken out or
+    // exchanged).
+    CSlotSet RestoreInto(CProject& project) const;
     // The project holds the same contents (fragments the same when their
     // fields are and their sound is the same block).
     bool SameAs(const CProject& project) const;
@@ -83,10 +85,11 @@ public:
 
     bool CanUndo() const { return !undo.empty(); }
     bool CanRedo() const { return !redo.empty(); }
-    // Each returns false when there is nothing to go back or forward to. The
-    // caller stops the engine first: the patterns are replaced.
-    bool Undo();
-    bool Redo();
+    // Each returns false when there is nothing to go back or forward to, and
+    // tells the slots whose sample it replaced. The caller stops the engine
+    // first: the patterns are replaced.
+    bool Undo(CSlotSet* replaced = nullptr);
+    bool Redo(CSlotSet* replaced = nullptr);
 
     // New and Open: no step survives a new project.
     void Clear();
@@ -95,10 +98,10 @@ public:
     bool NamesDataFile(const std::string& path) const;
 
     std::size_t UndoSteps() const { return undo.size(); }
-    std::size_t RedoSteps() const { return redo.size(); }
 
 private:
-    void Drop(std::deque<CProjectState>& steps, std::size_t count, bool fromFront);
+    // The oldest count steps go.
+    void Drop(std::deque<CProjectState>& steps, std::size_t count);
     void DeleteSideFilesOf(const CProjectState& dropped);
 
     CProject& project;
@@ -109,8 +112,9 @@ private:
 };
 
 // One edit of the project for as long as it lives: Begin when made, End when
-// it goes, nothing when the project has no history (the command-line tool's
-// and the player library's).
+// it goes (or Abandon, once given up), nothing when the project has no
+// history (the command-line tool's and the player library's). A drag holds
+// one from its press to its release.
 class CEditStep {
 public:
     explicit CEditStep(CProject& project);
@@ -118,6 +122,11 @@ public:
     CEditStep(const CEditStep&) = delete;
     CEditStep& operator=(const CEditStep&) = delete;
 
+    // The edit came to nothing (a drag cancelled or dropped where it drops
+    // nothing): it ends without a step.
+    void GiveUp() { givenUp = true; }
+
 private:
     CEditHistory* history;
+    bool givenUp = false;
 };

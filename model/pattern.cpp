@@ -206,25 +206,10 @@ void CPattern::RestoreSnapshot()
     stamp = snapshotStamp;
 }
 
-CPattern::CArrangement CPattern::Arrangement() const
-{
-    return CArrangement{length, beats, shownTrack, flags, loopCounts};
-}
-
 void CPattern::SetArrangement(CArrangement arrangement)
 {
     Edited();
-    length = arrangement.length;
-    beats = std::move(arrangement.beats);
-    shownTrack = std::move(arrangement.shownTrack);
-    flags = std::move(arrangement.flags);
-    loopCounts = std::move(arrangement.loopCounts);
-}
-
-bool CPattern::HasArrays(const CPatternArrays& arrays) const
-{
-    return length == arrays.length && beats == arrays.beats && shownTrack == arrays.shownTrack &&
-           flags == arrays.flags && loopCounts == arrays.loopCounts;
+    CPatternArrays::operator=(std::move(arrangement));
 }
 
 int CPattern::TrackAt(int y)
@@ -243,7 +228,7 @@ std::int32_t CPattern::HitFlag(int x, int y, std::int32_t scrollOffset) const
 {
     const int track = TrackAt(y);
     const std::int32_t beat = BeatAt(x, scrollOffset);
-    if (track == -1 || x % 32 > 6 || beat < 0 || beat >= length) return 0;
+    if (track == -1 || x % kBeatColumns > 6 || beat < 0 || beat >= length) return 0;
     return flags[std::size_t(track)][std::size_t(beat)];
 }
 
@@ -251,14 +236,15 @@ std::int32_t CPattern::HitLoop(int x, int y, std::int32_t scrollOffset) const
 {
     const int track = TrackAt(y);
     const std::int32_t beat = BeatAt(x, scrollOffset);
-    if (track == -1 || x % 32 < 26 || beat < 0 || beat >= length) return 0;
+    if (track == -1 || x % kBeatColumns < 26 || beat < 0 || beat >= length) return 0;
     return loopCounts[std::size_t(track)][std::size_t(beat)];
 }
 
 bool CPattern::HitBox(int x, int y, std::int32_t scrollOffset) const
 {
     const std::int32_t beat = BeatAt(x, scrollOffset);
-    if (y < 6 || y > 21 || x % 32 < 6 || x % 32 > 18 || beat < 0 || beat >= length) return false;
+    if (y < 6 || y > 21 || x % kBeatColumns < 6 || x % kBeatColumns > 18 || beat < 0 || beat >= length)
+        return false;
     for (int t = 0; t < kTrackCount; ++t)
         if (loopCounts[std::size_t(t)][std::size_t(beat)] != 0) return true;
     return false;
@@ -378,7 +364,6 @@ void CPatternList::RemoveFragmentEverywhere(std::int32_t id)
 {
     for (auto& p : patterns)
         p->RemoveFragment(id);
-    project.view->RedrawPatterns();
 }
 
 void CPatternList::Clear()

@@ -14,36 +14,52 @@ class CSoundOutput;
 
 constexpr int kTrackCount = 4;
 
-// A pattern's editable arrays as one value: what a cancelled drag puts back,
-// what the preview snapshot holds, and what a step of the undo history keeps
+// Every picture of beats (the pattern strip, the cutting window's beat view,
+// a fragment's picture) gives a beat this many columns.
+constexpr int kBeatColumns = 32;
+
+// The editable arrays of a pattern, as a value: what a project file keeps of
+// it besides its group number, what a drag that is cancelled puts back, what
+// the preview snapshot holds, and what a step of the undo history keeps
 // (shared between steps while it does not change).
 struct CPatternArrays {
-    std::int32_t length = 0;
-    std::vector<std::int32_t> beats, shownTrack;
-    std::array<std::vector<std::int32_t>, kTrackCount> flags, loopCounts;
+    using Track = std::vector<std::int32_t>;
+
+    std::int32_t length = 0;                   // beats covered by the arrays
+    std::vector<std::int32_t> beats;           // 0 empty, +id starts, -id continues
+    std::vector<std::int32_t> shownTrack;      // track whose count the box shows
+    std::array<Track, kTrackCount> flags;      // 1: a loop starts here
+    std::array<Track, kTrackCount> loopCounts; // 1..9: a loop end; 0 none
+
     bool operator==(const CPatternArrays&) const = default;
 };
+
+// Calls visit(array, low, high) for every array in the order of a project
+// file, with the values it may hold.
+template <typename Arrays, typename Visit> void VisitPatternArrays(Arrays& arrays, Visit&& visit)
+{
+    visit(arrays.beats, -0x7fffffff, 0x7fffffff);
+    visit(arrays.shownTrack, 0, kTrackCount - 1);
+    for (std::size_t t = 0; t < std::size_t(kTrackCount); ++t) {
+        visit(arrays.flags[t], 0, 1);
+        visit(arrays.loopCounts[t], 0, 9);
+    }
+}
 
 // An arrangement of fragments on a row of beats, with loop marks on four tracks.
 // The engine takes it one beat at a time through NextBuffer.
 //
 // Edit the arrays through the operations below: playing looks up flags and
 // the starts of fragments in an index that they keep up to date. A direct
-// write to the arrays is seen by playback from the next Rewind.
-class CPattern : public CSoundSource {
+// write to the arrays (a reader fills them) is seen by playback from the next
+// Rewind.
+class CPattern : public CSoundSource, public CPatternArrays {
 public:
-    using Track = std::vector<std::int32_t>;
-
     explicit CPattern(CProject& owner);
 
     CProject& Project() const { return project; }
 
-    std::int32_t groupNumber = 1;              // 1..9
-    std::int32_t length = 0;                   // beats covered by the arrays
-    std::vector<std::int32_t> beats;           // 0 empty, +id starts, -id continues
-    std::vector<std::int32_t> shownTrack;      // track whose count the box shows
-    std::array<Track, kTrackCount> flags;      // 1: a loop starts here
-    std::array<Track, kTrackCount> loopCounts; // 1..9: a loop end; 0 none
+    std::int32_t groupNumber = 1; // 1..9
     std::int32_t playBeat = 0;
     std::optional<std::array<Track, kTrackCount>> loopCounters; // made by StartPlayback
 
@@ -66,17 +82,17 @@ public:
     // was later (a drag that is cancelled puts back what it picked up). Apart
     // from the preview snapshot, which every drawing of a drag takes anew.
     using CArrangement = CPatternArrays;
-    CArrangement Arrangement() const;
+    const CArrangement& Arrangement() const { return *this; }
     void SetArrangement(CArrangement arrangement);
-    // Whether the arrays are these, compared without a copy.
-    bool HasArrays(const CPatternArrays& arrays) const;
+    // Whether the arrays are these.
+    bool HasArrays(const CPatternArrays& arrays) const { return Arrangement() == arrays; }
 
     // The first beat of the fragment that covers beat (walking back over its
     // continuation entries).
     std::int32_t FragmentStart(std::int32_t beat) const;
 
     // Strip queries: x and y relative to the strip's top-left corner.
-    static std::int32_t BeatAt(int x, std::int32_t scrollOffset) { return scrollOffset + x / 32; }
+    static std::int32_t BeatAt(int x, std::int32_t scrollOffset) { return scrollOffset + x / kBeatColumns; }
     static int TrackAt(int y);
     bool HitFragment(int x, int y, std::int32_t scrollOffset) const;
     std::int32_t HitFlag(int x, int y, std::int32_t scrollOffset) const;

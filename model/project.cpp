@@ -5,13 +5,17 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "model/data_file_search.h"
 #include "model/history.h"
+#include "model/texts.h"
 #include "platform/app_services.h"
 #include "platform/bulk_memory.h"
 #include "platform/byte_reader.h"
@@ -72,15 +76,12 @@ void CheckSample(CSample* s, std::int32_t beatLength, const CByteStream& in)
 std::unique_ptr<CSample> ReadSampleRecord(CByteStream& in)
 {
     auto s = std::make_unique<CSample>();
-    s->dataPath = in.ReadString();
-    s->previousPath = in.ReadString();
-    s->dataOffset = in.ReadInt32();
-    s->firstFrame = in.ReadInt32();
-    s->framesPerBeat = in.ReadInt32();
-    s->beatCount = in.ReadInt32();
-    s->frameCount = in.ReadInt32();
-    s->colour = in.ReadInt32();
-    s->ownsDataFile = in.ReadInt32();
+    VisitSampleFields(*s, [&](const char*, auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+            field = in.ReadString();
+        else
+            field = in.ReadInt32();
+    });
     return s;
 }
 
@@ -114,19 +115,12 @@ std::unique_ptr<CPattern> ReadPattern(CByteStream& in, CProject& project)
     Check(p->groupNumber >= 1 && p->groupNumber <= 9 && length >= 0, in);
     Check(std::uint64_t(length) * 40 <= in.Remaining(), in);
     p->Grow(length);
-    const auto readArray = [&](std::vector<std::int32_t>& values, std::int32_t low, std::int32_t high) {
+    VisitPatternArrays(*p, [&](std::vector<std::int32_t>& values, std::int32_t low, std::int32_t high) {
         for (auto& v : values) {
             v = in.ReadInt32();
             Check(v >= low && v <= high, in);
         }
-    };
-    constexpr std::int32_t kAny = std::numeric_limits<std::int32_t>::max();
-    readArray(p->beats, -kAny, kAny);
-    readArray(p->shownTrack, 0, kTrackCount - 1);
-    for (int t = 0; t < kTrackCount; ++t) {
-        readArray(p->flags[std::size_t(t)], 0, 1);
-        readArray(p->loopCounts[std::size_t(t)], 0, 9);
-    }
+    });
     return p;
 }
 
@@ -154,7 +148,7 @@ CProjectHead ReadProjectHead(CByteStream& in)
     return head;
 }
 
-CProject::CProject() : slots(*this), fragments(*this), patterns(*this), view(&defaultView) {}
+CProject::CProject() : slots(*this), fragments(*this), patterns(*this) {}
 
 const std::int16_t* CProject::SilentBeat()
 {
@@ -178,15 +172,12 @@ std::vector<std::uint8_t> CProject::Save()
     for (const auto& s : slots.slots) {
         out.WriteInt32(s ? 1 : 0);
         if (!s) continue;
-        out.WriteString(s->dataPath);
-        out.WriteString(s->previousPath);
-        out.WriteInt32(s->dataOffset);
-        out.WriteInt32(s->firstFrame);
-        out.WriteInt32(s->framesPerBeat);
-        out.WriteInt32(s->beatCount);
-        out.WriteInt32(s->frameCount);
-        out.WriteInt32(s->colour);
-        out.WriteInt32(s->ownsDataFile);
+        VisitSampleFields(s->Record(), [&](const char*, const auto& field) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+                out.WriteString(field);
+            else
+                out.WriteInt32(field);
+        });
     }
     out.WriteInt32(fragments.Count());
     for (int i = 0; i < fragments.Count(); ++i) {
@@ -207,16 +198,11 @@ std::vector<std::uint8_t> CProject::Save()
     for (const auto& p : patterns.patterns) {
         out.WriteInt32(p->groupNumber);
         out.WriteInt32(p->length);
-        const auto writeArray = [&](const std::vector<std::int32_t>& values) {
-            for (std::int32_t v : values)
-                out.WriteInt32(v);
-        };
-        writeArray(p->beats);
-        writeArray(p->shownTrack);
-        for (int t = 0; t < kTrackCount; ++t) {
-            writeArray(p->flags[std::size_t(t)]);
-            writeArray(p->loopCounts[std::size_t(t)]);
-        }
+        VisitPatternArrays(p->Arrangement(),
+                           [&](const std::vector<std::int32_t>& values, std::int32_t, std::int32_t) {
+                               for (std::int32_t v : values)
+                                   out.WriteInt32(v);
+                           });
     }
     return std::move(out.bytes);
 }
@@ -253,7 +239,7 @@ void ReadCheckedHead(CByteStream& in, CReadProject& file)
         if (slot) CheckSample(slot.get(), beatLength, in);
 }
 
-void ReadFragments(CByteStream& in, CReadProject& file)
+void ReadFragments(CByteStream& in, CReadProject& file, bool inlineSound)
 {
     const std::int32_t beatLength = file.head.beatLength;
     const std::int32_t fragmentCount = in.ReadInt32();
@@ -281,12 +267,16 @@ void ReadFragments(CByteStream& in, CReadProject& file)
         if (f->IsInline()) {
             const std::uint64_t frameBytes = std::uint64_t(f->lengthBeats) * std::uint64_t(beatLength) * 4;
             Check(frameBytes <= in.Remaining(), in);
-            // Straight into the fragment's own block: no copy of the file in
-            // between, and no clearing of what is overwritten at once.
-            if (!inlineFrames) inlineFrames.emplace(std::size_t(in.Remaining()));
-            f->frames = FramesFrom(*inlineFrames, std::size_t(frameBytes / 2));
-            in.Read(f->frames.data(), std::size_t(frameBytes));
-            FromLittleEndian(f->frames);
+            if (inlineSound) {
+                // Straight into the fragment's own block: no copy of the file
+                // in between, and no clearing of what is overwritten at once.
+                if (!inlineFrames) inlineFrames.emplace(std::size_t(in.Remaining()));
+                f->frames = FramesFrom(*inlineFrames, std::size_t(frameBytes / 2));
+                in.Read(f->frames.data(), std::size_t(frameBytes));
+                FromLittleEndian(f->frames);
+            } else {
+                in.Skip(frameBytes);
+            }
         } else {
             f->sourcePath = in.ReadString();
             const CSample* source = file.FindSample(f->sourcePath);
@@ -339,6 +329,22 @@ void ReadFragmentFrames(CReadProject& file)
     }
 }
 
+// The refusals of ReadFragmentFrames, in the same order, without reading: a
+// data file is looked at again only for beats beyond those it was seen to hold.
+void CheckFragmentSources(const CReadProject& file)
+{
+    std::map<const CSample*, std::int64_t> heldBeats;
+    for (const auto& f : file.fragments) {
+        if (f->IsInline()) continue;
+        const CSample* source = file.FindSample(f->sourcePath);
+        const std::int64_t end = std::int64_t(f->firstBeat) + f->lengthBeats;
+        auto held = heldBeats.find(source);
+        if (held != heldBeats.end() && end <= held->second) continue;
+        CheckBeatsPresent(*source, f->firstBeat, f->lengthBeats);
+        heldBeats[source] = end;
+    }
+}
+
 } // namespace
 
 void CProject::Load(std::span<const std::uint8_t> bytes, FragmentSound sound, CDataFileSearch* search)
@@ -355,29 +361,24 @@ void CProject::Load(CByteStream& in, FragmentSound sound, CDataFileSearch* searc
     // file leaves no half-loaded project behind.
     CReadProject file;
     ReadCheckedHead(in, file);
-    ReadFragments(in, file);
+    ReadFragments(in, file, sound == FragmentSound::Read || sound == FragmentSound::Skip);
     ReadPatterns(in, file, *this);
     if (search) search->Resolve(file.head.slots, file.fragments, file.patterns);
     if (sound == FragmentSound::Read) ReadFragmentFrames(file);
+    if (sound == FragmentSound::Check) CheckFragmentSources(file);
 
     fragmentCounter = file.fragmentCounter;
     issued = fragmentCounter;
     for (int i = 0; i < kSlotCount; ++i) {
-        const bool had = slots.slots[std::size_t(i)] != nullptr;
         slots.slots[std::size_t(i)] = std::move(file.head.slots[std::size_t(i)]);
         if (slots.slots[std::size_t(i)]) namedDataFiles.insert(slots.slots[std::size_t(i)]->dataPath);
-        if (had || slots.slots[std::size_t(i)]) view->SlotChanged(i);
     }
     slots.selectedSlot = -1;
     slots.beatLength = file.head.beatLength;
-    view->ShowSlot(-1);
-    view->RedrawSampleSlots();
     fragments.Items() = std::move(file.fragments);
-    view->RedrawFragments();
     patterns.patterns = std::move(file.patterns);
     patterns.barLength = file.barLength;
     patterns.currentPattern = file.currentPattern;
-    view->RedrawPatterns();
 }
 
 void CProject::CheckFragmentIdLeft() const
@@ -399,8 +400,4 @@ void CProject::Clear()
     slots.Clear();
     fragments.Clear();
     patterns.Clear();
-    view->ProjectCleared();
-    view->RedrawSampleSlots();
-    view->RedrawFragments();
-    view->RedrawPatterns();
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "model/fragment.h"
-#include "model/model_view.h"
 #include "model/pattern.h"
 #include "model/sample.h"
 
@@ -27,13 +26,19 @@ inline constexpr std::uint64_t kMaxFragmentFrames = std::uint64_t(1) << 30;
 inline constexpr char kProjectMagic[16] = "Quorvantix 1.0-";
 inline constexpr const char* kProjectExtension = ".Tamborillo";
 
-// Ids are int32: once the largest has been issued, no fragment can be made.
-inline constexpr const char* kNoFragmentIdLeftText = "No more fragment numbers are left in this project.";
-
-// Whether loading reads the sound of fragments tied to a sample from its data
-// file. Without it (for showing what a project holds when a recording has
-// gone) those fragments have no frames and play as silence.
-enum class FragmentSound { Read, Skip };
+// What loading reads of the fragments' sound. Fragments left without it have
+// no frames and play as silence; the file is checked all the same.
+enum class FragmentSound {
+    Read, // every fragment's frames
+    // Inline frames only: no sample data file is opened (for showing what a
+    // project holds when a recording has gone).
+    Skip,
+    // No frames, but each fragment tied to a sample must find its beats in the
+    // sample's data file, refused as Read would refuse it (for showing what a
+    // project holds without its sound).
+    Check,
+    None, // no frames, and no sample data file opened
+};
 
 // A whole project: the fragment counter and the three containers. The windows
 // (or the command-line tool, or the player library) reach everything through it.
@@ -48,8 +53,6 @@ public:
     CFragmentList fragments;
     CPatternList patterns;
 
-    // Who is told about changes; never null.
-    CModelView* view;
     // A new fragment id. Ids are never issued twice in a project, also when an
     // undo has lowered the counter again (a redo could bring their fragments
     // back). When the largest id has been issued (a file may hold a counter
@@ -97,7 +100,6 @@ public:
     void Clear();
 
 private:
-    CModelView defaultView;
     std::int32_t issued = 0; // the highest id ever handed out by NewFragmentId
     std::vector<std::int16_t> silentBeat;
 };

@@ -235,6 +235,15 @@ void CFile::Sync()
     if (result != 0) Fail("sync", path);
 }
 
+void CFile::StartWriteback(std::uint64_t offset, std::uint64_t count)
+{
+#if defined(__linux__)
+    (void)sync_file_range(fd, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset, (void)count;
+#endif
+}
+
 void CFile::Close()
 {
     if (fd < 0) return;

@@ -96,6 +96,10 @@ public:
     void SetModeLike(const std::string& like);
     // Waits until what was written is on the disk.
     void Sync();
+    // Asks the system to start putting count bytes from offset on the disk
+    // now, without waiting: a Sync later has less left to wait for. Only a
+    // hint; where the system has no such call it does nothing.
+    void StartWriteback(std::uint64_t offset, std::uint64_t count);
     void Close();
 
 private:

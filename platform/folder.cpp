@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,17 +71,42 @@ std::optional<std::int64_t> ModifiedAt(const std::string& path)
     return std::int64_t(info.st_mtime);
 }
 
-std::string UserStateFolder()
+namespace {
+
+// The base directory rule: the variable when it holds an absolute path (a
+// relative one is to be ignored), else the home folder's fallback.
+std::string UserFolder(const char* variable, const char* fallback)
 {
-    // Relative values are to be ignored, says the base directory rule.
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') return state;
+    if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
     std::string home;
-    if (const char* variable = std::getenv("HOME"); variable && variable[0] == '/') {
-        home = variable;
+    if (const char* homeVariable = std::getenv("HOME"); homeVariable && homeVariable[0] == '/') {
+        home = homeVariable;
     } else if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) {
         home = user->pw_dir;
     }
-    return home + "/.local/state";
+    return home + fallback;
+}
+
+} // namespace
+
+std::string UserStateFolder()
+{
+    return UserFolder("XDG_STATE_HOME", "/.local/state");
+}
+
+std::string UserDataFolder()
+{
+    return UserFolder("XDG_DATA_HOME", "/.local/share");
+}
+
+bool CanWriteInFolder(const std::string& folder)
+{
+    if (folder.find('\0') != std::string::npos) return false;
+    struct stat info {};
+    // The effective user's rights, as the creation of a file will meet them;
+    // a read-only mount refuses even root.
+    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 int ProcessId()

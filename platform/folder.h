@@ -30,5 +30,12 @@ std::optional<std::int64_t> ModifiedAt(const std::string& path);
 // Where programs keep state that outlives them: $XDG_STATE_HOME when it is an
 // absolute path, else ~/.local/state.
 std::string UserStateFolder();
+// Where programs keep data the user's work needs (side files of recordings
+// whose own folder cannot be written): $XDG_DATA_HOME when it is an absolute
+// path, else ~/.local/share.
+std::string UserDataFolder();
+// Whether this process may make files in the folder: false for a folder on a
+// read-only file system, one whose permissions keep it out, or none at all.
+bool CanWriteInFolder(const std::string& folder);
 // This process's id.
 int ProcessId();

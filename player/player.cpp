@@ -8,7 +8,9 @@
 #include "app/pattern_commands.h"
 #include "app/project_commands.h"
 #include "model/project.h"
+#include "model/texts.h"
 #include "platform/texts.h"
+#include "player/texts.h"
 #include "sound/sound_output.h"
 
 const CReportTexts kPlayerReportTexts = {
@@ -22,10 +24,6 @@ namespace {
 
 const CProjectOpenTexts kPlayerOpenTexts = {kPlayerNotAProjectText, kInvalidProjectText, kOpenNoMemoryText,
                                             true};
-
-// qvLoad given a null or an empty path: there is no file to name, nor a reason.
-constexpr const char* kNoFileNamedText =
-    "No project file was named (qvLoad was given no path), so none was opened.";
 
 // Unwinds the task in which the library's fatal report was shown.
 struct CFatalStop {};

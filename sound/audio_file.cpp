@@ -12,6 +12,7 @@
 #include <sndfile.h>
 #include <soxr.h>
 
+#include "platform/frame_rate.h"
 #include "platform/refusal.h"
 
 namespace {
@@ -251,11 +252,11 @@ private:
             if (sf_command(sound, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE)
                 Fail(texts.create, "the loop could not be set");
         }
-        if (format.rate != 44100) {
+        if (format.rate != kFramesPerSecond) {
             soxr_error_t error = nullptr;
             const soxr_io_spec_t ioSpec = soxr_io_spec(SOXR_INT16_I, SOXR_FLOAT32_I);
             const soxr_quality_spec_t quality = soxr_quality_spec(kConverterQuality, 0);
-            resampler = soxr_create(44100, format.rate, 2, &error, &ioSpec, &quality, nullptr);
+            resampler = soxr_create(kFramesPerSecond, format.rate, 2, &error, &ioSpec, &quality, nullptr);
             if (error) Fail(texts.create, error);
         }
     }
@@ -293,7 +294,7 @@ private:
     // Null input: the end of the sound, and the converter gives what it holds.
     void Resample(const std::int16_t* frames, std::size_t count)
     {
-        const std::size_t room = count * std::size_t(format.rate) / 44100 + 1024;
+        const std::size_t room = count * std::size_t(format.rate) / kFramesPerSecond + 1024;
         if (converted.size() < room * 2) converted.resize(room * 2);
         for (;;) {
             std::size_t used = 0;
@@ -322,7 +323,7 @@ private:
         if (n == 0) return;
         constexpr std::size_t kAround = 147 * 32; // about 0.1 s, more than the converter reaches
         skip = kAround / 147 * std::size_t(format.rate) / 300;
-        keep = std::size_t(std::llround(double(n) * format.rate / 44100.0));
+        keep = std::size_t(std::llround(double(n) * format.rate / double(kFramesPerSecond)));
         const std::size_t total = n + 2 * kAround;
         const std::size_t offset = n - kAround % n; // frame 0 of the stream is frame -kAround of the loop
         std::vector<std::int16_t> piece;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/frame_rate.h"
 #include "sound/wav_writer.h"
 
 namespace {
@@ -79,5 +80,6 @@ std::uint64_t MaxSourceFrames(const CAudioFormat& format)
     const std::uint64_t outFrames =
         (0xFFFFFFFFull - kHeaderRoom) / std::uint64_t(BytesPerWavFrame(format.encoding));
     const std::uint64_t rate = std::uint64_t(std::max(format.rate, 1));
-    return std::min(kOwnWavMaxFrames, outFrames * 44100 / std::max<std::uint64_t>(rate, 44100));
+    return std::min(kOwnWavMaxFrames,
+                    outFrames * kFramesPerSecond / std::max<std::uint64_t>(rate, kFramesPerSecond));
 }

@@ -6,21 +6,26 @@
 #include <optional>
 #include <string>
 
+#include "platform/frame_rate.h"
+
 // The kinds of sound file a render or an export can be written as. Our own
 // sound is always 44 100 Hz 16-bit stereo; every other kind is made from it on
 // the way out.
 enum class CSampleEncoding { Wav16, Wav24, WavFloat, Flac16, Flac24, OggVorbis };
 
-inline constexpr std::array<int, 3> kExportRates = {44100, 48000, 96000};
+inline constexpr std::array<int, 3> kExportRates = {kFramesPerSecond, 48000, 96000};
 
 struct CAudioFormat {
     CSampleEncoding encoding = CSampleEncoding::Wav16;
-    int rate = 44100; // one of kExportRates
+    int rate = kFramesPerSecond; // one of kExportRates
     // A `smpl` chunk looping the whole file, for samplers (WAV kinds only).
     bool loopChunk = false;
 
     // Our own 46-byte WAV layout, written as it always was.
-    bool IsOwnWav() const { return encoding == CSampleEncoding::Wav16 && rate == 44100 && !loopChunk; }
+    bool IsOwnWav() const
+    {
+        return encoding == CSampleEncoding::Wav16 && rate == kFramesPerSecond && !loopChunk;
+    }
     bool operator==(const CAudioFormat&) const = default;
 };
 

@@ -17,8 +17,10 @@ int ClampShift(int shift)
 }
 
 // Where the processor has them, the wider registers of AVX2 (chosen once, at
-// load time); the baseline instructions everywhere else.
-#if defined(__x86_64__) && defined(__linux__)
+// load time); the baseline instructions everywhere else. ThreadSanitizer's
+// start-up cannot run the resolver that chooses, so its builds take the
+// baseline.
+#if defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_THREAD__)
 #define TAMBORILLO_WIDER_WHERE_THERE __attribute__((target_clones("avx2", "default")))
 #else
 #define TAMBORILLO_WIDER_WHERE_THERE

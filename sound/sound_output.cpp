@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/app_services.h"
-#include "platform/texts.h"
+#include "sound/texts.h"
 
 namespace {
 

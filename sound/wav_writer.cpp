@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/bulk_memory.h"
 #include "platform/refusal.h"
 
 namespace {
@@ -97,7 +98,7 @@ CWavFileWriter::CWavFileWriter(const std::string& filePath, const CWavFileTexts&
                                CReplacingFile::Durability whenFinished)
     : texts(fileTexts), path(filePath), durability(whenFinished)
 {
-    block = std::make_unique_for_overwrite<std::int16_t[]>(kWriteBlock / 2);
+    block = ReusableBlock(kWriteBlock);
     out = CreateReplacing(path, texts.create, replacing);
     const auto header = OwnWavHeader(0);
     const char* failure = texts.riff;
@@ -122,9 +123,10 @@ void CWavFileWriter::Write(const void* bytes, std::size_t count)
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     if (pendingBytes == 0 && count >= kWriteBlock) {
         out->File().WriteAll(p, count); // already a large block
+        Written(count);
         return;
     }
-    auto* pending = reinterpret_cast<std::uint8_t*>(block.get());
+    auto* pending = static_cast<std::uint8_t*>(block.get());
     while (count > 0) {
         const std::size_t n = std::min(count, kWriteBlock - pendingBytes);
         std::memcpy(pending + pendingBytes, p, n);
@@ -139,7 +141,16 @@ void CWavFileWriter::Flush()
 {
     if (pendingBytes == 0) return;
     out->File().WriteAll(block.get(), pendingBytes);
+    Written(pendingBytes);
     pendingBytes = 0;
+}
+
+void CWavFileWriter::Written(std::size_t count)
+{
+    // A file that is waited for at its end goes to the disk while the rest
+    // is still being made, so that the wait is for its tail only.
+    if (durability == CReplacingFile::Durability::Synced) out->File().StartWriteback(flushedBytes, count);
+    flushedBytes += count;
 }
 
 std::int16_t* CWavFileWriter::Space(std::uint64_t frameCount)
@@ -153,7 +164,7 @@ std::int16_t* CWavFileWriter::Space(std::uint64_t frameCount)
             Fail(texts.write, error.Reason());
         }
     }
-    return block.get() + pendingBytes / 2;
+    return Frames() + pendingBytes / 2;
 }
 
 void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount)
@@ -162,7 +173,7 @@ void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount
     if (frameCount > kOwnWavMaxFrames - framesWritten) Fail(texts.write, "more than a WAV file can hold");
     framesWritten += frameCount;
     try {
-        if (frames == block.get() + pendingBytes / 2) {
+        if (frames == Frames() + pendingBytes / 2) {
             // Filled in place, in the space handed out.
             pendingBytes += std::size_t(frameCount) * 4;
             if (pendingBytes == kWriteBlock) Flush();

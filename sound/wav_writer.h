@@ -10,6 +10,7 @@
 
 #include "platform/byte_output.h"
 #include "platform/file.h"
+#include "platform/frame_rate.h"
 
 // The one header layout of every WAV file we write: PCM, 2 channels, 44 100 Hz,
 // 16 bits, an 18-byte `fmt ` and the frames from byte 46 on.
@@ -41,13 +42,13 @@ constexpr std::array<std::uint8_t, kOwnWavHeaderSize> OwnWavHeader(std::uint32_t
     tag("WAVE");
     tag("fmt ");
     u32(18);
-    u16(1);      // PCM
-    u16(2);      // channels
-    u32(44100);  // frames per second
-    u32(176400); // bytes per second
-    u16(4);      // bytes per frame
-    u16(16);     // bits per sample
-    u16(0);      // no extra format bytes
+    u16(1);                    // PCM
+    u16(2);                    // channels
+    u32(kFramesPerSecond);     // frames per second
+    u32(kFramesPerSecond * 4); // bytes per second
+    u16(4);                    // bytes per frame
+    u16(16);                   // bits per sample
+    u16(0);                    // no extra format bytes
     tag("data");
     u32(dataSize);
     return h;
@@ -112,6 +113,9 @@ private:
     [[noreturn]] void Fail(const char* text, const std::string& reason);
     void Write(const void* bytes, std::size_t count);
     void Flush();
+    // count bytes went to the file after those before them.
+    void Written(std::size_t count);
+    std::int16_t* Frames() const { return static_cast<std::int16_t*>(block.get()); }
 
     const CWavFileTexts& texts;
     std::string path;
@@ -121,8 +125,11 @@ private:
     std::uint64_t framesWritten = 0;
     // Frames gather here and go to the file a mebibyte at a time: one write
     // per beat would be thousands of small system calls for a long render.
-    std::unique_ptr<std::int16_t[]> block;
+    // The block serves the next writer when this one goes, so that rendering
+    // again does not set up fresh pages.
+    std::shared_ptr<void> block;
     std::size_t pendingBytes = 0;
+    std::uint64_t flushedBytes = kOwnWavHeaderSize; // where the next block lands
 };
 
 // Writes a WAV file of our own layout front to back, for a pipe: the header

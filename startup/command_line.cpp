@@ -8,18 +8,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "startup/texts.h"
+
 #ifndef TAMBORILLO_VERSION
 #define TAMBORILLO_VERSION "unknown"
 #endif
 
 namespace {
-
-constexpr const char* kDescription =
-    "Tamborillo: take drum rhythms apart and put them back together.\n"
-    "Shows the title for four seconds while it starts the editor (Tamborillo.dat, beside this\n"
-    "program), which then opens the project file named.";
-constexpr const char* kProjectHelp = "A project file for the editor to open.";
-constexpr const char* kTooManyText = "one project file at most";
 
 struct CParser {
     QCommandLineParser parser;
@@ -31,10 +26,10 @@ struct CParser {
     CParser()
     {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.setApplicationDescription(kDescription);
+        parser.setApplicationDescription(kLauncherCommandLineDescription);
         parser.addOption(help);
         parser.addOption(version);
-        parser.addPositionalArgument("project", kProjectHelp, "[project]");
+        parser.addPositionalArgument("project", kLauncherProjectArgumentHelp, "[project]");
     }
 };
 
@@ -72,7 +67,7 @@ std::variant<QStringList, int> LauncherArguments(const QStringList& arguments)
     if (!line.parser.parse(arguments))
         refusal = line.parser.errorText();
     else if (line.parser.positionalArguments().size() > 1)
-        refusal = kTooManyText;
+        refusal = kLauncherTooManyProjectsText;
     if (refusal.isEmpty()) return line.parser.positionalArguments();
     std::fprintf(stderr, "%s: %s (see --help)\n", ProgramName(arguments).toLocal8Bit().constData(),
                  refusal.toLocal8Bit().constData());

@@ -13,29 +13,30 @@
 
 #include "graphics/palette.h"
 #include "platform/display_scale.h"
-#include "platform/texts.h"
+#include "platform/settings.h"
 #include "startup/startup_wnd.h"
+#include "startup/texts.h"
 
 bool ChooseTitleScale(int& argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) return false;
-    const QSettings settings("fennowick", "Tamborillo");
+    const QSettings settings(kSettingsOrganisation, kSettingsApplication);
     const QString key = QString(kDisplaySection) + '/' + kScaleEntry;
-    std::optional<int> factor = ParseDisplayScale(
-        settings.contains(key) ? std::optional(settings.value(key).toString().toStdString()) : std::nullopt);
-    if (!factor) {
+    const auto screen = [&] {
         // A copy: Qt takes the options it knows out of the array it is given,
         // and the real application must see them too.
         std::vector<char*> arguments(argv, argv + argc);
         arguments.push_back(nullptr);
         int count = argc;
         QGuiApplication probe(count, arguments.data());
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize available = screen ? screen->availableGeometry().size() : QSize();
-        factor =
-            FittingScale(available.width(), available.height(), CStartUpWnd::kWidth, CStartUpWnd::kHeight);
-    }
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(*factor));
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QSize available = primary ? primary->availableGeometry().size() : QSize();
+        return CScreenArea{available.width(), available.height()};
+    };
+    const int factor = ChooseScale(
+        settings.contains(key) ? std::optional(settings.value(key).toString().toStdString()) : std::nullopt,
+        screen, CStartUpWnd::kWidth, CStartUpWnd::kHeight);
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
     return true;
 }
 
@@ -48,14 +49,6 @@ bool StartEditor(const QString& program, const QStringList& arguments)
 {
     return QProcess::startDetached(program, arguments, QDir::currentPath());
 }
-
-namespace {
-
-// Below the fixed text, which speaks of the current directory: where the
-// launcher really looked.
-constexpr const char* kLookedInText = "Looked for in: ";
-
-} // namespace
 
 QString LoadingErrorText(const QString& editorProgram)
 {

@@ -3,6 +3,7 @@
 // starts. A project file named on its command line is passed on to the editor.
 #include <QApplication>
 
+#include "platform/settings.h"
 #include "startup/command_line.h"
 #include "startup/launcher.h"
 
@@ -14,8 +15,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (scaleChosen) qunsetenv("QT_SCALE_FACTOR");
     // The title belongs to the same desktop entry as the editor's window.
-    QApplication::setApplicationName("Tamborillo");
-    QApplication::setDesktopFileName("tamborillo");
+    QApplication::setApplicationName(kWindowClass);
+    QApplication::setDesktopFileName(kDesktopEntryName);
     const auto project = LauncherArguments(app.arguments());
     if (const int* status = std::get_if<int>(&project)) return *status;
     return RunLauncher(app, EditorProgramPath(), std::get<QStringList>(project));

@@ -8,8 +8,8 @@ header in include/ stands on nothing, and the player includes it. A file may inc
 own folder and the folders its layer stands on; only platform and cli include
 system headers beyond the C++ standard library; only editor and startup
 include Qt; only platform includes PortAudio or ALSA; only sound includes
-the signal libraries (libsndfile, soxr), behind interfaces of its own. No two files
-include each other in a circle. Prints every breach and exits 1 if there is
+the signal libraries (libsndfile, soxr, aubio, Rubber Band), behind
+interfaces of its own. No two files include each other in a circle. Prints every breach and exits 1 if there is
 one.
 
 Usage: check_layers.py [ROOT]
@@ -43,7 +43,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 STANDARD_HEADER = re.compile(r"^[a-z_0-9]+$")  # <vector>, <cstdint>: no slash, no .h
 QT_HEADER = re.compile(r"^Q")
 SOUND_SYSTEM_HEADER = re.compile(r"^(portaudio|pa_[a-z_]+\.h$|alsa/)")
-SIGNAL_HEADER = re.compile(r"^(sndfile\.hh?|soxr(-lsr)?\.h)$")
+SIGNAL_HEADER = re.compile(r"^(sndfile\.hh?|soxr(-lsr)?\.h|aubio/.*|rubberband/.*)$")
 SOURCE = re.compile(r"\.(h|hpp|cpp|inc)$")
 
 

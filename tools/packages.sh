@@ -10,6 +10,7 @@ tamborillo_packages=(
   portaudio19-dev libasound2-dev libasound2-plugins
   pulseaudio pulseaudio-utils
   libcli11-dev nlohmann-json3-dev
+  libaubio-dev librubberband-dev
   libsndfile1-dev libsoxr-dev python3-mido
   # The checks of the desktop's and the packager's files: icons, metainfo,
   # desktop entry, manual pages, shell completions.

@@ -9,10 +9,11 @@ declare -A _tamborillo_cli_options=(
   [render]="--pattern --group --amp --format --rate --loop-chunk --help"
   [export]="--fragments --sfz --midi --format --rate --force --help"
   [info]="--json --frames --help"
-  [retime]="--marks --beats --beat-length --help"
+  [retime]="--marks --beats --beat-length --keep-pitch --help"
   [play]="--pattern --group --amp --help"
   [build]="--help"
   [collect]="--help"
+  [detect]="--json --help"
 )
 # What each positional argument is, in order: a project, a WAV file, another
 # sound file, a folder, a JSON description; "|-" after it: or - for standard
@@ -21,10 +22,11 @@ declare -A _tamborillo_cli_positionals=(
   [render]="project|- sound|-"
   [export]="project folder"
   [info]="project|-"
-  [retime]="wav"
+  [retime]="recording"
   [play]="project|-"
   [build]="json|- project|-"
   [collect]="project folder"
+  [detect]="wav"
 )
 # The options that take a value, and what the value is: words to offer, a
 # folder, or a number (nothing to offer).
@@ -45,6 +47,7 @@ _tamborillo_cli_files() {
   case ${1%"|-"} in
     project) _filedir Tamborillo ;;
     wav) _filedir '@(wav|WAV)' ;;
+    recording) _filedir '@(wav|WAV|aif|AIF|aiff|AIFF|flac|FLAC|ogg|OGG|opus|OPUS|mp3|MP3)' ;;
     sound) _filedir '@(wav|WAV|flac|FLAC|ogg|OGG)' ;;
     folder) _filedir -d ;;
     json) _filedir json ;;

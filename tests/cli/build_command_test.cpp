@@ -346,7 +346,8 @@ TEST_F(CliBuildTest, RefusalsNameTheirPlaceAndWriteNothing)
          }(),
          "slots[0].k64: more than 64 fields in one object; no object of a description has so many."},
         {"a field misspelt", slots + R"(, "pattern": []})",
-         "pattern: not a field of a description; its fields are beatLength, fragmentCounter, slots, "
+         "pattern: not a field of a description; its fields are beatLength, keepPitch, fragmentCounter, "
+         "slots, "
          "fragments, "
          "patterns, barLength, currentPattern."},
         {"five slots", R"({"slots": [null, null, null, null, null]})",
@@ -361,7 +362,8 @@ TEST_F(CliBuildTest, RefusalsNameTheirPlaceAndWriteNothing)
         {"a recording that is not there", R"({"slots": [{"dataPath": "none.wav"}]})",
          "slots[0].dataPath: Couldn't open the requested file. ({dir}/none.wav: No such file or directory)"},
         {"not a WAV file", R"({"slots": [{"dataPath": "song.Tamborillo"}]})",
-         "slots[0].dataPath: File is corrupted or not a valid .WAV. ({dir}/song.Tamborillo)"},
+         "slots[0].dataPath: File is corrupted or not a valid .WAV. ({dir}/song.Tamborillo: Format not "
+         "recognised.)"},
         {"one recording twice", R"({"slots": [{"dataPath": "break.wav"}, {"dataPath": "./break.wav"}]})",
          "slots[1].dataPath: You can't load the same file twice. ({dir}/break.wav)"},
         {"no path", R"({"slots": [{"grid": null}]})", "slots[0].dataPath: missing; a slot needs it."},

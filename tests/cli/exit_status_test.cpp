@@ -145,7 +145,7 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
         {"no command",
          {},
          2,
-         "no command given; the commands are render, export, info, retime, play, build, collect.\n"},
+         "no command given; the commands are render, export, info, retime, play, build, collect, detect.\n"},
         {"unknown command",
          {"rendr", "{proj}"},
          2,

@@ -55,9 +55,10 @@ TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
     EXPECT_TRUE(j["slots"][1].is_null());
     EXPECT_TRUE(j["slots"][3].is_null());
     const Json& s = j["slots"][0];
-    EXPECT_EQ(Keys(s), (std::set<std::string>{"dataPath", "grid", "previousPath", "dataOffset", "firstFrame",
-                                              "framesPerBeat", "beatCount", "frameCount", "colour",
-                                              "ownsDataFile", "present"}));
+    EXPECT_EQ(Keys(s), (std::set<std::string>{"dataPath", "grid", "previousPath", "originalFormat",
+                                              "dataOffset", "firstFrame", "framesPerBeat", "beatCount",
+                                              "frameCount", "colour", "ownsDataFile", "present"}));
+    EXPECT_TRUE(s["originalFormat"].is_null()) << "the recording itself";
     EXPECT_EQ(s["grid"], (Json{{"marks", {0, 3 * kBeat}}, {"beats", 3}})) << "the marks that give this grid";
     EXPECT_EQ(s["dataPath"], SamplePath());
     EXPECT_EQ(s["previousPath"], "");
@@ -277,6 +278,29 @@ TEST_F(CliInfoTest, ALoopThatOutgrowsAWavFileIsSaidSo)
     EXPECT_EQ(render.status, 1);
     EXPECT_TRUE(Has(render.err, "longer than a WAV file can hold")) << render.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("bomb.wav")));
+}
+
+// Info passes over the frames it does not show, but a project cut short
+// anywhere, in frames or around them, is refused as opening it for a render
+// refuses it.
+TEST_F(CliInfoTest, AProjectCutShortIsRefusedAsARenderRefusesIt)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(Project());
+    const std::string cut = dir.File("cut.Tamborillo");
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        SCOPED_TRACE(n);
+        WriteBytes(cut, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(n)));
+        const CResult render = Run({"render", cut, dir.File("out.wav")});
+        ASSERT_EQ(render.status, 1);
+        for (const auto& args :
+             {std::vector<std::string>{"info", cut}, std::vector<std::string>{"info", cut, "--json"},
+              std::vector<std::string>{"info", cut, "--json", "--frames", dir.path.string()}}) {
+            const CResult info = Run(args);
+            EXPECT_EQ(info.status, 1);
+            EXPECT_EQ(info.out, "");
+            EXPECT_EQ(info.err, render.err);
+        }
+    }
 }
 
 TEST_F(CliInfoTest, ControlCharactersInPathsNeverReachTheTerminal)

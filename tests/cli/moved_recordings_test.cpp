@@ -237,7 +237,9 @@ TEST_F(CliCollectTest, ACopyThatFailsPartWayLeavesNothingOfItself)
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(Has(result.err, c.err)) << result.err;
         EXPECT_EQ(fs::exists(dir.File("copy")), c.folderThere) << "a folder it made goes again";
-        if (c.folderThere) EXPECT_TRUE(fs::is_empty(dir.File("copy")));
+        if (c.folderThere) {
+            EXPECT_TRUE(fs::is_empty(dir.File("copy")));
+        }
     }
 }
 
@@ -255,12 +257,13 @@ TEST_F(CliCollectTest, AKilledCopyHasNoProjectFileUnlessItIsComplete)
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         kill(pid, SIGKILL);
         FinishProgram(pid);
-        if (fs::exists(dir.File("copy/song.Tamborillo")))
+        if (fs::exists(dir.File("copy/song.Tamborillo"))) {
             ExpectSameRenders(dir.File("copy/song.Tamborillo"));
-        else if (fs::exists(dir.File("copy")))
+        } else if (fs::exists(dir.File("copy"))) {
             for (const std::string& name : Names(dir.File("copy")))
                 EXPECT_TRUE(name == "samples" || name.starts_with("samples/") || name.starts_with("."))
                     << "only the samples so far, and hidden files: " << name;
+        }
     }
 }
 

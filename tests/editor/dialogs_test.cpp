@@ -14,7 +14,7 @@
 
 #include "editor/help_wnd.h"
 #include "editor/preferences_dialog.h"
-#include "platform/texts.h"
+#include "editor/texts.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <QGuiApplication>
 
+#include "app/project_commands.h"
+#include "app/texts.h"
 #include "editor/cutting_wnd.h"
 #include "editor/fragment_wnd.h"
 #include "editor/pattern_wnd.h"
@@ -514,7 +516,7 @@ TEST_F(FragmentWndTest, AClearedProjectSelectsTheFirstFragmentAgain)
     Click(At(300, 88));
     Click(At(70, 30));
     ASSERT_EQ(Wnd().Selected(), 13);
-    Project().Clear();
+    app->Show(ClearProject(Project()));
     EXPECT_EQ(Wnd().Selected(), 0);
     EXPECT_EQ(Wnd().FirstShown(), 0);
 }

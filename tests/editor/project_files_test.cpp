@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/project_commands.h"
+#include "app/texts.h"
+#include "model/texts.h"
 #include "platform/texts.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/model_fixture.h"

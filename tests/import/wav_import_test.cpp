@@ -8,9 +8,10 @@
 
 #include "model/project.h"
 #include "model/side_file.h"
+#include "model/texts.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/retime.h"
+#include "sound/texts.h"
 #include "sound/wav_reader.h"
 #include "sound/wav_writer.h"
 #include "tests/import/wav_bytes.h"
@@ -18,22 +19,16 @@
 
 namespace {
 
-class CRecordingView : public CModelView {
-public:
-    void SlotChanged(int slot) override { changedSlots.push_back(slot); }
-    std::vector<int> changedSlots;
-};
-
 class WavImport : public testing::Test {
 protected:
-    WavImport() { project.view = &view; }
-
     // Imports into the slot and gives back the refusal text, empty on success.
+    // Every refusal names the file on its second line.
     std::string TryImport(int slot, const std::string& path)
     {
         try {
             project.slots.ImportWav(slot, path);
         } catch (const CRefusal& refusal) {
+            EXPECT_EQ(refusal.Detail().substr(0, path.size()), path) << refusal.FullText();
             return refusal.what();
         }
         return "";
@@ -41,7 +36,6 @@ protected:
 
     CTempDir dir;
     CScopedRecorder rec;
-    CRecordingView view;
     CProject project;
 };
 
@@ -67,6 +61,9 @@ std::vector<std::int16_t> TestFrames(int frameCount)
     return samples;
 }
 
+// The refusals of 16-bit stereo 44.1 kHz files, and of the files that the
+// sound-file library cannot read either (the formats it does read are
+// converted: see the format tests).
 struct RefusalCase {
     const char* name;
     std::function<void(CWavLayout&)> change;
@@ -99,22 +96,12 @@ const RefusalCase kRefusalCases[] = {
      kCorruptWavText},
     {"ADPCM", [](CWavLayout& w) { w.formatTag = 2; }, kCompressedWavText},
     {"IMA ADPCM", [](CWavLayout& w) { w.formatTag = 17; }, kCompressedWavText},
-    {"floating point",
-     [](CWavLayout& w) {
-         w.formatTag = 3;
-         w.bitsPerSample = 32;
-     },
-     kCompressedWavText},
     {"compression found before channels",
      [](CWavLayout& w) {
          w.formatTag = 17;
          w.channels = 1;
      },
      kCompressedWavText},
-    {"mono", [](CWavLayout& w) { w.channels = 1; }, kNotStereoWavText},
-    {"four channels", [](CWavLayout& w) { w.channels = 4; }, kNotStereoWavText},
-    {"8-bit", [](CWavLayout& w) { w.bitsPerSample = 8; }, kNotStereoWavText},
-    {"24-bit", [](CWavLayout& w) { w.bitsPerSample = 24; }, kNotStereoWavText},
     {"no frames", [](CWavLayout& w) { w.data.clear(); }, kCorruptWavText},
     {"one frame", [](CWavLayout& w) { w.data.resize(4); }, kCorruptWavText},
     {"one frame and a part", [](CWavLayout& w) { w.data.resize(7); }, kCorruptWavText},
@@ -124,12 +111,20 @@ const RefusalCase kRefusalCases[] = {
          w.data.resize(7);
      },
      kCorruptWavText},
-    {"format found before the frame count",
+    // Of a file the sound-file library reads, the frame count is all that
+    // is checked before it is converted.
+    {"mono of one frame",
      [](CWavLayout& w) {
          w.channels = 1;
          w.data.resize(2);
      },
-     kNotStereoWavText},
+     kCorruptWavText},
+    {"a 16-bit stereo file at another rate of one frame",
+     [](CWavLayout& w) {
+         w.samplesPerSec = 48000;
+         w.data.resize(4);
+     },
+     kCorruptWavText},
 };
 
 TEST_F(WavImport, RefusesInOrderAndLeavesTheSlotEmpty)
@@ -142,7 +137,6 @@ TEST_F(WavImport, RefusesInOrderAndLeavesTheSlotEmpty)
         EXPECT_EQ(TryImport(2, path), c.expected);
         EXPECT_EQ(project.slots.Sample(2), nullptr);
     }
-    EXPECT_TRUE(view.changedSlots.empty());
 }
 
 TEST_F(WavImport, RefusesWhatCannotBeOpened)
@@ -166,8 +160,6 @@ struct AcceptedCase {
 
 const AcceptedCase kAcceptedCases[] = {
     {"plain", [](CWavLayout&) {}, 46, 10},
-    {"22 050 Hz", [](CWavLayout& w) { w.samplesPerSec = 22050; }, 46, 10},
-    {"96 000 Hz", [](CWavLayout& w) { w.samplesPerSec = 96000; }, 46, 10},
     {"16-byte fmt", [](CWavLayout& w) { w.fmtSize = 16; }, 44, 10},
     {"fmt with extra bytes", [](CWavLayout& w) { w.fmtSize = 22; }, 50, 10},
     {"odd chunk before fmt is padded",
@@ -226,7 +218,6 @@ TEST_F(WavImport, FillsTheSlotWithAnUngriddedSampleOfTheSlotColour)
         EXPECT_EQ(sample.ownsDataFile, 0);
         EXPECT_EQ(sample.previousPath, "");
     }
-    EXPECT_EQ(view.changedSlots, (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST_F(WavImport, RefusesAPathAlreadyInASlotButNotTheSameNameInOtherCase)
@@ -456,6 +447,34 @@ TEST_F(Retiming, NamesTheSideFileByTheFirstFreeIndex)
     }
 }
 
+struct ConvertedNameCase {
+    const char* recording;
+    std::vector<const char*> existing;
+    const char* expected;
+};
+
+const ConvertedNameCase kConvertedNameCases[] = {
+    {"loop.flac", {}, "loop.converted0.wav"},
+    {"loop.AIFF", {}, "loop.converted0.wav"},
+    {"take.2.mp3", {}, "take.2.converted0.wav"},
+    {"drumloop", {}, "drumloop.converted0.wav"},
+    {".hidden", {}, ".hidden.converted0.wav"},
+    {"loop.ogg", {"loop.converted0.wav"}, "loop.converted1.wav"},
+    // A recording of the same name in another format has its own index.
+    {"loop.flac", {"loop.converted0.wav", "loop.converted1.wav"}, "loop.converted2.wav"},
+};
+
+TEST_F(Retiming, NamesAConvertedSideFileWithoutTheRecordingsExtension)
+{
+    for (const auto& c : kConvertedNameCases) {
+        SCOPED_TRACE(c.recording);
+        CTempDir caseDir;
+        for (const char* name : c.existing)
+            caseDir.Write(name, {1, 2, 3});
+        EXPECT_EQ(SideFilePath(caseDir / c.recording, SideFileKind::Converted), caseDir / c.expected);
+    }
+}
+
 struct OwnFileCase {
     const char* name;
     const char* fileName;
@@ -465,6 +484,10 @@ struct OwnFileCase {
 
 const OwnFileCase kOwnFileCases[] = {
     {"as written", "loop.resampled0.wav", nullptr, true},
+    {"converted", "loop.converted0.wav", nullptr, true},
+    {"converted, then re-timed", "loop.converted3.resampled0.wav", nullptr, true},
+    {"converted without an index", "loop.converted.wav", nullptr, false},
+    {"converted of another ending", "loop.converted0.flac", nullptr, false},
     {"many-digit index", "loop.resampled12.wav", nullptr, true},
     {"the user's name", "loop.wav", nullptr, false},
     {"no index", "loop.resampled.wav", nullptr, false},
@@ -473,7 +496,7 @@ const OwnFileCase kOwnFileCases[] = {
     {"text after the name", "loop.resampled0.wav.bak", nullptr, false},
     {"other stem", "loop.sampled0.wav", nullptr, false},
     {"a byte more", "loop.resampled0.wav", [](auto& b) { b.push_back(0); }, false},
-    {"a frame less", "loop.resampled0.wav", [](auto& b) { b.resize(b.size() - 4); }, false},
+    {"a frame less", "loop.resampled0.wav", [](auto& b) { b.erase(b.end() - 4, b.end()); }, false},
     {"RIFF size off", "loop.resampled0.wav", [](auto& b) { b[4] ^= 1; }, false},
     {"48 000 Hz", "loop.resampled0.wav",
      [](auto& b) {

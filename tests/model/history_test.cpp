@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "model/history.h"
+#include "model/tempo.h"
 #include "tests/support/model_fixture.h"
 
 namespace {
@@ -75,6 +76,7 @@ const EditCase kEditCases[] = {
     {"a pattern deleted", [](CProject& p) { p.patterns.DeleteCurrent(); }},
     {"a group number changed", [](CProject& p) { p.patterns.Current().groupNumber = 9; }},
     {"the bar length changed", [](CProject& p) { p.patterns.CycleBarLength(); }},
+    {"the tempo changed, every slot re-timed", [](CProject& p) { ChangeTempo(p, 320); }},
 };
 
 TEST_F(HistoryTest, EveryKindOfEditIsUndoneAndRedoneToTheByte)
@@ -165,6 +167,33 @@ TEST_F(HistoryTest, AnEditThatChangesNothingIsNoStepAndANewEditDropsTheRedoSteps
     Edit([&] { project.patterns.Current().groupNumber = 2; });
     EXPECT_FALSE(history.CanRedo());
     EXPECT_EQ(history.UndoSteps(), 2u);
+}
+
+TEST_F(HistoryTest, TheHistoryKeepsTheLast250StepsAndDropsTheOldest)
+{
+    const std::int32_t firstGroup = project.patterns.Current().groupNumber;
+    std::int32_t edits = 0;
+    const auto editUpTo = [&](std::int32_t count) {
+        while (edits < count) {
+            ++edits;
+            Edit([&] { project.patterns.Current().groupNumber = 1 + edits % 9; });
+        }
+    };
+    struct Case {
+        std::int32_t edits;
+        std::size_t kept;
+    };
+    for (const Case& c : {Case{249, 249}, {250, 250}, {251, 250}, {252, 250}}) {
+        SCOPED_TRACE(c.edits);
+        editUpTo(c.edits);
+        EXPECT_EQ(history.UndoSteps(), c.kept);
+    }
+    // All the way back: the oldest two edits are gone, so the group is the
+    // one the second edit left.
+    while (history.Undo()) {
+    }
+    EXPECT_NE(project.patterns.Current().groupNumber, firstGroup);
+    EXPECT_EQ(project.patterns.Current().groupNumber, 1 + 2 % 9);
 }
 
 TEST_F(HistoryTest, EditsInsideADragAreOneStepAndAGivenUpInnerEditKeepsTheDragGoing)

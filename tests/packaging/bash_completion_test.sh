@@ -10,7 +10,7 @@ source "$1"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-touch song.Tamborillo loop.wav LOUD.WAV song.json notes.txt
+touch song.Tamborillo loop.wav LOUD.WAV take.mp3 song.json notes.txt
 mkdir takes
 
 offered() {
@@ -35,7 +35,7 @@ expect() {
   fi
 }
 
-expect "tamborillo-cli " "--help --version build collect export info play render retime"
+expect "tamborillo-cli " "--help --version build collect detect export info play render retime"
 expect "tamborillo-cli re" "render retime"
 expect "tamborillo-cli render " "- song.Tamborillo takes"
 expect "tamborillo-cli render s" "song.Tamborillo"
@@ -51,10 +51,10 @@ expect "tamborillo-cli play --group " "1 2 3 4 5 6 7 8 9"
 expect "tamborillo-cli play --" "--amp --group --help --pattern"
 expect "tamborillo-cli info --" "--frames --help --json"
 expect "tamborillo-cli info song.Tamborillo --json --frames " "takes"
-expect "tamborillo-cli retime " "LOUD.WAV loop.wav takes"
+expect "tamborillo-cli retime " "LOUD.WAV loop.wav take.mp3 takes"
 expect "tamborillo-cli retime --marks " ""
 expect "tamborillo-cli retime --marks 0 " ""
-expect "tamborillo-cli retime --marks 0 88200 " "LOUD.WAV loop.wav takes"
+expect "tamborillo-cli retime --marks 0 88200 " "LOUD.WAV loop.wav take.mp3 takes"
 expect "tamborillo-cli retime loop.wav --beat-length " ""
 expect "tamborillo-cli build " "- song.json takes"
 expect "tamborillo-cli build song.json " "- song.Tamborillo takes"

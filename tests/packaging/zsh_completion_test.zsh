@@ -8,7 +8,7 @@ zmodload zsh/zpty
 folder=$1
 dir=$(mktemp -d)
 trap 'rm -rf $dir' EXIT
-touch $dir/{song.Tamborillo,loop.wav,song.json,notes.txt}
+touch $dir/{song.Tamborillo,loop.wav,take.mp3,song.json,notes.txt}
 mkdir $dir/takes
 
 # One interactive zsh for every line: every match that the completion adds is
@@ -47,7 +47,7 @@ expect() {
   fi
 }
 
-expect 'tamborillo-cli ' 'build collect export info play render retime'
+expect 'tamborillo-cli ' 'build collect detect export info play render retime'
 expect 'tamborillo-cli --v' '--version'
 expect 'tamborillo-cli render ' '- song.Tamborillo takes'
 expect 'tamborillo-cli render song.Tamborillo ' '- loop.wav takes'
@@ -58,8 +58,8 @@ expect 'tamborillo-cli play --group ' '1 2 3 4 5 6 7 8 9'
 expect 'tamborillo-cli play --group 2 --' '--amp --help'
 expect 'tamborillo-cli info song.Tamborillo --' '--frames --help --json'
 expect 'tamborillo-cli info song.Tamborillo --frames ' 'takes'
-expect 'tamborillo-cli retime ' 'loop.wav takes'
-expect 'tamborillo-cli retime loop.wav --' '--beat-length --beats --help --marks'
+expect 'tamborillo-cli retime ' 'loop.wav take.mp3 takes'
+expect 'tamborillo-cli retime loop.wav --' '--beat-length --beats --help --keep-pitch --marks'
 expect 'tamborillo-cli build ' '- song.json takes'
 expect 'tamborillo-cli build song.json ' '- song.Tamborillo takes'
 expect 'tamborillo-cli info ' '- song.Tamborillo takes'

@@ -234,4 +234,76 @@ TEST(FileStream, ReadsFieldsAndBlocksWhereverTheyLie)
     }
 }
 
+// Reads and skips of every size around the buffer's and the refill's sizes,
+// in the orders a reader meets them (a record's fields, a block of frames, a
+// block passed over), each read checked against where it lies in the file.
+TEST(FileStream, SkipsAndReadsGiveTheBytesWhereTheyLie)
+{
+    CTempDir dir;
+    std::vector<std::uint8_t> bytes(1'500'000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = std::uint8_t(i * 7 + i / 251);
+    CFile file = CFile::OpenRead(dir.Write("records.bin", bytes));
+    struct Step {
+        bool skip;
+        std::size_t count;
+    };
+    const std::vector<std::vector<Step>> orders = {
+        {{false, 12}, {false, 88200}, {false, 12}, {false, 88200}, {false, 4}},
+        {{false, 12}, {true, 88200}, {false, 12}, {true, 88200}, {false, 12}, {false, 40}},
+        {{true, 3}, {false, 1}, {true, 510}, {false, 3}, {false, 600}, {false, 5000}, {false, 70000}},
+        {{false, 12}, {true, 20}, {false, 12}, {true, 100}, {false, 16383}, {false, 16384}, {false, 65535}},
+        {{false, 65536}, {true, 1}, {false, 65537}, {true, 65536}, {false, 2}, {true, 0}, {false, 0}},
+        {{false, 300}, {true, 200}, {false, 20000}, {true, 1'000'000}, {false, 12}},
+    };
+    for (std::size_t o = 0; o < orders.size(); ++o) {
+        SCOPED_TRACE(o);
+        CFileStream in(file, "damaged");
+        std::size_t at = 0;
+        for (const Step& step : orders[o]) {
+            SCOPED_TRACE(at);
+            if (step.skip) {
+                in.Skip(step.count);
+            } else {
+                std::vector<std::uint8_t> got(step.count);
+                in.Read(got.data(), got.size());
+                ASSERT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + std::ptrdiff_t(at)));
+            }
+            at += step.count;
+            EXPECT_EQ(in.Remaining(), bytes.size() - at);
+        }
+    }
+}
+
+// A skip past the end is refused as a read past it is, and a skip over bytes
+// that went (the file shrank after the stream was made) by the next read.
+TEST(FileStream, SkipsPastTheEndAreRefused)
+{
+    CTempDir dir;
+    const std::string path = dir.Write("short.bin", std::vector<std::uint8_t>(100'000, 5));
+    CFile file = CFile::OpenRead(path);
+    const auto expectRefused = [](const std::function<void()>& step, const char* what) {
+        try {
+            step();
+            ADD_FAILURE() << what;
+        } catch (const CRefusal& refusal) {
+            EXPECT_STREQ(refusal.what(), "damaged") << what;
+            EXPECT_EQ(refusal.Kind(), RefusalKind::DamagedFile) << what;
+        }
+    };
+    {
+        CFileStream in(file, "damaged");
+        in.Skip(99'990);
+        expectRefused([&] { in.Skip(11); }, "skipped past the end");
+        EXPECT_EQ(in.Remaining(), 10u) << "a refused skip moves nothing";
+        in.Skip(10);
+        expectRefused([&] { in.ReadUInt8(); }, "read past the end after a skip");
+    }
+    CFileStream in(file, "damaged");
+    in.ReadInt32();
+    ASSERT_EQ(truncate(path.c_str(), 80'000), 0);
+    in.Skip(90'000);
+    expectRefused([&] { in.ReadInt32(); }, "a field in bytes that went");
+}
+
 } // namespace

@@ -23,9 +23,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "platform/texts.h"
 #include "startup/launcher.h"
 #include "startup/startup_wnd.h"
+#include "startup/texts.h"
 #include "tests/support/modal_script.h"
 #include "tests/support/temp_dir.h"
 
