@@ -137,14 +137,19 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
                             CDataFileSearch* search, FragmentSound sound)
 {
     CDataFileSearch own(FolderOf(AbsolutePath(path)));
-    return OpenWith(project, path, texts, search ? *search : own,
-                    [&](CDataFileSearch& used) { ReadProjectFile(project, path, sound, &used); });
+    COpenResult result = OpenWith(project, path, texts, search ? *search : own, [&](CDataFileSearch& used) {
+        ReadProjectFile(project, path, sound, &used);
+    });
+    // A project that did not open is an empty one, of no file.
+    project.filePath = result.opened ? path : std::string();
+    return result;
 }
 
 COpenResult OpenProjectData(CProject& project, std::span<const std::uint8_t> bytes, const std::string& name,
                             const std::string& folder, const CProjectOpenTexts& texts, FragmentSound sound)
 {
     CDataFileSearch search(folder);
+    project.filePath.clear();
     return OpenWith(project, name, texts, search,
                     [&](CDataFileSearch& used) { LoadProjectData(project, bytes, name, sound, used); });
 }
@@ -167,6 +172,7 @@ bool SaveProjectFile(CProject& project, const std::string& path)
         CReplacingFile file(path);
         file.File().WriteAll(bytes.data(), bytes.size());
         file.Commit();
+        project.filePath = path;
         for (auto& s : project.slots.slots)
             if (s) {
                 s->namedByProjectFile = true;
@@ -227,6 +233,7 @@ CChanges OnFileNew(CProject& project, CSoundOutput* engine)
 
 CChanges ClearProject(CProject& project)
 {
+    project.filePath.clear();
     try {
         // The history of the old project goes first, while its samples are
         // still there to say which side files stay.

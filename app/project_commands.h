@@ -70,7 +70,8 @@ struct COpenResult {
     bool Edited() const { return opened && (!moved.empty() || skipped.samples > 0); }
 };
 
-// The one opener of project files, for the editor, tamborillo-cli and the
+// The one opener of project files (which the project then names as its
+// filePath, or none when it did not open), for the editor, tamborillo-cli and the
 // player library: reads the file (looking for moved recordings as
 // ReadProjectFile does, with the user's answers when a search is given, and
 // with as much of the fragments' sound as asked), and on failure shows the
@@ -87,7 +88,8 @@ COpenResult OpenProjectData(CProject& project, std::span<const std::uint8_t> byt
 
 // Writes the project to path safely (a temporary file renamed into place). A
 // failure is shown with ShowWarning (the text, then the file and the system's
-// reason on a line of their own) and leaves any earlier file as it was.
+// reason on a line of their own) and leaves any earlier file as it was; a
+// project saved names the file as its filePath.
 bool SaveProjectFile(CProject& project, const std::string& path);
 // The bytes a save writes: the magic, then the project.
 std::vector<std::uint8_t> ProjectFileBytes(CProject& project);

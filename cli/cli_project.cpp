@@ -43,17 +43,6 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, ignored);
 }
 
-bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project)
-{
-    if (SameFile(out, projectPath)) return true;
-    for (const auto& s : project.slots.slots) {
-        if (!s) continue;
-        if (SameFile(out, s->dataPath)) return true;
-        if (!s->previousPath.empty() && SameFile(out, s->previousPath)) return true;
-    }
-    return false;
-}
-
 namespace {
 
 // Where recordings that moved are looked for when the project comes from

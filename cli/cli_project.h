@@ -24,11 +24,6 @@ std::string DataFileTrouble(const std::string& path);
 // True when both paths name one file that is there.
 bool SameFile(const std::string& a, const std::string& b);
 
-// True when out names the project file, a sample data file of the project or
-// the recording a re-timed sample was made from: writing there would destroy
-// what the musician is working from.
-bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project);
-
 // The project file a command names: a path, or "-" for one piped into
 // standard input, whose bytes are read once (see ReadStandardInput) and kept
 // for a second reading.
@@ -41,7 +36,6 @@ struct CProjectSource {
     std::string Name() const;
     // The path, or nothing for standard input: for checks that a file written
     // is not the project's.
-    std::string PathIfNamed() const { return IsPiped() ? std::string() : path; }
 };
 
 enum class LoadOutcome {

@@ -6,6 +6,7 @@
 
 #include "app/export_commands.h"
 #include "app/pattern_commands.h"
+#include "app/render_target.h"
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
@@ -115,11 +116,8 @@ int RenderCommand(const CRenderRequest& request, CCliContext& context)
     if (LoadProject(project, source, context) != LoadOutcome::Loaded) return 1;
     const std::vector<CPattern*> patterns = ChoosePatterns(project, request.choice, "render", context);
     if (patterns.empty()) return 1;
-    if (kind == OutputKind::File && WouldOverwriteSource(request.outPath, source.PathIfNamed(), project)) {
-        context.services.Report(request.outPath + " is the project file or one of the recordings it is made "
-                                                  "from; choose another file for the render.");
-        return 1;
-    }
+    // Standard output and a named pipe are never a file the project is made of.
+    if (kind == OutputKind::File) CheckRenderTarget(project, request.outPath);
 
     // Counted for the progress line and a streamed header (and refused when
     // longer than the file can hold).
@@ -140,7 +138,7 @@ int RenderCommand(const CRenderRequest& request, CCliContext& context)
         return 0;
     }
     // The file wrapped for the progress line; the bytes are the same.
-    const std::unique_ptr<CSoundSink> file = OpenRenderFile(request.outPath, request.format);
+    const std::unique_ptr<CSoundSink> file = OpenRenderFile(project, request.outPath, request.format);
     RenderInto(*file, patterns, project, request, total, context);
     return 0;
 }
