@@ -617,4 +617,52 @@ TEST_F(CliPipesTest, ATerminalIsNoPlaceForAFile)
     }
 }
 
+// The guard against rendering over the project's own files follows what the
+// writing does: into a file it renames over the place, so a recording's place
+// is refused by any name, "./-" too; into standard output or a named pipe it
+// writes front to back and replaces nothing, so "-" is never refused, nor a
+// pipe standing where a recording has gone.
+TEST_F(CliPipesTest, OnlyAFileThatWouldBeRenamedOverIsRefusedAsTheProjectsOwn)
+{
+    // A recording whose file is named "-", beside its project.
+    const std::string dash = dir.File("-"), project = dir.File("dash.Tamborillo");
+    WriteBytes(dash, WavBytes(BeatsOf(9, 3)));
+    WriteProject(project, dash);
+    ASSERT_EQ(RunBuiltProgram({"render", project, dir.File("expected.wav")}).status, 0);
+    const std::vector<std::uint8_t> expected = ReadBytes(dir.File("expected.wav"));
+
+    CPipe out;
+    const pid_t pid =
+        StartProgram({"render", "dash.Tamborillo", "-"}, "", {-1, out.writeEnd, dir.path.string()});
+    out.CloseWrite();
+    const std::vector<std::uint8_t> piped = out.ReadAll();
+    const CResult toStandardOutput = FinishProgram(pid);
+    EXPECT_EQ(toStandardOutput.status, 0) << toStandardOutput.err;
+    EXPECT_TRUE(SameBytes(piped, expected));
+    EXPECT_EQ(ReadBytes(dash), WavBytes(BeatsOf(9, 3))) << "the recording named - is untouched";
+
+    const CResult byName =
+        FinishProgram(StartProgram({"render", "dash.Tamborillo", "./-"}, "", {-1, -1, dir.path.string()}));
+    EXPECT_EQ(byName.status, 1);
+    EXPECT_EQ(byName.err, "tamborillo-cli: ./- is the project file or one of the recordings it is made from; "
+                          "choose another file for the render.\n");
+    EXPECT_EQ(ReadBytes(dash), WavBytes(BeatsOf(9, 3)));
+
+    // Slot 2's recording has gone (no fragment needs it): its place is refused
+    // as a file, and written into once a named pipe stands there.
+    const CResult intoTheGap = Run({"render", Project(), GonePath()});
+    EXPECT_EQ(intoTheGap.status, 1);
+    EXPECT_NE(intoTheGap.err.find(GonePath() + " is the project file or one of the recordings"),
+              std::string::npos)
+        << intoTheGap.err;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(GonePath())));
+    ASSERT_EQ(RunBuiltProgram({"render", Project(), dir.File("song.wav")}).status, 0);
+    Fifo("gone.wav");
+    std::vector<std::uint8_t> fromFifo;
+    const CResult intoThePipe = RunIntoFifo({"render", Project(), GonePath()}, GonePath(), fromFifo);
+    EXPECT_EQ(intoThePipe.status, 0) << intoThePipe.err;
+    EXPECT_TRUE(SameBytes(fromFifo, ReadBytes(dir.File("song.wav"))));
+    EXPECT_EQ(std::filesystem::status(GonePath()).type(), std::filesystem::file_type::fifo);
+}
+
 } // namespace
