@@ -44,7 +44,11 @@ TEST_F(CliRenderTest, WritesTheMixOfTheChosenPatterns)
         std::vector<std::vector<CBeatRef>> together;
         for (int p : c.patterns)
             together.push_back(*heard[p]);
-        EXPECT_TRUE(SameBytes(ReadBytes(out), WavBytes(Mix(together, c.shift))));
+        // None of these mixes overflows, so holding sums at full scale leaves
+        // each byte for byte what 16-bit sums that wrap give.
+        int overflows = 0;
+        EXPECT_TRUE(SameBytes(ReadBytes(out), WavBytes(Mix(together, c.shift, &overflows))));
+        EXPECT_EQ(overflows, 0);
     }
 }
 
