@@ -10,7 +10,7 @@
 #include "app/pattern_commands.h"
 #include "cli/cli_project.h"
 #include "cli/commands.h"
-#include "platform/portaudio_device.h"
+#include "platform/sound_backends.h"
 #include "platform/task_queue.h"
 #include "sound/sound_output.h"
 
@@ -87,6 +87,8 @@ public:
     [[nodiscard]] DeviceResult Unprepare(CWaveHeader& header) override { return device.Unprepare(header); }
     [[nodiscard]] DeviceResult Write(CWaveHeader& header) override { return device.Write(header); }
     [[nodiscard]] DeviceResult Reset() override { return device.Reset(); }
+    [[nodiscard]] DeviceResult Recall() override { return device.Recall(); }
+    std::uint32_t LatencyFrames() const override { return device.LatencyFrames(); }
 
     std::int64_t Returned() const { return returned.load(std::memory_order_relaxed); }
 
@@ -109,8 +111,8 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
     // Declared so that the queue outlives the device's notice thread and the
     // device outlives the engine, which closes it.
     CTaskQueue queue;
-    CPortAudioDevice portAudio;
-    CNoticeCountingDevice device(portAudio);
+    CChosenSoundDevice chosen(WithEnvironment({}));
+    CNoticeCountingDevice device(chosen);
     CStopSignals signals(queue);
     CSoundOutput engine(device, queue.Poster(), amplification);
     PlayPatterns(engine, patterns);

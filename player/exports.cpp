@@ -3,7 +3,7 @@
 // them by their decorated names, so they are not extern "C".
 #include <memory>
 
-#include "platform/portaudio_device.h"
+#include "platform/sound_backends.h"
 #include "player/player.h"
 
 #define TAMBORILLO_EXPORT __attribute__((visibility("default")))
@@ -12,7 +12,10 @@ namespace {
 
 // Created when the library is loaded, destroyed when it is unloaded.
 struct CLibrary {
-    CPlayer player{[] { return std::make_unique<CPortAudioDevice>(CPortAudioDevice::Process::Host); }};
+    // The sound system the host's environment names (TAMBORILLO_AUDIO), else
+    // the first that answers.
+    CPlayer player{
+        [] { return std::make_unique<CChosenSoundDevice>(WithEnvironment({}), CProcessKind::Host); }};
 };
 
 CLibrary library;

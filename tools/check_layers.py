@@ -6,7 +6,7 @@ The line is platform -> sound -> model -> graphics -> app -> (editor, cli,
 player); startup stands on graphics and platform. A file may include only its
 own folder and the folders its layer stands on; only platform and cli include
 system headers beyond the C++ standard library; only editor and startup
-include Qt; only platform includes PortAudio or ALSA. No two files
+include Qt; only platform includes PortAudio, ALSA, PulseAudio or JACK. No two files
 include each other in a circle. Prints every breach and exits 1 if there is
 one.
 
@@ -37,7 +37,7 @@ SOUND_SYSTEM_ALLOWED = {"platform"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 STANDARD_HEADER = re.compile(r"^[a-z_0-9]+$")  # <vector>, <cstdint>: no slash, no .h
 QT_HEADER = re.compile(r"^Q")
-SOUND_SYSTEM_HEADER = re.compile(r"^(portaudio|pa_[a-z_]+\.h$|alsa/)")
+SOUND_SYSTEM_HEADER = re.compile(r"^(portaudio|pa_[a-z_]+\.h$|alsa/|pulse/|jack/)")
 SOURCE = re.compile(r"\.(h|hpp|cpp|inc)$")
 
 

@@ -24,6 +24,8 @@ CASES = [
     ("Qt in the model", {"model/m.cpp": "#include <QString>\n"}, "Qt outside editor/ and startup/"),
     ("PortAudio in the CLI", {"cli/c.cpp": "#include <portaudio.h>\n"}, "the sound system outside platform/"),
     ("ALSA in the editor", {"editor/e.cpp": "#include <alsa/asoundlib.h>\n"}, "the sound system outside platform/"),
+    ("PulseAudio in the CLI", {"cli/c.cpp": "#include <pulse/pulseaudio.h>\n"}, "the sound system outside platform/"),
+    ("JACK in the player", {"player/p.cpp": "#include <jack/jack.h>\n"}, "the sound system outside platform/"),
     ("a file that is not there", {"app/a.cpp": '#include "app/gone.h"\n'}, "no such file in the tree"),
     ("a circle", {"model/a.h": '#include "model/b.h"\n', "model/b.h": '#include "model/a.h"\n'}, "in a circle"),
 ]

@@ -69,12 +69,18 @@ public:
     }
     ~CMonitorRecorder() { Stop(); }
 
-    // Waits until the monitor's frames arrive; false if they never do.
+    // Waits until the monitor's frames arrive; false if they never do. The
+    // first few tens of milliseconds of a monitor of an idle sink are not to
+    // be trusted (a stream that starts then loses its first frames in the
+    // recording, not at the sink), so the wait goes on a little past them.
     bool WaitUntilRecording() const
     {
         for (int i = 0; i < 100; ++i) {
             std::error_code error;
-            if (std::filesystem::file_size(path, error) > 4096) return true;
+            if (std::filesystem::file_size(path, error) > 4096) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;

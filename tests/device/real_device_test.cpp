@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The engine through the real PortAudio backend into the sound server that
-// ./test provides (a null sink), checked from a recording of the sink's monitor.
+// The engine through the real backends that play into the sound server that
+// ./test provides (a null sink): PulseAudio natively, and ALSA through
+// PortAudio (and ALSA's pulse plugin). Checked from a recording of the sink's
+// monitor.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/portaudio_device.h"
+#include "platform/pulse_device.h"
 #include "platform/task_queue.h"
 #include "sound/sound_output.h"
 #include "tests/support/monitor_recorder.h"
@@ -56,9 +61,20 @@ public:
     std::vector<std::int16_t> sound, silence;
 };
 
-class RealDeviceTest : public testing::Test {
+struct CBackendCase {
+    const char* name;
+    std::function<std::unique_ptr<CSoundDevice>()> make;
+    friend void PrintTo(const CBackendCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RealDeviceTest : public testing::TestWithParam<CBackendCase> {
 protected:
-    void SetUp() override { REQUIRE_SOUND_SERVER(); }
+    void SetUp() override
+    {
+        REQUIRE_SOUND_SERVER();
+        device = GetParam().make();
+    }
+    std::unique_ptr<CSoundDevice> device;
 
     // Runs the owner loop until done() or a generous deadline.
     template <typename F> bool RunUntil(CTaskQueue& queue, F done)
@@ -72,7 +88,7 @@ protected:
     }
 };
 
-TEST_F(RealDeviceTest, StreamArrivesAtTheSinkFrameForFrame)
+TEST_P(RealDeviceTest, StreamArrivesAtTheSinkFrameForFrame)
 {
     CTempDir dir;
     CMonitorRecorder recorder(dir.File("monitor.raw"));
@@ -80,11 +96,10 @@ TEST_F(RealDeviceTest, StreamArrivesAtTheSinkFrameForFrame)
 
     CScopedRecorder reports;
     CTaskQueue queue;
-    CPortAudioDevice device;
     CAmplification amp;
     CNoiseSource source(12, 4410); // 1.2 s in beats of 0.1 s
     {
-        CSoundOutput engine(device, queue.Poster(), amp);
+        CSoundOutput engine(*device, queue.Poster(), amp);
         engine.AddSource(source.beatFrames, &source);
         ASSERT_TRUE(RunUntil(queue, [&] { return !engine.IsPlaying() && !engine.RingPrepared(); }))
             << "the stream did not end by itself";
@@ -103,14 +118,44 @@ TEST_F(RealDeviceTest, StreamArrivesAtTheSinkFrameForFrame)
         ASSERT_EQ(heard[i], 0) << "sound after the end at sample " << i;
 }
 
-TEST_F(RealDeviceTest, StopHandsEveryBufferBackSoTheNextStartSucceeds)
+TEST_P(RealDeviceTest, TheFirstSoundAfterAPauseArrivesWhole)
+{
+    // Through ALSA's pulse plugin the first tens of milliseconds after a
+    // stopped audition are lost in the plugin; only the native stream is held
+    // to this.
+    if (std::string(GetParam().name) == "alsa") GTEST_SKIP() << "the ALSA fallback drops them in its plugin";
+    CTempDir dir;
+    CScopedRecorder reports;
+    CTaskQueue queue;
+    CAmplification amp;
+    CNoiseSource first(2, 4410), second(6, 4410);
+    CSoundOutput engine(*device, queue.Poster(), amp);
+    engine.PlayBuffer(first.beatFrames, first.sound.data());
+    queue.RunFor(300ms);
+    engine.Stop();
+    queue.RunFor(1000ms);
+    CMonitorRecorder recorder(dir.File("monitor.raw"));
+    ASSERT_TRUE(recorder.WaitUntilRecording());
+    engine.AddSource(second.beatFrames, &second);
+    ASSERT_TRUE(RunUntil(queue, [&] { return !engine.IsPlaying() && !engine.RingPrepared(); }));
+    std::this_thread::sleep_for(300ms);
+    recorder.Stop();
+    const std::vector<std::int16_t> heard = FromFirstSound(recorder.Samples());
+    ASSERT_GE(heard.size(), second.sound.size());
+    std::size_t at = 0;
+    while (at + 8 < second.sound.size() &&
+           !std::equal(heard.begin(), heard.begin() + 8, second.sound.begin() + std::ptrdiff_t(at)))
+        ++at;
+    EXPECT_EQ(at, 0u) << "the recording begins that many samples into the sound";
+}
+
+TEST_P(RealDeviceTest, StopHandsEveryBufferBackSoTheNextStartSucceeds)
 {
     CScopedRecorder reports;
     CTaskQueue queue;
-    CPortAudioDevice device;
     CAmplification amp;
     CNoiseSource source(1000, 22050);
-    CSoundOutput engine(device, queue.Poster(), amp);
+    CSoundOutput engine(*device, queue.Poster(), amp);
     engine.AddSource(source.beatFrames, &source);
     ASSERT_TRUE(engine.IsPlaying());
     engine.Stop();
@@ -121,7 +166,7 @@ TEST_F(RealDeviceTest, StopHandsEveryBufferBackSoTheNextStartSucceeds)
     std::vector<std::int16_t> block(2 * 4410, 100);
     engine.PlayBuffer(4410, block.data());
     engine.ReleaseDevice();
-    EXPECT_FALSE(device.IsOpen());
+    EXPECT_FALSE(device->IsOpen());
     queue.RunFor(100ms); // the audition's late return is unprepared quietly
     EXPECT_TRUE(engine.RegainDevice());
     source.cursor = 0;
@@ -131,5 +176,11 @@ TEST_F(RealDeviceTest, StopHandsEveryBufferBackSoTheNextStartSucceeds)
     ASSERT_TRUE(RunUntil(queue, [&] { return !engine.RingPrepared(); }));
     EXPECT_TRUE(reports->reports.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, RealDeviceTest,
+    testing::Values(CBackendCase{"pulse", [] { return std::make_unique<CPulseDevice>(); }},
+                    CBackendCase{"alsa", [] { return std::make_unique<CPortAudioDevice>(); }}),
+    [](const testing::TestParamInfo<CBackendCase>& backend) { return std::string(backend.param.name); });
 
 } // namespace
