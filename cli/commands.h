@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/settings.h"
+#include "platform/sound_backends.h"
 
 class CCliServices;
 
@@ -36,6 +37,7 @@ struct CPlayRequest {
     std::string projectPath;
     CPatternChoice choice;
     CAmplification amplification;
+    CAudioChoice audio; // --audio, else the first sound system that answers
 };
 
 struct CInfoRequest {

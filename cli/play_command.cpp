@@ -63,40 +63,6 @@ private:
     std::thread waiter;
 };
 
-// Forwards to the real device and counts the buffers it hands back: each one is
-// a beat that has been played, which is all the tool needs to show where the
-// music is.
-class CNoticeCountingDevice : public CSoundDevice {
-public:
-    explicit CNoticeCountingDevice(CSoundDevice& real) : device(real) {}
-
-    [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target,
-                                    DeviceLostTarget lost = {}) override
-    {
-        return device.Open(
-            format,
-            [this, target = std::move(target)](CWaveHeader* header) {
-                returned.fetch_add(1, std::memory_order_relaxed);
-                target(header);
-            },
-            std::move(lost));
-    }
-    [[nodiscard]] DeviceResult Close() override { return device.Close(); }
-    bool IsOpen() const override { return device.IsOpen(); }
-    [[nodiscard]] DeviceResult Prepare(CWaveHeader& header) override { return device.Prepare(header); }
-    [[nodiscard]] DeviceResult Unprepare(CWaveHeader& header) override { return device.Unprepare(header); }
-    [[nodiscard]] DeviceResult Write(CWaveHeader& header) override { return device.Write(header); }
-    [[nodiscard]] DeviceResult Reset() override { return device.Reset(); }
-    [[nodiscard]] DeviceResult Recall() override { return device.Recall(); }
-    std::uint32_t LatencyFrames() const override { return device.LatencyFrames(); }
-
-    std::int64_t Returned() const { return returned.load(std::memory_order_relaxed); }
-
-private:
-    CSoundDevice& device;
-    std::atomic<std::int64_t> returned{0}; // bumped on the device's notice thread
-};
-
 } // namespace
 
 int PlayCommand(const CPlayRequest& request, CCliContext& context)
@@ -111,8 +77,7 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
     // Declared so that the queue outlives the device's notice thread and the
     // device outlives the engine, which closes it.
     CTaskQueue queue;
-    CChosenSoundDevice chosen(WithEnvironment({}));
-    CNoticeCountingDevice device(chosen);
+    CChosenSoundDevice device(WithEnvironment(request.audio));
     CStopSignals signals(queue);
     CSoundOutput engine(device, queue.Poster(), amplification);
     PlayPatterns(engine, patterns);
@@ -120,7 +85,8 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
     std::int64_t shownBeat = -1;
     const auto show = [&](const char* what, bool always) {
         if (!context.errIsTerminal) return;
-        const std::int64_t beat = std::min(device.Returned() + 1, total);
+        const std::int64_t heard = engine.HeardBuffer();
+        const std::int64_t beat = std::min(heard < 0 ? total : heard + 1, total);
         if (beat == shownBeat && !always) return;
         shownBeat = beat;
         context.err << '\r' << what << " beat " << beat << " of " << total << std::flush;
@@ -135,7 +101,9 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
             engine.Stop();
             break;
         }
-        queue.RunFor(50ms);
+        // Woken by each notice of the engine and by a stop signal; the
+        // timeout is only a net under a device that would never say a word.
+        queue.RunFor(1s);
         show("Playing", false);
     }
     // A stop hands every queued buffer back; wait for them (briefly: a device

@@ -124,6 +124,12 @@ void CEditorApp::CreateEngine()
     });
 }
 
+void CEditorApp::ProjectEdited()
+{
+    // What plays follows the edit from the next beat on.
+    if (engine) engine->Remix();
+}
+
 void CEditorApp::RegisterWindows(CMainWnd& window)
 {
     controlWnd = window.controlWnd;
@@ -192,10 +198,12 @@ void CEditorApp::OnPreferences()
         if (mainWnd) mainWnd->OpenHelp(kHelpSoundPage);
     };
     if (dialog.DoModal() != QDialog::Accepted) return;
-    // The engine reads both fields for every buffer: heard from the next one on.
+    // The engine reads both fields for every beat it mixes, and mixes again
+    // what is not yet heard: heard from the next beat on.
     amplification.manual = dialog.modeIndex == 1 ? 1 : 0;
     amplification.level = 4 - dialog.levelIndex;
     WriteAmplification(settings, amplification);
+    if (engine) engine->Remix();
 }
 
 void CEditorApp::ShowSlot(int slot)

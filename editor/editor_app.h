@@ -97,6 +97,7 @@ public:
     void RedrawFragments() override;
     void RedrawPatterns() override;
     void ProjectCleared() override;
+    void ProjectEdited() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

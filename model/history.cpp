@@ -142,6 +142,7 @@ void CEditHistory::End()
     undo.push_back(std::move(before));
     Drop(redo, redo.size(), true);
     if (undo.size() > kMaxSteps) Drop(undo, undo.size() - kMaxSteps, true);
+    if (project.view) project.view->ProjectEdited();
 }
 
 void CEditHistory::Abandon()

@@ -16,4 +16,7 @@ public:
     // The project has just been cleared (New, or an Open that failed): views
     // of it start over, before the redraws that follow.
     virtual void ProjectCleared() {}
+    // An edit has ended and changed the project: what plays should follow it
+    // from what is not yet heard.
+    virtual void ProjectEdited() {}
 };

@@ -156,5 +156,6 @@ void CPlayer::SetAmp(int automatic, int level)
     Run([&] {
         amplification.manual = automatic == 0 ? 1 : 0;
         amplification.level = std::clamp(level, 0, 16);
+        if (!disabled && engine) engine->Remix(); // heard from the next beat on
     });
 }

@@ -155,6 +155,23 @@ bool CMixer::HasSource(const CSoundSource* source) const
     return false;
 }
 
+bool CMixer::CanTakeBack(int count) const
+{
+    if (count < 0) return false;
+    for (int s = 0; s < sourceCount; ++s)
+        if (sources[s]->TakeBackLimit() < count) return false;
+    return true;
+}
+
+bool CMixer::TakeBack(int count)
+{
+    if (!CanTakeBack(count)) return false;
+    for (int s = 0; s < sourceCount; ++s)
+        sources[s]->TakeBack(count);
+    if (count > 0) playing = true; // an ending taken back plays on
+    return true;
+}
+
 void CMixer::MixNext(std::int16_t* target)
 {
     const std::size_t samples = std::size_t(bufferFrames) * 2;

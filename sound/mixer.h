@@ -42,6 +42,10 @@ public:
     // part of the piece.
     void MixNext(std::int16_t* target);
     void Stop() { playing = false; }
+    // Whether every source can take back its last count beats; and taking
+    // them back, so that they are mixed again (all sources, or none).
+    bool CanTakeBack(int count) const;
+    bool TakeBack(int count);
 
     // Mixes the started sources to their end into the sink, then finishes it.
     void Render(CSoundSink& sink);

@@ -159,6 +159,7 @@ TEST(MixPaths, EveryInstructionSetGivesTheSameSamples)
 
 TEST_F(EngineTest, AmplificationChangesAreHeardFromTheNextBuffer)
 {
+    device.latencyFrames = 10; // five pieces of one beat
     CConstantSource a(4, 1000, 1000, 100);
     engine->AddSource(4, &a);
     amp = {1, 3};
