@@ -67,3 +67,5 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context);
 int InfoCommand(const CInfoRequest& request, CCliContext& context);
 int RetimeCommand(const CRetimeRequest& request, CCliContext& context);
 int BuildCommand(const CBuildRequest& request, CCliContext& context);
+// Lists the sound systems and the output devices of those that answer.
+int DevicesCommand(CCliContext& context);

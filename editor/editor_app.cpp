@@ -20,9 +20,15 @@
 #include "editor/preferences_dialog.h"
 #include "editor/source_wnd.h"
 #include "graphics/resources.h"
+#include "platform/sound_backends.h"
 #include "sound/sound_output.h"
 
 namespace {
+
+// A new sound output that cannot play at all (the device could not be opened,
+// nor any other).
+constexpr const char* kOutputNotOpenedText =
+    "The sound output you chose cannot be opened now, nor any other. Choose another one in the preferences.";
 
 // Where the platform never says that the frame is shown, the welcome comes
 // after this long anyway.
@@ -197,6 +203,16 @@ void CEditorApp::OnPreferences()
     dialog.onHelp = [this] {
         if (mainWnd) mainWnd->OpenHelp(kHelpSoundPage);
     };
+    const CAudioChoice audioBefore = ReadAudioChoice(settings);
+    dialog.audio = audioBefore;
+    dialog.listDevices = [](CAudioBackend backend) {
+        // Loads that system's module to ask it; one whose server does not
+        // answer has nothing to offer.
+        const CSoundBackendModule* module = LoadSoundBackend(backend);
+        if (!module || (backend != CAudioBackend::Alsa && !module->answers()))
+            return std::vector<CDeviceName>{};
+        return module->devices();
+    };
     if (dialog.DoModal() != QDialog::Accepted) return;
     // The engine reads both fields for every beat it mixes, and mixes again
     // what is not yet heard: heard from the next beat on.
@@ -204,6 +220,16 @@ void CEditorApp::OnPreferences()
     amplification.level = 4 - dialog.levelIndex;
     WriteAmplification(settings, amplification);
     if (engine) engine->Remix();
+    if (dialog.audio != audioBefore) {
+        WriteAudioChoice(settings, dialog.audio);
+        // The device plays through the new choice from here on (the sound
+        // stops); TAMBORILLO_AUDIO, when set, still has the last word.
+        if (auto* chosen = dynamic_cast<CChosenSoundDevice*>(&device); chosen && engine) {
+            engine->ReleaseDevice();
+            chosen->Choose(WithEnvironment(dialog.audio));
+            if (!engine->RegainDevice()) ShowWarning(kOutputNotOpenedText);
+        }
+    }
 }
 
 void CEditorApp::ShowSlot(int slot)

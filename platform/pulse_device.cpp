@@ -107,7 +107,9 @@ struct CPulseDevice::CShared {
     int kickFd = -1;
     std::string sink;
     std::atomic<bool> idle{true};
-    std::atomic<bool> closing{false};
+    // Set once the device is open, cleared when it closes: before and after,
+    // a stream or a connection that fails is no lost device.
+    std::atomic<bool> closing{true};
     std::uint32_t latencyFrames = 882;
 };
 
@@ -326,6 +328,7 @@ DeviceResult CPulseDevice::Open(const CWaveFormat& format, BufferDoneTarget targ
         if (s->kickFd >= 0) close(s->kickFd);
         return result;
     }
+    s->closing.store(false, std::memory_order_release);
     pa_threaded_mainloop_unlock(s->loop);
     shared = std::move(s);
     return DeviceResult::Ok;

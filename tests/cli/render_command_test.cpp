@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <functional>
+#include <string>
+
+#include <link.h>
 
 #include "app/pattern_commands.h"
 #include "sound/sound_output.h"
@@ -75,6 +78,42 @@ TEST_F(CliRenderTest, WritesWhatTheEditorsRenderWrites)
         RenderPatterns(engine, project.patterns.Group(1), editorFile);
         EXPECT_TRUE(SameBytes(ReadBytes(cliFile), ReadBytes(editorFile)));
     }
+}
+
+} // namespace
+
+namespace {
+
+bool SoundLibraryLoaded(std::string* which)
+{
+    struct CFound {
+        std::string name;
+    } found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            for (const char* library :
+                 {"libpulse", "libjack", "libportaudio", "libasound", "libsoxr", "libtamborillo-"})
+                if (name.find(library) != std::string::npos) {
+                    static_cast<CFound*>(data)->name = name;
+                    return 1;
+                }
+            return 0;
+        },
+        &found);
+    *which = found.name;
+    return !found.name.empty();
+}
+
+// A command that plays nothing loads no sound library: neither the programs
+// nor these tests link one, and only playing loads a backend's module.
+TEST_F(CliRenderTest, RenderAndInfoLoadNoSoundLibrary)
+{
+    std::string which;
+    ASSERT_FALSE(SoundLibraryLoaded(&which)) << which;
+    EXPECT_EQ(Run({"render", Project(), dir.File("out.wav")}).status, 0);
+    EXPECT_EQ(Run({"info", Project()}).status, 0);
+    EXPECT_FALSE(SoundLibraryLoaded(&which)) << which;
 }
 
 } // namespace
