@@ -54,7 +54,7 @@ TEST_F(DialogsTest, PreferencesOpenWithTheStoredSettings)
                 EXPECT_EQ(d->LevelRadio(i)->isEnabled(), c.mode == 1) << "level radio " << i;
             }
             // Activation comes through the event loop, late on a busy machine.
-            QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; });
+            (void)QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; });
             EXPECT_EQ(QApplication::focusWidget(), d->findChild<QPushButton*>("IDOK"));
             PressKey(modal, Qt::Key_Escape);
         });
