@@ -17,6 +17,10 @@
 
 namespace {
 
+constexpr int kRunning = 0, kStopping = 1, kStopped = 2;
+// Periods of 10 ms with nothing to play before the stream stops itself.
+constexpr int kQuietPeriodsBeforeStop = 20;
+
 // ALSA reports probe failures (missing cards, plugins that do not load) on
 // standard error; none of that is the user's business.
 void SilentAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
@@ -54,6 +58,12 @@ struct CPortAudioDevice::CShared {
     }
     CDeviceQueue queue;
     std::atomic<bool> closing{false}; // Close has begun: the stream stops on purpose
+    // The stream stops itself once nothing has been queued for a while, so
+    // that the card (or the sound server behind ALSA) can rest; the next
+    // buffer starts it again. Running, then stopping (the callback has said
+    // it completes), then stopped.
+    std::atomic<int> state{0};
+    int quietPeriods = 0; // audio thread
     // Stream time at which the last queued frame written so far reaches the
     // speaker; Close waits for it so that the end of a piece is heard.
     std::atomic<double> soundEndTime{0};
@@ -72,6 +82,15 @@ int OnAudio(const void*, void* output, unsigned long frameCount, const PaStreamC
     const std::uint32_t done = s.queue.Pull(out, std::uint32_t(frameCount));
     std::memset(out + 2 * std::size_t(done), 0, (frameCount - done) * 4); // nothing queued: silence
     s.queue.Release();
+    s.quietPeriods = done > 0 || s.queue.Pending() ? 0 : s.quietPeriods + 1;
+    if (s.quietPeriods >= kQuietPeriodsBeforeStop) {
+        // Told before the queue is looked at once more: a buffer written
+        // meanwhile either is seen here, or its writer sees the stop.
+        s.state.store(kStopping, std::memory_order_seq_cst);
+        if (!s.queue.Pending()) return paComplete;
+        s.state.store(kRunning, std::memory_order_seq_cst);
+        s.quietPeriods = 0;
+    }
     if (done > 0) {
         const double dac =
             time->outputBufferDacTime > 0 ? time->outputBufferDacTime : time->currentTime + s.latency;
@@ -86,6 +105,10 @@ void OnStreamFinished(void* user)
 {
     auto& s = *static_cast<CPortAudioDevice::CShared*>(user);
     if (s.closing.load(std::memory_order_acquire)) return;
+    if (s.state.load(std::memory_order_acquire) == kStopping) {
+        s.state.store(kStopped, std::memory_order_release); // idle, on purpose
+        return;
+    }
     s.queue.Lost();
 }
 
@@ -231,7 +254,20 @@ DeviceResult CPortAudioDevice::Close()
 DeviceResult CPortAudioDevice::Write(CWaveHeader& header)
 {
     if (!IsOpen()) return DeviceResult::NotOpen;
-    return shared->queue.Write(header);
+    const DeviceResult result = shared->queue.Write(header);
+    if (result != DeviceResult::Ok) return result;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (shared->state.load(std::memory_order_seq_cst) != kRunning) {
+        // The stream stopped itself while idle: started again for this sound
+        // (a stop first, which waits for the callback to have finished).
+        (void)WithQuietStderr(process == Process::Own, [&] {
+            Pa_StopStream(stream);
+            shared->state.store(kRunning, std::memory_order_seq_cst);
+            shared->quietPeriods = 0;
+            return Pa_StartStream(stream);
+        });
+    }
+    return DeviceResult::Ok;
 }
 
 DeviceResult CPortAudioDevice::Reset()

@@ -6,7 +6,8 @@ The line is platform -> sound -> model -> graphics -> app -> (editor, cli,
 player); startup stands on graphics and platform. A file may include only its
 own folder and the folders its layer stands on; only platform and cli include
 system headers beyond the C++ standard library; only editor and startup
-include Qt; only platform includes PortAudio, ALSA, PulseAudio or JACK. No two files
+include Qt; only platform includes PortAudio, ALSA, PulseAudio or JACK; only
+sound includes the signal libraries (soxr, libsndfile, aubio, Rubber Band). No two files
 include each other in a circle. Prints every breach and exits 1 if there is
 one.
 
@@ -33,11 +34,14 @@ LAYERS = {
 STANDARD_ONLY = {"sound", "model", "graphics", "app", "player", "editor", "startup"}
 QT_ALLOWED = {"editor", "startup"}
 SOUND_SYSTEM_ALLOWED = {"platform"}
+# The signal libraries, behind interfaces of sound/'s own.
+SIGNAL_ALLOWED = {"sound"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 STANDARD_HEADER = re.compile(r"^[a-z_0-9]+$")  # <vector>, <cstdint>: no slash, no .h
 QT_HEADER = re.compile(r"^Q")
 SOUND_SYSTEM_HEADER = re.compile(r"^(portaudio|pa_[a-z_]+\.h$|alsa/|pulse/|jack/)")
+SIGNAL_HEADER = re.compile(r"^(soxr\.h|sndfile\.h|sndfile\.hh|aubio/|rubberband/)")
 SOURCE = re.compile(r"\.(h|hpp|cpp|inc)$")
 
 
@@ -108,6 +112,9 @@ def main():
                     breaches.append(f"{where}: Qt outside editor/ and startup/")
                 elif SOUND_SYSTEM_HEADER.match(name) and layer not in SOUND_SYSTEM_ALLOWED:
                     breaches.append(f"{where}: the sound system outside platform/")
+                elif SIGNAL_HEADER.match(name):
+                    if layer not in SIGNAL_ALLOWED:
+                        breaches.append(f"{where}: a signal library outside sound/")
                 elif QT_HEADER.match(name):
                     pass
                 elif layer in STANDARD_ONLY and not STANDARD_HEADER.match(name):

@@ -88,34 +88,39 @@ protected:
     }
 };
 
-TEST_P(RealDeviceTest, StreamArrivesAtTheSinkFrameForFrame)
+// Frame for frame, and gap-free with beats far shorter than the device's
+// period.
+TEST_P(RealDeviceTest, StreamArrivesAtTheSinkFrameForFrameWhateverTheBeat)
 {
-    CTempDir dir;
-    CMonitorRecorder recorder(dir.File("monitor.raw"));
-    ASSERT_TRUE(recorder.WaitUntilRecording()) << "parec recorded nothing from " << MonitorName();
+    for (const int beat : {16, 64, 256, 4410}) {
+        SCOPED_TRACE(testing::Message() << "beats of " << beat << " frames");
+        CTempDir dir;
+        CMonitorRecorder recorder(dir.File("monitor.raw"));
+        ASSERT_TRUE(recorder.WaitUntilRecording()) << "parec recorded nothing from " << MonitorName();
 
-    CScopedRecorder reports;
-    CTaskQueue queue;
-    CAmplification amp;
-    CNoiseSource source(12, 4410); // 1.2 s in beats of 0.1 s
-    {
-        CSoundOutput engine(*device, queue.Poster(), amp);
-        engine.AddSource(source.beatFrames, &source);
-        ASSERT_TRUE(RunUntil(queue, [&] { return !engine.IsPlaying() && !engine.RingPrepared(); }))
-            << "the stream did not end by itself";
-        EXPECT_TRUE(reports->reports.empty());
+        CScopedRecorder reports;
+        CTaskQueue queue;
+        CAmplification amp;
+        CNoiseSource source(26460 / beat, beat); // about 0.6 s
+        {
+            CSoundOutput engine(*device, queue.Poster(), amp);
+            engine.AddSource(source.beatFrames, &source);
+            ASSERT_TRUE(RunUntil(queue, [&] { return !engine.IsPlaying() && !engine.RingPrepared(); }))
+                << "the stream did not end by itself";
+            EXPECT_TRUE(reports->reports.empty());
+        }
+        std::this_thread::sleep_for(300ms); // let the last frames reach the monitor
+        recorder.Stop();
+
+        const std::vector<std::int16_t> heard = FromFirstSound(recorder.Samples());
+        ASSERT_FALSE(heard.empty()) << "the recording is silent";
+        ASSERT_GE(heard.size(), source.sound.size()) << "the recording ends before the stream";
+        for (std::size_t i = 0; i < source.sound.size(); ++i)
+            ASSERT_EQ(heard[i], source.sound[i]) << "first difference at sample " << i;
+        // And nothing but silence follows: no buffer was played twice.
+        for (std::size_t i = source.sound.size(); i < heard.size(); ++i)
+            ASSERT_EQ(heard[i], 0) << "sound after the end at sample " << i;
     }
-    std::this_thread::sleep_for(300ms); // let the last frames reach the monitor
-    recorder.Stop();
-
-    const std::vector<std::int16_t> heard = FromFirstSound(recorder.Samples());
-    ASSERT_FALSE(heard.empty()) << "the recording is silent";
-    ASSERT_GE(heard.size(), source.sound.size()) << "the recording ends before the stream";
-    for (std::size_t i = 0; i < source.sound.size(); ++i)
-        ASSERT_EQ(heard[i], source.sound[i]) << "first difference at sample " << i;
-    // And nothing but silence follows: no buffer was played twice.
-    for (std::size_t i = source.sound.size(); i < heard.size(); ++i)
-        ASSERT_EQ(heard[i], 0) << "sound after the end at sample " << i;
 }
 
 TEST_P(RealDeviceTest, TheFirstSoundAfterAPauseArrivesWhole)
@@ -158,10 +163,11 @@ TEST_P(RealDeviceTest, StopHandsEveryBufferBackSoTheNextStartSucceeds)
     CSoundOutput engine(*device, queue.Poster(), amp);
     engine.AddSource(source.beatFrames, &source);
     ASSERT_TRUE(engine.IsPlaying());
+    const int mixed = source.cursor;
     engine.Stop();
     EXPECT_TRUE(engine.RingPrepared()); // the returns are announced later
     ASSERT_TRUE(RunUntil(queue, [&] { return !engine.RingPrepared(); }));
-    EXPECT_EQ(source.cursor, 5); // none of them was refilled
+    EXPECT_EQ(source.cursor, mixed); // nothing was refilled
 
     std::vector<std::int16_t> block(2 * 4410, 100);
     engine.PlayBuffer(4410, block.data());

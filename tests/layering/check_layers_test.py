@@ -26,6 +26,8 @@ CASES = [
     ("ALSA in the editor", {"editor/e.cpp": "#include <alsa/asoundlib.h>\n"}, "the sound system outside platform/"),
     ("PulseAudio in the CLI", {"cli/c.cpp": "#include <pulse/pulseaudio.h>\n"}, "the sound system outside platform/"),
     ("JACK in the player", {"player/p.cpp": "#include <jack/jack.h>\n"}, "the sound system outside platform/"),
+    ("soxr in the platform", {"platform/p.cpp": "#include <soxr.h>\n"}, "a signal library outside sound/"),
+    ("libsndfile in the model", {"model/m.cpp": "#include <sndfile.h>\n"}, "a signal library outside sound/"),
     ("a file that is not there", {"app/a.cpp": '#include "app/gone.h"\n'}, "no such file in the tree"),
     ("a circle", {"model/a.h": '#include "model/b.h"\n', "model/b.h": '#include "model/a.h"\n'}, "in a circle"),
 ]
