@@ -10,6 +10,7 @@ tamborillo_packages=(
   portaudio19-dev libasound2-dev libasound2-plugins
   libpulse-dev libjack-jackd2-dev libsoxr-dev
   pulseaudio pulseaudio-utils jackd2
+  pipewire pipewire-pulse wireplumber dbus
   libcli11-dev nlohmann-json3-dev
 )
 

@@ -55,13 +55,15 @@ inline std::string MonitorName()
 // parec writing the monitor's raw frames into a file until it is stopped.
 class CMonitorRecorder {
 public:
-    explicit CMonitorRecorder(const std::filesystem::path& file) : path(file)
+    // monitor: the source to record, or the test sink's monitor.
+    explicit CMonitorRecorder(const std::filesystem::path& file, std::string monitor = MonitorName())
+        : path(file)
     {
         pid = fork();
         if (pid == 0) {
             const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, STDOUT_FILENO);
-            const std::string device = "--device=" + MonitorName();
+            const std::string device = "--device=" + monitor;
             execlp("parec", "parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
                    "--latency-msec=10", device.c_str(), static_cast<char*>(nullptr));
             _exit(127);

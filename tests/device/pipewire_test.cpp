@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// The native PulseAudio stream on PipeWire (through pipewire-pulse), on a
+// PipeWire of the test's own: frame for frame at a 44.1 kHz graph, with the
+// stream's name, icon and role.
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/pulse_device.h"
+#include "platform/task_queue.h"
+#include "sound/sound_output.h"
+#include "tests/support/monitor_recorder.h"
+#include "tests/support/private_pipewire.h"
+#include "tests/support/recording_services.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe))
+            out += line;
+        pclose(pipe);
+    }
+    return out;
+}
+
+class CNoise : public CSoundSource {
+public:
+    CNoise(int beats, int frames)
+        : beatCount(beats), beatFrames(frames), sound(std::size_t(beats) * frames * 2)
+    {
+        std::uint32_t state = 777;
+        for (auto& s : sound) {
+            state = state * 1664525u + 1013904223u;
+            const int v = int(state >> 17) - 16384;
+            s = std::int16_t(v == 0 ? 1 : v);
+        }
+        silence.assign(std::size_t(frames) * 2, 0);
+    }
+    int NextBuffer(const std::int16_t*& frames) override
+    {
+        if (cursor >= beatCount) {
+            frames = silence.data();
+            return 0;
+        }
+        frames = sound.data() + std::size_t(cursor++) * std::size_t(beatFrames) * 2;
+        return 1;
+    }
+    int beatCount, beatFrames, cursor = 0;
+    std::vector<std::int16_t> sound, silence;
+};
+
+TEST(PipeWire, ThePulseStreamArrivesFrameForFrameAndNamesItself)
+{
+    CPrivatePipeWire server;
+    if (!server.Started()) GTEST_SKIP() << "No PipeWire to test on: " << server.Why();
+    const char* shared = std::getenv("PULSE_SERVER");
+    const std::string before = shared ? shared : "";
+    setenv("PULSE_SERVER", server.Address().c_str(), 1);
+
+    for (const int beat : {256, 4410}) {
+        SCOPED_TRACE(testing::Message() << "beats of " << beat << " frames");
+        CTempDir dir;
+        CMonitorRecorder recorder(dir.File("monitor.raw"), "private.monitor");
+        ASSERT_TRUE(recorder.WaitUntilRecording());
+        CScopedRecorder reports;
+        CTaskQueue queue;
+        CPulseDevice device;
+        CAmplification amp;
+        CNoise source(26460 / beat, beat);
+        {
+            CSoundOutput engine(device, queue.Poster(), amp);
+            engine.AddSource(beat, &source);
+            queue.RunFor(100ms);
+            const std::string inputs = Capture(server.Env() + "pactl list sink-inputs 2>/dev/null");
+            EXPECT_NE(inputs.find("application.name = \"Tamborillo\""), std::string::npos) << inputs;
+            EXPECT_NE(inputs.find("media.role = \"music\""), std::string::npos) << inputs;
+            for (auto deadline = std::chrono::steady_clock::now() + 10s;
+                 (engine.IsPlaying() || engine.RingPrepared()) &&
+                 std::chrono::steady_clock::now() < deadline;)
+                queue.RunFor(20ms);
+        }
+        std::this_thread::sleep_for(400ms);
+        recorder.Stop();
+        const std::vector<std::int16_t> heard = recorder.Samples();
+        std::size_t start = 0;
+        while (start < heard.size() && heard[start] == 0)
+            ++start;
+        start &= ~std::size_t(1);
+        ASSERT_GE(heard.size() - start, source.sound.size()) << "the recording ends before the stream";
+        for (std::size_t i = 0; i < source.sound.size(); ++i)
+            ASSERT_EQ(heard[start + i], source.sound[i]) << "first difference at sample " << i;
+        EXPECT_TRUE(reports->reports.empty());
+    }
+    if (before.empty())
+        unsetenv("PULSE_SERVER");
+    else
+        setenv("PULSE_SERVER", before.c_str(), 1);
+}
+
+} // namespace
