@@ -95,7 +95,8 @@ void CPlayer::DispatchLoop()
 {
     while (!quit.load()) {
         try {
-            queue.RunFor(std::chrono::milliseconds(200));
+            // Woken by each task and by the end: an idle library costs nothing.
+            queue.RunFor(std::chrono::seconds(10));
         } catch (const CFatalStop&) {
             // A mix met the fatal report: the library is disabled, the music stops.
         } catch (...) {
