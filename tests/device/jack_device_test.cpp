@@ -13,39 +13,13 @@
 #include "platform/task_queue.h"
 #include "sound/rate_converter.h"
 #include "sound/sound_output.h"
+#include "tests/support/noise_source.h"
 #include "tests/support/private_jack_server.h"
 #include "tests/support/recording_services.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Beats of noise that is never zero, each beat a piece of one long sound.
-class CNoise : public CSoundSource {
-public:
-    CNoise(int beats, int frames)
-        : beatCount(beats), beatFrames(frames), sound(std::size_t(beats) * frames * 2)
-    {
-        std::uint32_t state = 4321;
-        for (auto& s : sound) {
-            state = state * 1664525u + 1013904223u;
-            const int v = int(state >> 17) - 16384;
-            s = std::int16_t(v == 0 ? 1 : v);
-        }
-        silence.assign(std::size_t(frames) * 2, 0);
-    }
-    int NextBuffer(const std::int16_t*& frames) override
-    {
-        if (cursor >= beatCount) {
-            frames = silence.data();
-            return 0;
-        }
-        frames = sound.data() + std::size_t(cursor++) * std::size_t(beatFrames) * 2;
-        return 1;
-    }
-    int beatCount, beatFrames, cursor = 0;
-    std::vector<std::int16_t> sound, silence;
-};
 
 class JackDeviceTest : public testing::Test {
 protected:
@@ -86,7 +60,7 @@ TEST_F(JackDeviceTest, TheStreamArrivesFrameForFrameWhateverTheBeat)
         CTaskQueue queue;
         CJackDevice device("", CProcessKind::Own, MakeRateConverter);
         CAmplification amp;
-        CNoise source(44100 / beat, beat); // about a second
+        CNoiseSource source(44100 / beat, beat); // about a second
         CJackRecorder recorder(44100 * 4);
         ASSERT_TRUE(recorder.Ready());
         {
@@ -120,7 +94,7 @@ TEST_F(JackDeviceTest, AtAnotherRateAToneKeepsItsPitchAndLevel)
     CTaskQueue queue;
     CJackDevice device("", CProcessKind::Own, MakeRateConverter);
     CAmplification amp;
-    CNoise tone(10, 4410);
+    CNoiseSource tone(10, 4410);
     for (std::size_t f = 0; f < tone.sound.size() / 2; ++f) // 1 kHz at 44.1 kHz, a third of full scale
         tone.sound[2 * f] = tone.sound[2 * f + 1] =
             std::int16_t(std::lrint(10000 * std::sin(2 * M_PI * 1000.0 * double(f) / 44100.0)));
@@ -160,7 +134,7 @@ TEST_F(JackDeviceTest, AServerThatGoesAwayIsNoticedAndTheNextPlayReachesItAgain)
     CTaskQueue queue;
     CJackDevice device("", CProcessKind::Own, MakeRateConverter);
     CAmplification amp;
-    CNoise source(100, 4410);
+    CNoiseSource source(100, 4410);
     CSoundOutput engine(device, queue.Poster(), amp);
     engine.AddSource(4410, &source);
     queue.RunFor(200ms);

@@ -12,6 +12,7 @@
 #include "platform/task_queue.h"
 #include "sound/sound_output.h"
 #include "tests/support/monitor_recorder.h"
+#include "tests/support/noise_source.h"
 #include "tests/support/private_pipewire.h"
 #include "tests/support/recording_services.h"
 
@@ -31,32 +32,6 @@ std::string Capture(const std::string& command)
     return out;
 }
 
-class CNoise : public CSoundSource {
-public:
-    CNoise(int beats, int frames)
-        : beatCount(beats), beatFrames(frames), sound(std::size_t(beats) * frames * 2)
-    {
-        std::uint32_t state = 777;
-        for (auto& s : sound) {
-            state = state * 1664525u + 1013904223u;
-            const int v = int(state >> 17) - 16384;
-            s = std::int16_t(v == 0 ? 1 : v);
-        }
-        silence.assign(std::size_t(frames) * 2, 0);
-    }
-    int NextBuffer(const std::int16_t*& frames) override
-    {
-        if (cursor >= beatCount) {
-            frames = silence.data();
-            return 0;
-        }
-        frames = sound.data() + std::size_t(cursor++) * std::size_t(beatFrames) * 2;
-        return 1;
-    }
-    int beatCount, beatFrames, cursor = 0;
-    std::vector<std::int16_t> sound, silence;
-};
-
 TEST(PipeWire, ThePulseStreamArrivesFrameForFrameAndNamesItself)
 {
     CPrivatePipeWire server;
@@ -74,7 +49,7 @@ TEST(PipeWire, ThePulseStreamArrivesFrameForFrameAndNamesItself)
         CTaskQueue queue;
         CPulseDevice device;
         CAmplification amp;
-        CNoise source(26460 / beat, beat);
+        CNoiseSource source(26460 / beat, beat);
         {
             CSoundOutput engine(device, queue.Poster(), amp);
             engine.AddSource(beat, &source);

@@ -26,40 +26,13 @@
 #include "platform/task_queue.h"
 #include "sound/sound_output.h"
 #include "tests/support/monitor_recorder.h"
+#include "tests/support/noise_source.h"
 #include "tests/support/recording_services.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Beats of noise that is never zero, so the first sound in the recording marks
-// where the stream began.
-class CNoiseSource : public CSoundSource {
-public:
-    CNoiseSource(int beats, int frames) : beatCount(beats), beatFrames(frames)
-    {
-        std::uint32_t state = 12345;
-        sound.resize(std::size_t(beats) * std::size_t(frames) * 2);
-        for (auto& s : sound) {
-            state = state * 1664525u + 1013904223u;
-            const int v = int(state >> 17) - 16384; // within +-16384
-            s = std::int16_t(v == 0 ? 1 : v);
-        }
-        silence.assign(std::size_t(frames) * 2, 0);
-    }
-    int NextBuffer(const std::int16_t*& frames) override
-    {
-        if (cursor >= beatCount) {
-            frames = silence.data();
-            return 0;
-        }
-        frames = sound.data() + std::size_t(cursor++) * std::size_t(beatFrames) * 2;
-        return 1;
-    }
-    int beatCount, beatFrames, cursor = 0;
-    std::vector<std::int16_t> sound, silence;
-};
 
 struct CBackendCase {
     const char* name;
