@@ -68,7 +68,7 @@ DeviceResult CDeviceQueue::Write(CWaveHeader& header)
     const bool first = inFlight.fetch_add(1, std::memory_order_acq_rel) == 0;
     submitted.TryPush(&header); // cannot fail: at most kMaxInFlight are in flight
     if (first) signal->Post();
-    if (kick) kick();
+    if (kick) kick(false);
     return DeviceResult::Ok;
 }
 
@@ -81,13 +81,13 @@ void CDeviceQueue::Reset()
         cut.store(true, std::memory_order_release);
     }
     generation.fetch_add(1, std::memory_order_acq_rel);
-    if (kick) kick();
+    if (kick) kick(true);
 }
 
 void CDeviceQueue::Recall()
 {
     recallGeneration.fetch_add(1, std::memory_order_acq_rel);
-    if (kick) kick();
+    if (kick) kick(true);
 }
 
 bool CDeviceQueue::TakenBack(const CWaveHeader& header) const noexcept

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -23,11 +24,19 @@ public:
     // More than the engine ever has in flight (its ring and the auditions that
     // a quick series of presses leaves on their way back).
     static constexpr std::size_t kMaxInFlight = 64;
+    // What the real backends ask the owner to keep queued: 150 ms, or twice
+    // their latency when that is more.
+    static std::uint32_t QueueAheadFrames(std::uint32_t latencyFrames)
+    {
+        return std::max<std::uint32_t>(2 * latencyFrames, 6615);
+    }
 
     // Wakes the backend's audio side when new work arrives on the owner thread
     // (a corked stream, a main loop waiting on its sockets); may be empty. It
-    // must not block.
-    using Kick = std::function<void()>;
+    // must not block. urgent: a reset or a recall, which the audio side must
+    // see at once; otherwise a new buffer, which a running stream finds by
+    // itself.
+    using Kick = std::function<void(bool urgent)>;
 
     CDeviceQueue(BufferDoneTarget target, DeviceLostTarget lost, Kick kick = {});
     ~CDeviceQueue();

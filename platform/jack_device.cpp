@@ -256,3 +256,8 @@ std::vector<std::string> ListJackPlaybackPorts()
     jack_client_close(client);
     return ports;
 }
+
+std::uint32_t CJackDevice::QueueAheadFrames() const
+{
+    return CDeviceQueue::QueueAheadFrames(LatencyFrames());
+}

@@ -28,6 +28,7 @@ public:
     [[nodiscard]] DeviceResult Reset() override;
     [[nodiscard]] DeviceResult Recall() override;
     std::uint32_t LatencyFrames() const override;
+    std::uint32_t QueueAheadFrames() const override;
 
     // The server's rate, while open.
     std::uint32_t ServerRate() const;

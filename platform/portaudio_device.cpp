@@ -310,3 +310,8 @@ std::vector<CAlsaOutput> ListAlsaOutputs(CProcessKind process)
     Pa_Terminate();
     return outputs;
 }
+
+std::uint32_t CPortAudioDevice::QueueAheadFrames() const
+{
+    return CDeviceQueue::QueueAheadFrames(LatencyFrames());
+}

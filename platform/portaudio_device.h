@@ -35,6 +35,7 @@ public:
     [[nodiscard]] DeviceResult Reset() override;
     [[nodiscard]] DeviceResult Recall() override;
     std::uint32_t LatencyFrames() const override;
+    std::uint32_t QueueAheadFrames() const override;
 
     struct CShared; // state the audio thread sees
 

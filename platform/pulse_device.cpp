@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <pulse/pulseaudio.h>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -19,6 +22,9 @@ using namespace std::chrono_literals;
 // The stream's target latency: what the server holds ahead of the speaker.
 // Not below 20 ms: below that PulseAudio stutters on a busy desktop.
 constexpr pa_usec_t kTargetLatency = 20'000;
+// PipeWire's graph runs in quanta of about 21 ms (1024 frames): a stream
+// that holds less than two of them runs dry between them.
+constexpr pa_usec_t kPipeWireLatency = 46'000;
 // How long an open or a close waits for the server before giving up.
 constexpr auto kServerPatience = 3s;
 
@@ -74,12 +80,12 @@ DeviceResult ResultOfPulseError(int error)
 template <typename Ready, typename Failed>
 bool AwaitLocked(pa_threaded_mainloop* loop, Ready ready, Failed failed)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kServerPatience;
+    // Every state change signals the main loop; libpulse gives up on a server
+    // that does not answer by itself, which is a state change too.
+    (void)kServerPatience;
     while (!ready()) {
-        if (failed() || std::chrono::steady_clock::now() > deadline) return false;
-        pa_threaded_mainloop_unlock(loop);
-        std::this_thread::sleep_for(1ms);
-        pa_threaded_mainloop_lock(loop);
+        if (failed()) return false;
+        pa_threaded_mainloop_wait(loop);
     }
     return true;
 }
@@ -88,29 +94,33 @@ bool AwaitLocked(pa_threaded_mainloop* loop, Ready ready, Failed failed)
 
 struct CPulseDevice::CShared {
     CShared(BufferDoneTarget target, DeviceLostTarget lost)
-        : queue(std::move(target), std::move(lost), [this] { Kick(); })
+        : queue(std::move(target), std::move(lost), [this](bool urgent) { Kick(urgent); })
     {
     }
 
-    // Owner thread: wakes the main loop to look at the queue. An eventfd's
-    // write never blocks and takes no lock.
-    void Kick() noexcept
+    // Owner thread: wakes the main loop to look at the queue, when it would
+    // not look by itself (a corked stream, or one that ran out of frames to
+    // write). An eventfd's write never blocks and takes no lock.
+    void Kick(bool urgent) noexcept
     {
-        if (kickFd >= 0) (void)eventfd_write(kickFd, 1);
+        if (kickFd >= 0 && (urgent || hungry.exchange(false))) (void)eventfd_write(kickFd, 1);
     }
 
     CDeviceQueue queue;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
-    pa_stream* stream = nullptr; // while something plays; null while idle
+    pa_stream* stream = nullptr;
     pa_io_event* kickEvent = nullptr;
     int kickFd = -1;
     std::string sink;
-    std::atomic<bool> idle{true};
+    std::atomic<bool> corked{true};
+    // The last fill found nothing more to write while the server had room.
+    std::atomic<bool> hungry{true};
     // Set once the device is open, cleared when it closes: before and after,
     // a stream or a connection that fails is no lost device.
     std::atomic<bool> closing{true};
     std::uint32_t latencyFrames = 882;
+    bool priorityAsked = false; // main loop's thread
 };
 
 namespace {
@@ -122,11 +132,6 @@ void OnStreamState(pa_stream* stream, void* user)
     auto& s = *static_cast<CPulseDevice::CShared*>(user);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED && !s.closing.load(std::memory_order_acquire)) s.queue.Lost();
-    if (state == PA_STREAM_READY) {
-        if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream))
-            s.latencyFrames = std::max<std::uint32_t>(granted->tlength / 4, 1);
-        Fill(s);
-    }
     pa_threaded_mainloop_signal(s.loop, 0);
 }
 
@@ -135,55 +140,19 @@ void OnWritable(pa_stream*, std::size_t, void* user)
     Fill(*static_cast<CPulseDevice::CShared*>(user));
 }
 
-void EndStream(CPulseDevice::CShared& s)
+void Cork(CPulseDevice::CShared& s, bool cork)
 {
-    if (!s.stream) return;
-    // Ended on purpose: its state changes are no news.
-    pa_stream_set_state_callback(s.stream, nullptr, nullptr);
-    pa_stream_set_write_callback(s.stream, nullptr, nullptr);
-    pa_stream_set_underflow_callback(s.stream, nullptr, nullptr);
-    pa_stream_disconnect(s.stream);
-    pa_stream_unref(s.stream);
-    s.stream = nullptr;
-    s.idle.store(true, std::memory_order_relaxed);
+    if (s.corked.load(std::memory_order_relaxed) == cork) return;
+    s.corked.store(cork, std::memory_order_relaxed);
+    if (pa_operation* op = pa_stream_cork(s.stream, cork ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
 }
 
-// The server has played everything it had: with nothing queued, the stream
-// ends, so that the sink can go idle and suspend (a corked stream would do as
-// much, but a sink that cannot rewind drops the first frames of a stream that
-// is uncorked; a new stream starts whole, and as fast).
+// The server has played everything it had: with nothing queued, the stream is
+// corked, so that the sink can go idle and suspend.
 void OnUnderflow(pa_stream*, void* user)
 {
     auto& s = *static_cast<CPulseDevice::CShared*>(user);
-    if (!s.queue.Pending()) EndStream(s);
-}
-
-// Connects a stream for the sound that has just been queued. Playing starts
-// with its first frame.
-bool BeginStream(CPulseDevice::CShared& s)
-{
-    pa_proplist* properties = StreamProperties();
-    s.stream = pa_stream_new_with_proplist(s.context, "Tamborillo", &kSpec, nullptr, properties);
-    pa_proplist_free(properties);
-    if (!s.stream) return false;
-    pa_stream_set_state_callback(s.stream, OnStreamState, &s);
-    pa_stream_set_write_callback(s.stream, OnWritable, &s);
-    pa_stream_set_underflow_callback(s.stream, OnUnderflow, &s);
-    pa_buffer_attr attr{};
-    attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(pa_usec_to_bytes(kTargetLatency, &kSpec));
-    // The server's own start: once the stream holds its latency's worth, or
-    // at once when the sound is shorter (triggered below).
-    attr.prebuf = std::uint32_t(-1);
-    attr.minreq = std::uint32_t(-1);
-    attr.fragsize = std::uint32_t(-1);
-    if (pa_stream_connect_playback(s.stream, s.sink.empty() ? nullptr : s.sink.c_str(), &attr,
-                                   PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
-        EndStream(s);
-        return false;
-    }
-    s.idle.store(false, std::memory_order_relaxed);
-    return true;
+    if (!s.queue.Pending()) Cork(s, true);
 }
 
 // On the main loop's thread, with its lock held: hands the server as many
@@ -191,25 +160,28 @@ bool BeginStream(CPulseDevice::CShared& s)
 // frames go straight into the server's own memory block.
 void Fill(CPulseDevice::CShared& s)
 {
-    if (s.closing.load(std::memory_order_acquire) || !s.context) return;
+    if (s.closing.load(std::memory_order_acquire) || !s.stream ||
+        pa_stream_get_state(s.stream) != PA_STREAM_READY)
+        return;
+    if (!s.priorityAsked) {
+        // Ahead of other programs' work where the system allows it (as the
+        // ALSA backend's thread does), so that a busy machine does not keep
+        // the server waiting; where it does not, the thread runs as before.
+        s.priorityAsked = true;
+        sched_param priority{};
+        priority.sched_priority = std::max(sched_get_priority_min(SCHED_FIFO), 5);
+        (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+    }
     s.queue.Tick();
     const bool cut = s.queue.TakeCut();
-    if (!s.stream) {
-        s.queue.Release();
-        if (s.queue.Pending() && !BeginStream(s)) s.queue.Lost();
-        return;
-    }
     if (cut) {
         // A stop: what the server still holds of the old sound goes too, so
         // that the stop, or the next start, is heard at once.
         if (pa_operation* op = pa_stream_flush(s.stream, nullptr, nullptr)) pa_operation_unref(op);
     }
-    if (pa_stream_get_state(s.stream) != PA_STREAM_READY) {
-        s.queue.Release();
-        return;
-    }
     std::size_t writable = pa_stream_writable_size(s.stream);
     bool wrote = false;
+more:
     while (writable >= 4 && writable != std::size_t(-1)) {
         void* data = nullptr;
         std::size_t size = writable & ~std::size_t(3);
@@ -224,11 +196,14 @@ void Fill(CPulseDevice::CShared& s)
         wrote = true;
     }
     s.queue.Release();
-    // All there is, and less than the server waits for: play it now.
-    if (wrote && !s.queue.Pending())
-        if (pa_operation* op = pa_stream_trigger(s.stream, nullptr, nullptr)) pa_operation_unref(op);
-    // A stop with nothing after it: nothing more to play.
-    if (cut && !s.queue.Pending()) EndStream(s);
+    // Room left and nothing to fill it with: the next buffer wakes us. One
+    // written just before that was said did not: it is taken now.
+    s.hungry.store(writable >= 4, std::memory_order_seq_cst);
+    if (writable >= 4 && s.queue.Pending() && s.hungry.exchange(false)) goto more;
+    if (wrote)
+        Cork(s, false); // the first frames after a pause start it
+    else if (cut && !s.queue.Pending())
+        Cork(s, true); // a stop with nothing after it
 }
 
 void OnKick(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* user)
@@ -296,26 +271,68 @@ DeviceResult CPulseDevice::Open(const CWaveFormat& format, BufferDoneTarget targ
             fail(error == PA_OK ? DeviceResult::NoDevice : ResultOfPulseError(error));
         }
     }
+    pa_usec_t latency = kTargetLatency;
     if (result == DeviceResult::Ok) {
-        // A first stream now, so that a sink that is not there is told at
-        // once, and the latency the server grants is known; it ends at once,
-        // and each sound begins a stream of its own.
-        s->sink = sink;
-        if (!BeginStream(*s)) {
+        struct CServer {
+            bool done = false, pipeWire = false;
+            pa_threaded_mainloop* loop;
+        } server{false, false, s->loop};
+        if (pa_operation* op = pa_context_get_server_info(
+                s->context,
+                [](pa_context*, const pa_server_info* info, void* user) {
+                    auto& found = *static_cast<CServer*>(user);
+                    found.pipeWire = info && info->server_name && std::strstr(info->server_name, "PipeWire");
+                    found.done = true;
+                    pa_threaded_mainloop_signal(found.loop, 0);
+                },
+                &server)) {
+            while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && !server.done)
+                pa_threaded_mainloop_wait(s->loop);
+            pa_operation_unref(op);
+        }
+        if (server.pipeWire) latency = kPipeWireLatency;
+    }
+    if (result == DeviceResult::Ok) {
+        pa_proplist* properties = StreamProperties();
+        s->stream = pa_stream_new_with_proplist(s->context, "Tamborillo", &kSpec, nullptr, properties);
+        pa_proplist_free(properties);
+        if (!s->stream) {
             fail(DeviceResult::NoMemory);
-        } else if (!AwaitLocked(
-                       s->loop, [&] { return pa_stream_get_state(s->stream) == PA_STREAM_READY; },
-                       [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(s->stream)); })) {
-            const int error = pa_context_errno(s->context);
-            fail(error == PA_OK ? DeviceResult::NoDevice : ResultOfPulseError(error));
         } else {
-            EndStream(*s);
-            s->kickEvent = api->io_new(api, s->kickFd, PA_IO_EVENT_INPUT, OnKick, s.get());
+            pa_stream_set_state_callback(s->stream, OnStreamState, s.get());
+            pa_stream_set_write_callback(s->stream, OnWritable, s.get());
+            pa_stream_set_underflow_callback(s->stream, OnUnderflow, s.get());
+            pa_buffer_attr attr{};
+            attr.maxlength = std::uint32_t(-1);
+            attr.tlength = std::uint32_t(pa_usec_to_bytes(latency, &kSpec));
+            // Playing starts with the first frame, so a click is heard at
+            // once. Not 0: then a stream that runs dry reads silence on past
+            // what was written, and the next sound would lose its first frames.
+            attr.prebuf = 4;
+            attr.minreq = std::uint32_t(-1);
+            attr.fragsize = std::uint32_t(-1);
+            const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+            if (pa_stream_connect_playback(s->stream, sink.empty() ? nullptr : sink.c_str(), &attr, flags,
+                                           nullptr, nullptr) < 0 ||
+                !AwaitLocked(
+                    s->loop, [&] { return pa_stream_get_state(s->stream) == PA_STREAM_READY; },
+                    [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(s->stream)); })) {
+                const int error = pa_context_errno(s->context);
+                fail(error == PA_OK ? DeviceResult::NoDevice : ResultOfPulseError(error));
+            } else {
+                if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(s->stream))
+                    s->latencyFrames = std::max<std::uint32_t>(granted->tlength / 4, 1);
+                s->kickEvent = api->io_new(api, s->kickFd, PA_IO_EVENT_INPUT, OnKick, s.get());
+            }
         }
     }
     if (result != DeviceResult::Ok) {
         s->closing.store(true);
-        EndStream(*s);
+        if (s->stream) {
+            pa_stream_disconnect(s->stream);
+            pa_stream_unref(s->stream);
+            s->stream = nullptr;
+        }
         if (s->context) {
             pa_context_disconnect(s->context);
             pa_context_unref(s->context);
@@ -343,7 +360,7 @@ DeviceResult CPulseDevice::Close()
     // piece is not cut off. After a reset that cut the sound short, on a
     // corked (idle) stream and on a lost server there is nothing to wait for.
     const bool lost = s.queue.LostReported() || pa_context_get_state(s.context) != PA_CONTEXT_READY;
-    if (!lost && !s.queue.Abandoned() && s.stream) {
+    if (!lost && !s.queue.Abandoned() && !s.corked.load()) {
         if (pa_operation* drain = pa_stream_drain(s.stream, nullptr, nullptr)) {
             const auto deadline = std::chrono::steady_clock::now() + 500ms;
             while (pa_operation_get_state(drain) == PA_OPERATION_RUNNING &&
@@ -360,7 +377,9 @@ DeviceResult CPulseDevice::Close()
         pa_threaded_mainloop_get_api(s.loop)->io_free(s.kickEvent);
         s.kickEvent = nullptr;
     }
-    EndStream(s);
+    pa_stream_disconnect(s.stream);
+    pa_stream_unref(s.stream);
+    s.stream = nullptr;
     pa_context_disconnect(s.context);
     pa_context_unref(s.context);
     s.context = nullptr;
@@ -403,7 +422,7 @@ std::uint32_t CPulseDevice::LatencyFrames() const
 
 bool CPulseDevice::Idle() const
 {
-    return !IsOpen() || shared->idle.load();
+    return !IsOpen() || shared->corked.load();
 }
 
 namespace {
@@ -493,4 +512,9 @@ std::vector<CPulseSink> ListPulseSinks()
     std::stable_partition(gathered.sinks.begin(), gathered.sinks.end(),
                           [&](const CPulseSink& sink) { return sink.name == gathered.defaultSink; });
     return gathered.sinks;
+}
+
+std::uint32_t CPulseDevice::QueueAheadFrames() const
+{
+    return CDeviceQueue::QueueAheadFrames(LatencyFrames());
 }

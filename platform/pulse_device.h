@@ -28,6 +28,7 @@ public:
     [[nodiscard]] DeviceResult Reset() override;
     [[nodiscard]] DeviceResult Recall() override;
     std::uint32_t LatencyFrames() const override;
+    std::uint32_t QueueAheadFrames() const override;
 
     // True while no stream is open on the server (for tests and the idle figure).
     bool Idle() const;

@@ -299,3 +299,8 @@ std::uint32_t CChosenSoundDevice::LatencyFrames() const
 {
     return inner ? inner->LatencyFrames() : CSoundDevice::LatencyFrames();
 }
+
+std::uint32_t CChosenSoundDevice::QueueAheadFrames() const
+{
+    return inner ? inner->QueueAheadFrames() : CSoundDevice::QueueAheadFrames();
+}

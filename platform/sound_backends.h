@@ -107,6 +107,7 @@ public:
     [[nodiscard]] DeviceResult Reset() override;
     [[nodiscard]] DeviceResult Recall() override;
     std::uint32_t LatencyFrames() const override;
+    std::uint32_t QueueAheadFrames() const override;
 
 private:
     CAudioChoice choice;

@@ -106,4 +106,9 @@ public:
     // the speaker: what the device holds beyond its queue. The owner keeps at
     // least twice this much queued.
     virtual std::uint32_t LatencyFrames() const { return 882; }
+    // How much the owner keeps queued ahead (frames at 44 100 a second): at
+    // least twice the latency. A real device asks for more, so that a busy
+    // owner thread does not starve it; a recall takes it back, so an edit is
+    // heard no later for it.
+    virtual std::uint32_t QueueAheadFrames() const { return 2 * LatencyFrames(); }
 };

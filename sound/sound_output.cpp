@@ -330,10 +330,11 @@ void CSoundOutput::StartStream(int frames, int count, CSoundSource** streamSourc
         return;
     }
     const auto beatFrames = std::uint32_t(mixer.BufferFrames());
-    // Twice the device's latency queued ahead, in pieces of half of it: each
-    // piece that comes back tops the queue up well before it runs low.
+    // What the device asks to be queued ahead (at least twice its latency), in
+    // pieces of half its latency: each piece that comes back tops the queue
+    // up well before it runs low.
     const std::uint32_t latency = std::max<std::uint32_t>(device.LatencyFrames(), 1);
-    targetFrames = 2 * std::int64_t(latency);
+    targetFrames = std::max<std::int64_t>(device.QueueAheadFrames(), 2 * std::int64_t(latency));
     const std::uint32_t piece = std::max<std::uint32_t>(latency / 2, 1);
     pieceFrames = beatFrames >= piece || beatFrames == 0 ? piece : piece / beatFrames * beatFrames;
     for (int i = 0; i < kRingSize; ++i) {

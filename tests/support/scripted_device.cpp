@@ -119,13 +119,13 @@ int CScriptedDevice::DeliverNotices()
 
 int CScriptedDevice::PlayAll(int limit)
 {
-    int played = 0;
+    int count = 0;
     DeliverNotices();
-    while (played < limit && FinishHead()) {
-        ++played;
+    while (count < limit && FinishHead()) {
+        ++count;
         DeliverNotices();
     }
-    return played;
+    return count;
 }
 
 void CScriptedDevice::Lose()
