@@ -229,9 +229,9 @@ DeviceResult CChosenSoundDevice::Open(const CWaveFormat& format, BufferDoneTarge
         const CSoundBackendModule* module = LoadSoundBackend(backend);
         if (!module) continue;
         const bool chosen = choice.backend == backend;
-        // Automatically, a server that does not answer is passed over at once
-        // (ALSA has no server: it is the last resort).
-        if (!chosen && backend != CAudioBackend::Alsa && !module->answers()) continue;
+        // Opening is the question whether the server answers: a server that
+        // is not there refuses at once, and a second connection only to ask
+        // would cost the first sound its time.
         std::vector<std::string> devices;
         if (chosen && !choice.device.empty()) devices.push_back(choice.device);
         devices.emplace_back();

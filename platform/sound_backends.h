@@ -61,7 +61,8 @@ struct CDeviceName {
 // process (its code must stay while any of its devices may be closing).
 struct CSoundBackendModule {
     int version;
-    // Whether the backend's server answers now (cheap, and silent).
+    // Whether the backend's server answers now (cheap, and silent), for a
+    // listing; opening asks it by itself.
     bool (*answers)();
     // Its output devices now, the default first; empty when it has none.
     std::vector<CDeviceName> (*devices)();

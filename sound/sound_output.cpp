@@ -331,11 +331,15 @@ void CSoundOutput::StartStream(int frames, int count, CSoundSource** streamSourc
     }
     const auto beatFrames = std::uint32_t(mixer.BufferFrames());
     // What the device asks to be queued ahead (at least twice its latency), in
-    // pieces of half its latency: each piece that comes back tops the queue
-    // up well before it runs low.
+    // pieces of at most its latency: each piece that comes back tops the
+    // queue up well before it runs low.
     const std::uint32_t latency = std::max<std::uint32_t>(device.LatencyFrames(), 1);
     targetFrames = std::max<std::int64_t>(device.QueueAheadFrames(), 2 * std::int64_t(latency));
-    const std::uint32_t piece = std::max<std::uint32_t>(latency / 2, 1);
+    // Pieces of half the latency at least, and of the whole latency where
+    // the device asks for much more to be queued: fewer pieces a second, so
+    // fewer wake-ups, with as many in flight.
+    const std::uint32_t piece = std::max<std::uint32_t>(
+        {latency / 2, std::min<std::uint32_t>(latency, std::uint32_t(targetFrames / 8)), 1});
     pieceFrames = beatFrames >= piece || beatFrames == 0 ? piece : piece / beatFrames * beatFrames;
     for (int i = 0; i < kRingSize; ++i) {
         CPiece& p = pieces[std::size_t(i)];
