@@ -138,7 +138,7 @@ TEST_F(JackDeviceTest, AServerThatGoesAwayIsNoticedAndTheNextPlayReachesItAgain)
     CSoundOutput engine(device, queue.Poster(), amp);
     engine.AddSource(4410, &source);
     queue.RunFor(200ms);
-    server.Kill();
+    server.Stop();
     ASSERT_TRUE(RunUntil(
         queue, [&] { return engine.DeviceLost(); }, 10s));
     EXPECT_FALSE(engine.IsPlaying());

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,9 @@ public:
         setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
         pid = fork();
         if (pid == 0) {
+            // Goes with the test, also when the test ends without its
+            // destructors (a fatal report exits at once).
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             const std::string r = std::to_string(rate), p = std::to_string(period);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
@@ -63,7 +67,10 @@ public:
 
     // As a crash would. The server leaves its name in JACK's registry of
     // servers, which a server of the same name takes over when it starts
-    // again (Start), and which Stop then gives up for good.
+    // again (Start), and which Stop then gives up for good. A server killed
+    // in the middle of writing JACK's metadata database (shared by every
+    // JACK program of the user) can leave it locked for good: the tests use
+    // Stop.
     void Kill()
     {
         if (pid <= 0) return;
