@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/pattern_commands.h"
 
+#include "app/texts.h"
+#include "model/history.h"
 #include "model/project.h"
 #include "platform/app_services.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/mixer.h"
 #include "sound/rendered_data_file.h"
 #include "sound/sound_output.h"
@@ -147,4 +148,153 @@ void RenderCurrentPattern(CProject& project, CSoundOutput& engine)
 void RenderCurrentGroup(CProject& project, CSoundOutput& engine)
 {
     if (HasBeatLength(project)) RenderAsked(engine, project.patterns.CurrentGroup());
+}
+
+CPattern& CurrentPattern(CProject& project)
+{
+    return project.patterns.Current();
+}
+
+CChanges InsertPattern(CProject& project)
+{
+    CEditStep step(project);
+    project.patterns.InsertNew();
+    return CChanges::Patterns();
+}
+
+CChanges DeleteCurrentPattern(CProject& project, CSoundOutput& engine)
+{
+    engine.Stop();
+    CEditStep step(project);
+    project.patterns.DeleteCurrent();
+    return CChanges::Patterns();
+}
+
+CChanges CycleBarLength(CProject& project)
+{
+    CEditStep step(project);
+    project.patterns.CycleBarLength();
+    return CChanges::Patterns();
+}
+
+CChanges RaiseGroupNumber(CProject& project)
+{
+    CEditStep step(project);
+    CPattern& pattern = CurrentPattern(project);
+    if (pattern.groupNumber < 9) ++pattern.groupNumber;
+    return CChanges::Patterns();
+}
+
+CChanges LowerGroupNumber(CProject& project)
+{
+    CEditStep step(project);
+    CPattern& pattern = CurrentPattern(project);
+    if (pattern.groupNumber > 1) --pattern.groupNumber;
+    return CChanges::Patterns();
+}
+
+CChanges RaiseLoopCount(CProject& project, std::int32_t beat)
+{
+    CEditStep step(project);
+    CurrentPattern(project).RaiseLoopCount(beat);
+    return CChanges::Patterns();
+}
+
+CChanges LowerLoopCount(CProject& project, std::int32_t beat)
+{
+    CEditStep step(project);
+    CurrentPattern(project).LowerLoopCount(beat);
+    return CChanges::Patterns();
+}
+
+CChanges SelectPreviousPattern(CProject& project)
+{
+    if (project.patterns.currentPattern == 0) return {};
+    project.patterns.SelectPrevious();
+    return CChanges::Patterns();
+}
+
+CChanges SelectNextPattern(CProject& project)
+{
+    if (project.patterns.currentPattern >= project.patterns.Count() - 1) return {};
+    project.patterns.SelectNext();
+    return CChanges::Patterns();
+}
+
+std::int32_t PickUpFragment(CProject& project, std::int32_t beat)
+{
+    CEditStep step(project);
+    return CurrentPattern(project).TakeFragment(beat);
+}
+
+void PickUpFlag(CProject& project, std::int32_t beat, int track)
+{
+    CEditStep step(project);
+    CurrentPattern(project).ClearFlag(beat, track);
+}
+
+std::int32_t PickUpLoop(CProject& project, std::int32_t beat, int track)
+{
+    CEditStep step(project);
+    return CurrentPattern(project).TakeLoop(beat, track);
+}
+
+namespace {
+
+void ApplyDrop(CProject& project, const CStripItem& item, std::int32_t beat)
+{
+    CPattern& pattern = CurrentPattern(project);
+    switch (item.kind) {
+    case CStripItem::Kind::Fragment:
+        // Such an id is dropped, never dereferenced.
+        if (project.fragments.FindById(item.fragmentId)) pattern.PlaceFragment(beat, item.fragmentId);
+        break;
+    case CStripItem::Kind::Flag:
+        pattern.SetFlag(beat, item.track);
+        break;
+    case CStripItem::Kind::Loop:
+        pattern.SetLoop(beat, item.track, item.loopCount);
+        break;
+    case CStripItem::Kind::None:
+        break;
+    }
+}
+
+} // namespace
+
+CChanges DropOnStrip(CProject& project, const CStripItem& item, std::int32_t beat)
+{
+    if (item.kind == CStripItem::Kind::None) return {};
+    CEditStep step(project);
+    ApplyDrop(project, item, beat);
+    return CChanges::Patterns();
+}
+
+void DrawWithDrop(CProject& project, const CStripItem& item, std::int32_t beat,
+                  const std::function<void()>& draw)
+{
+    // The pattern's arrays are taken, the drop drawn and the arrays put back:
+    // the pattern itself never changes, nor its length, and no edit is made.
+    CPattern& pattern = CurrentPattern(project);
+    pattern.SaveSnapshot();
+    ApplyDrop(project, item, beat);
+    draw();
+    pattern.RestoreSnapshot();
+}
+
+void DrawArranged(CProject& project, const CPattern::CArrangement& arrangement,
+                  const std::function<void()>& draw)
+{
+    CPattern& pattern = CurrentPattern(project);
+    pattern.SaveSnapshot();
+    pattern.SetArrangement(arrangement);
+    draw();
+    pattern.RestoreSnapshot();
+}
+
+CChanges PutBack(CProject& project, CPattern::CArrangement arrangement)
+{
+    CEditStep step(project);
+    CurrentPattern(project).SetArrangement(std::move(arrangement));
+    return CChanges::Patterns();
 }

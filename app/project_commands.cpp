@@ -8,13 +8,15 @@
 #include <span>
 #include <vector>
 
+#include "app/texts.h"
 #include "model/history.h"
 #include "model/project.h"
+#include "model/texts.h"
 #include "platform/app_services.h"
 #include "platform/byte_stream.h"
 #include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/sound_output.h"
 
 const CProjectOpenTexts kEditorOpenTexts = {kNotAProjectText, kInvalidProjectText, kOpenNoMemoryText};
@@ -25,7 +27,7 @@ constexpr const char* kFilter = "Tamborillo files (*.Tamborillo)|*.Tamborillo||"
 
 } // namespace
 
-void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound)
+void ReadProjectBytes(const std::string& path, const std::function<void(CByteStream&)>& read)
 {
     CFile file;
     try {
@@ -42,18 +44,33 @@ void ReadProjectFile(CProject& project, const std::string& path, FragmentSound s
     in.Read(magic, sizeof magic);
     if (std::memcmp(magic, kProjectMagic, sizeof kProjectMagic) != 0)
         throw CRefusal(kNotAProjectText, RefusalKind::NotAProject, path);
-    project.Load(in, sound);
+    read(in);
 }
 
-COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts)
+void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound, CDataFileSearch* search)
 {
+    CDataFileSearch own(FolderOf(AbsolutePath(path)));
+    ReadProjectBytes(path, [&](CByteStream& in) { project.Load(in, sound, search ? search : &own); });
+}
+
+COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts,
+                            CDataFileSearch* search, FragmentSound sound)
+{
+    CDataFileSearch own(FolderOf(AbsolutePath(path)));
+    CDataFileSearch& used = search ? *search : own;
     std::string failure;
     COpenResult result;
     result.where = path;
-    try {
-        ReadProjectFile(project, path);
-        result.opened = true;
+    const auto told = [&]() -> COpenResult& {
+        result.moved = used.Moved();
+        result.missing = used.Missing();
+        result.skipped = used.Skipped();
         return result;
+    };
+    try {
+        ReadProjectFile(project, path, sound, &used);
+        result.opened = true;
+        return told();
     } catch (const CRefusal& refusal) {
         result.failure = refusal.Kind();
         if (!refusal.Detail().empty()) result.where = refusal.Detail();
@@ -64,10 +81,13 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
         case RefusalKind::TooBig:
             failure = texts.noMemory;
             break;
-        // The project is sound but for a recording that has moved or changed:
-        // the user must learn which one.
+        // The project is sound but for recordings that have moved or changed,
+        // and were not found: the user must learn which ones.
         case RefusalKind::SampleData:
             failure = refusal.FullText();
+            if (texts.listsMissing)
+                for (const CMissingDataFile& m : used.Missing())
+                    failure += std::string("\n") + kMissingRecordingLine + m.sample.dataPath;
             break;
         default:
             failure = texts.invalid;
@@ -84,16 +104,22 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
     if (texts.namesFile && result.failure != RefusalKind::SampleData) failure += "\n" + result.where;
     ShowWarning(failure.c_str());
     project.Clear();
-    return result;
+    return told();
+}
+
+std::vector<std::uint8_t> ProjectFileBytes(CProject& project)
+{
+    std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + sizeof kProjectMagic);
+    const std::vector<std::uint8_t> body = project.Save();
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
 }
 
 bool SaveProjectFile(CProject& project, const std::string& path)
 {
+    const CFileStatus there = FileStatus(path);
     try {
-        std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + sizeof kProjectMagic);
-        const std::vector<std::uint8_t> body = project.Save();
-        bytes.insert(bytes.end(), body.begin(), body.end());
-
+        const std::vector<std::uint8_t> bytes = ProjectFileBytes(project);
         // Written beside the old file and renamed over it only when complete, so
         // a failed save (a full disk) never destroys the project saved before.
         CReplacingFile file(path);
@@ -107,6 +133,13 @@ bool SaveProjectFile(CProject& project, const std::string& path)
         return true;
     } catch (const std::bad_alloc&) {
         ShowWarning(kSaveNoMemoryText);
+    } catch (const CFileError& error) {
+        // Which file, and what the system said (a read-only file system, a
+        // folder in the way), as a failed render says it.
+        const std::string detail =
+            path + ": " + error.Reason() +
+            (there.exists && there.regular ? "; the file there is unchanged." : "; nothing was written.");
+        ShowWarning((std::string(kSaveFailedText) + "\n" + detail).c_str());
     } catch (const std::exception&) {
         ShowWarning(kSaveFailedText);
     }
@@ -131,10 +164,27 @@ std::string ForceProjectExtension(const std::string& path)
     return base + extension;
 }
 
-void OnFileNew(CProject& project, CSoundOutput* engine)
+namespace {
+
+// A project that has been replaced (or cleared): every view starts from it.
+CChanges Replaced(const CProject& project, bool cleared)
+{
+    CChanges changes = CChanges::Everything(project.slots.selectedSlot, CSlotSet().set());
+    changes.cleared = cleared;
+    return changes;
+}
+
+} // namespace
+
+CChanges OnFileNew(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
-    if (!AskConfirmation(kNewQuestionText)) return;
+    if (!AskConfirmation(kNewQuestionText)) return {};
+    return ClearProject(project);
+}
+
+CChanges ClearProject(CProject& project)
+{
     try {
         // The history of the old project goes first, while its samples are
         // still there to say which side files stay.
@@ -143,23 +193,31 @@ void OnFileNew(CProject& project, CSoundOutput* engine)
     } catch (const std::exception&) {
         ShowFatalError(kClearFailedText);
     }
+    return Replaced(project, true);
 }
 
-void OnFileOpen(CProject& project, CSoundOutput* engine)
+CChanges OnFileOpen(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
-    if (!AskConfirmation(kOpenQuestionText)) return;
+    if (!AskConfirmation(kOpenQuestionText)) return {};
     CFileDialogRequest request;
     request.defaultExtension = "Tamborillo";
     request.filter = kFilter;
     request.mustExist = true;
     const auto path = AskFilePath(request);
-    if (!path) return;
-    if (project.history) project.history->Clear();
-    OpenProjectFile(project, ForceProjectExtension(*path));
+    if (!path) return {};
+    return OpenNamedProject(project, nullptr, ForceProjectExtension(*path));
 }
 
-void OnFileSave(CProject& project, CSoundOutput* engine)
+CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::string& path)
+{
+    if (engine) engine->Stop();
+    if (project.history) project.history->Clear();
+    // A file that cannot be opened leaves an empty project.
+    return Replaced(project, !OpenProjectFile(project, path));
+}
+
+CChanges OnFileSave(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
     CFileDialogRequest request;
@@ -168,22 +226,26 @@ void OnFileSave(CProject& project, CSoundOutput* engine)
     request.filter = kFilter;
     request.overwritePrompt = true;
     const auto path = AskFilePath(request);
-    if (!path) return;
-    SaveProjectFile(project, ForceProjectExtension(*path));
+    if (path) SaveProjectFile(project, ForceProjectExtension(*path));
+    return {};
 }
 
-void OnUndo(CProject& project, CSoundOutput* engine)
+CChanges OnUndo(CProject& project, CSoundOutput* engine)
 {
-    if (!project.history || !project.history->CanUndo()) return;
+    if (!project.history || !project.history->CanUndo()) return {};
     if (engine) engine->Stop();
     CBusyCursor busy;
-    project.history->Undo();
+    CSlotSet replaced;
+    project.history->Undo(&replaced);
+    return CChanges::Everything(project.slots.selectedSlot, replaced);
 }
 
-void OnRedo(CProject& project, CSoundOutput* engine)
+CChanges OnRedo(CProject& project, CSoundOutput* engine)
 {
-    if (!project.history || !project.history->CanRedo()) return;
+    if (!project.history || !project.history->CanRedo()) return {};
     if (engine) engine->Stop();
     CBusyCursor busy;
-    project.history->Redo();
+    CSlotSet replaced;
+    project.history->Redo(&replaced);
+    return CChanges::Everything(project.slots.selectedSlot, replaced);
 }

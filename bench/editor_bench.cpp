@@ -121,7 +121,7 @@ void DragPreviewPerMove(benchmark::State& state)
     int x = 0;
     for (auto _ : state) {
         QTest::mouseMove(editor.Window(), QPoint(65 + 32 * x + 10, 212 + 50));
-        pattern.render(&screen, QPoint(), QRegion(CPatternWnd::kStrip.ToQRect()));
+        pattern.render(&screen, QPoint(), QRegion(ToQRect(CPatternWnd::kStrip)));
         x = (x + 4) % 15;
     }
     QTest::mouseRelease(editor.Window(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The undo history's cost: 200 pattern edits, each kept as a step, on a
-// project of 50 fragments of 8 beats at 120 beats per minute (70 MB of sound).
-// The memory counter is what the steps hold beyond the project itself.
+// project of 50 fragments of 8 beats at 120 beats per minute (70 MB of sound);
+// and edits of a project of very long patterns. The memory counters are what
+// the steps hold beyond the project itself.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -65,6 +67,51 @@ void TwoHundredPatternEdits(benchmark::State& state)
     state.counters["per step kB"] = double(held) / 200 / 1024;
 }
 BENCHMARK(TwoHundredPatternEdits)->Unit(benchmark::kMillisecond);
+
+// The largest project a description may give: 8 patterns of a million beats
+// (40 MB of arrays each), edited one beat at a time, pattern after pattern.
+// What a step holds beyond the first is what its edit changed.
+void EditsOfAMillionBeatPatterns(benchmark::State& state)
+{
+    constexpr std::int32_t kBeats = 1 << 20;
+    constexpr int kEdits = 11;
+    auto project = std::make_unique<CProject>();
+    project->slots.beatLength = 4;
+    auto f = std::make_unique<CFragment>();
+    f->id = project->NewFragmentId();
+    f->lengthBeats = 1;
+    f->frames.assign(8, 1);
+    project->fragments.Append(std::move(f));
+    project->patterns.patterns.clear();
+    for (int p = 0; p < 8; ++p) {
+        auto pattern = std::make_unique<CPattern>(*project);
+        pattern->Grow(kBeats);
+        pattern->beats.assign(std::size_t(kBeats), 1);
+        project->patterns.patterns.push_back(std::move(pattern));
+    }
+    std::size_t first = 0, all = 0;
+    for (auto _ : state) {
+        const std::size_t before = HeapInUse();
+        CEditHistory history(*project);
+        for (int i = 0; i < kEdits; ++i) {
+            history.Begin();
+            project->patterns.patterns[std::size_t(i % 8)]->SetFlag(i * 1000, i % 4);
+            history.End();
+            if (i == 0) first = HeapInUse() - before;
+        }
+        all = HeapInUse() - before;
+        state.PauseTiming();
+        history.Clear();
+        for (auto& p : project->patterns.patterns)
+            for (auto& track : p->flags)
+                std::fill(track.begin(), track.end(), 0);
+        state.ResumeTiming();
+    }
+    state.counters["project MB"] = double(8) * kBeats * 40 / (1 << 20);
+    state.counters["first step MB"] = double(first) / (1 << 20);
+    state.counters["per later step MB"] = double(all - first) / (kEdits - 1) / (1 << 20);
+}
+BENCHMARK(EditsOfAMillionBeatPatterns)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

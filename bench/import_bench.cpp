@@ -3,6 +3,8 @@
 // to beats of 15 876 frames, three quarters of its own. Counters: source frames
 // re-timed per second, and that rate as a multiple of real time (44 100 frames
 // per second), so "x_realtime 1000" means 4 minutes of sound in 0.24 s.
+// Converting a 4-minute 48 kHz 24-bit FLAC into a side file, as its import
+// does.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -11,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "model/project.h"
 #include "model/sample.h"
 #include "model/side_file.h"
-#include "platform/texts.h"
 #include "sound/retime.h"
 #include "sound/wav_reader.h"
 #include "sound/wav_writer.h"
@@ -122,6 +125,47 @@ void BM_ResampleTo(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ResampleTo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Import of a recording in another format: libsndfile decodes the FLAC, soxr
+// brings it to 44 100 Hz, dither to 16 bits, and the side file is written and
+// waited for on the disk (the file system's cache holds the FLAC).
+void BM_ConvertFlac(benchmark::State& state)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tamborillo-convert-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string flacPath = (dir / "four-minutes.flac").string();
+    constexpr int kRate = 48000, kSeconds = 240;
+    {
+        SF_INFO info{};
+        info.samplerate = kRate;
+        info.channels = 2;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+        SNDFILE* file = sf_open(flacPath.c_str(), SFM_WRITE, &info);
+        std::vector<float> block(2 * kRate);
+        std::uint32_t noise = 12345;
+        for (int second = 0; second < kSeconds; ++second) {
+            for (std::size_t i = 0; i < block.size(); ++i) {
+                noise = noise * 1664525u + 1013904223u;
+                block[i] = 0.3f * float(std::int32_t(noise) >> 8) / float(1 << 23);
+            }
+            sf_writef_float(file, block.data(), kRate);
+        }
+        sf_close(file);
+    }
+    for (auto _ : state) {
+        CProject project;
+        project.slots.ImportWav(0, flacPath);
+
+        state.PauseTiming();
+        project.slots.RemoveSample(0);
+        state.ResumeTiming();
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(kSeconds), benchmark::Counter::kIsIterationInvariantRate);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ConvertFlac)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

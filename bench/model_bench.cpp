@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A render of a 3-pattern group of 10 minutes into a WAV file, and reading a
-// project of 200 inline fragments, at a beat of 22 050 frames (120 beats per
-// minute).
+// A render of a 3-pattern group of 4 and 10 minutes into a WAV file, and
+// reading projects of 200 and 1000 inline fragments, at a beat of 22 050
+// frames (120 beats per minute).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +15,7 @@
 #include "app/project_commands.h"
 #include "model/project.h"
 #include "platform/file.h"
+#include "sound/wav_writer.h"
 
 namespace {
 
@@ -104,54 +105,158 @@ void CopyOfARender(benchmark::State& state)
 }
 BENCHMARK(CopyOfARender)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A project of 200 inline fragments of one beat (17.6 MB), written once.
-std::string Write200FragmentProject()
+// A project of count inline fragments of beats beats each, written once: 200
+// of one beat (17.6 MB) and 1000 of two (176 MB), the second larger than any
+// processor cache, as most projects of that size are.
+std::string WriteFragmentProject(const benchmark::State& state)
 {
+    const auto count = std::int32_t(state.range(0));
     CProject source;
     source.slots.beatLength = kBeat;
-    for (std::uint32_t i = 0; i < 200; ++i)
-        AddFragment(source, 1, i);
+    for (std::int32_t i = 0; i < count; ++i)
+        AddFragment(source, std::int32_t(state.range(1)), std::uint32_t(i));
     std::vector<std::int32_t> beats;
     for (std::int32_t id = 1; id <= 200; ++id)
-        beats.push_back(id);
+        for (std::int64_t b = 0; b < state.range(1); ++b)
+            beats.push_back(b == 0 ? id : -id);
     source.patterns.patterns.clear();
     AddPattern(source, 1, beats);
-    const std::string file = TempFile("200.Tamborillo");
+    const std::string file = TempFile("fragments.Tamborillo");
     SaveProjectFile(source, file);
     return file;
 }
 
-// Opening the file as the programs do, into a project of its own each time,
-// with the file in the page cache.
-void LoadProjectOf200Fragments(benchmark::State& state)
+void CountBytes(benchmark::State& state, const std::string& file)
 {
-    const std::string file = Write200FragmentProject();
+    state.SetBytesProcessed(std::int64_t(state.iterations()) *
+                            std::int64_t(std::filesystem::file_size(file)));
+    std::filesystem::remove(file);
+}
+
+// Opening the file as the programs do, into a project of its own each time
+// (which goes again at the end of the turn), with the file in the page cache.
+void LoadProject(benchmark::State& state)
+{
+    const std::string file = WriteFragmentProject(state);
     for (auto _ : state) {
         auto project = std::make_unique<CProject>();
         ReadProjectFile(*project, file);
         benchmark::DoNotOptimize(project->fragments.Count());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) *
-                            std::int64_t(std::filesystem::file_size(file)));
-    std::filesystem::remove(file);
+    CountBytes(state, file);
 }
-BENCHMARK(LoadProjectOf200Fragments)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The turns begin after a warm-up: the first use of memory that making the
+// project had just let go of can cost many times more on a virtual machine
+// that hands freed memory back to its host (seen here: 340-625 ms instead of
+// 18-21 ms), which would also decide how many turns are taken. Whole programs
+// meet fresh memory; tools/bench-compare times them.
+BENCHMARK(LoadProject)
+    ->Args({200, 1})
+    ->Args({1000, 2})
+    ->MinWarmUpTime(0.5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // What loading is measured against: reading the same file, as cat does, into
-// a fresh buffer of its size.
+// a fresh buffer of its size (which the allocator may hand out again).
 void ReadOfTheSameFile(benchmark::State& state)
 {
-    const std::string file = Write200FragmentProject();
+    const std::string file = WriteFragmentProject(state);
     for (auto _ : state) {
         CFile in = CFile::OpenRead(file);
         auto bytes = in.ReadAll();
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) *
-                            std::int64_t(std::filesystem::file_size(file)));
-    std::filesystem::remove(file);
+    CountBytes(state, file);
 }
-BENCHMARK(ReadOfTheSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadOfTheSameFile)
+    ->Args({200, 1})
+    ->Args({1000, 2})
+    ->MinWarmUpTime(0.5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The machine's limit for that read: straight into memory set up before, so
+// that nothing but the copy from the page cache is timed. Loading cannot
+// reach it, as the frames it reads need memory of their own.
+void ReadIntoMemorySetUpBefore(benchmark::State& state)
+{
+    const std::string file = WriteFragmentProject(state);
+    CFile in = CFile::OpenRead(file);
+    std::vector<std::uint8_t> bytes(std::size_t(in.Size()), 1);
+    for (auto _ : state) {
+        in.ReadExactlyAt(0, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    CountBytes(state, file);
+}
+BENCHMARK(ReadIntoMemorySetUpBefore)
+    ->Args({200, 1})
+    ->Args({1000, 2})
+    ->MinWarmUpTime(0.5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A project whose 200 fragments of a beat are tied to the recording in slot 0
+// (as the editor cuts them), read from its data file when the project opens,
+// against a read of that recording's 17.6 MB.
+struct CTiedProject {
+    std::string project = TempFile("tied.Tamborillo"), recording = TempFile("tied.wav");
+    CTiedProject()
+    {
+        constexpr std::int32_t kBeats = 200;
+        const auto header = OwnWavHeader(std::uint32_t(kBeats * kBeat));
+        std::vector<std::uint8_t> bytes(header.begin(), header.end());
+        bytes.resize(header.size() + std::size_t(kBeats) * kBeat * 4);
+        std::uint32_t state = 1;
+        for (std::size_t i = header.size(); i < bytes.size(); ++i)
+            bytes[i] = std::uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+        CReplacingFile file(recording);
+        file.File().WriteAll(bytes.data(), bytes.size());
+        file.Commit();
+        CProject source;
+        source.slots.beatLength = kBeat;
+        source.slots.slots[0] =
+            std::make_unique<CSample>(CSampleDescriptor{recording, 46, kBeats * kBeat, 0});
+        source.slots.slots[0]->SetGrid(kBeat, 0);
+        for (std::int32_t b = 0; b < kBeats; ++b) {
+            auto f = std::make_unique<CFragment>();
+            f->id = source.NewFragmentId();
+            f->lengthBeats = 1;
+            f->firstBeat = b;
+            f->sourcePath = recording;
+            source.fragments.Append(std::move(f));
+        }
+        SaveProjectFile(source, project);
+    }
+    ~CTiedProject()
+    {
+        std::filesystem::remove(project);
+        std::filesystem::remove(recording);
+    }
+};
+
+void LoadProjectOfTiedFragments(benchmark::State& state)
+{
+    const CTiedProject files;
+    for (auto _ : state) {
+        auto project = std::make_unique<CProject>();
+        ReadProjectFile(*project, files.project);
+        benchmark::DoNotOptimize(project->fragments.Count());
+    }
+}
+BENCHMARK(LoadProjectOfTiedFragments)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ReadOfTheirRecording(benchmark::State& state)
+{
+    const CTiedProject files;
+    for (auto _ : state) {
+        CFile in = CFile::OpenRead(files.recording);
+        auto bytes = in.ReadAll();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(ReadOfTheirRecording)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -9,9 +9,9 @@
 #include "cli/cli_services.h"
 #include "cli/commands.h"
 #include "cli/project_description.h"
+#include "cli/texts.h"
 #include "platform/file.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 
 namespace {
 
@@ -47,20 +47,6 @@ public:
 private:
     CProject& project;
     bool kept = false;
-};
-
-class CFatalUnwinding {
-public:
-    explicit CFatalUnwinding(CCliServices& cliServices) : services(cliServices)
-    {
-        services.SetFatalUnwinds(true);
-    }
-    ~CFatalUnwinding() { services.SetFatalUnwinds(false); }
-    CFatalUnwinding(const CFatalUnwinding&) = delete;
-    CFatalUnwinding& operator=(const CFatalUnwinding&) = delete;
-
-private:
-    CCliServices& services;
 };
 
 } // namespace

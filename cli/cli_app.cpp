@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "model/sample.h"
 #include "platform/refusal.h"
+#include "sound/audio_format.h"
 
 #ifndef TAMBORILLO_VERSION
 #define TAMBORILLO_VERSION "unknown"
@@ -18,7 +19,8 @@
 namespace {
 
 constexpr const char* kProgramName = "tamborillo-cli";
-constexpr const char* kCommands[] = {"render", "info", "retime", "play", "build", "devices"};
+constexpr const char* kCommands[] = {"render", "export",  "info",   "retime", "play",
+                                     "build",  "collect", "detect", "devices"};
 
 // A whole number from low to high; otherwise the rule, which CLI11 shows after
 // the option's name ("--beats: must be at least 1, not 0").
@@ -109,10 +111,59 @@ CAmplification Amplification(const std::string& amp)
     return CAmplification{1, amp[0] - '0'};
 }
 
+std::string EncodingList()
+{
+    std::string list;
+    for (CSampleEncoding e : {CSampleEncoding::Wav16, CSampleEncoding::Wav24, CSampleEncoding::WavFloat,
+                              CSampleEncoding::Flac16, CSampleEncoding::Flac24, CSampleEncoding::OggVorbis})
+        list += (list.empty() ? "" : "|") + std::string(EncodingName(e));
+    return list;
+}
+
+// --format and --rate, into the names until the request is made.
+void AddFileFormat(CLI::App& command, std::string& encoding, int& rate, const char* whatFor)
+{
+    command
+        .add_option(
+            "--format", encoding,
+            std::string(whatFor) +
+                ": wav16 (the default: 16-bit WAV), wav24, float (32-bit float WAV), flac16, flac24 or ogg "
+                "(Ogg Vorbis)")
+        ->type_name(EncodingList())
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                if (EncodingNamed(value)) return {};
+                return "must be one of " + EncodingList() + ", not " + value;
+            },
+            "", "format"));
+    command.add_option("--rate", rate, "Frames per second of the file: 44100 (the default), 48000 or 96000")
+        ->type_name("R")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                for (int r : kExportRates)
+                    if (value == std::to_string(r)) return {};
+                return "must be 44100, 48000 or 96000, not " + value;
+            },
+            "", "rate"));
+}
+
+CAudioFormat FileFormat(const std::string& encoding, int rate)
+{
+    CAudioFormat format;
+    format.encoding = EncodingNamed(encoding).value_or(CSampleEncoding::Wav16);
+    format.rate = rate;
+    return format;
+}
+
 // What the arguments asked for: one subcommand and its request.
 struct CCommandLine {
     CRenderRequest render;
     std::string renderAmp = "auto";
+    std::string renderEncoding = "wav16";
+    int renderRate = 44100;
+    CExportCommandRequest exportRequest;
+    std::string exportEncoding = "wav16";
+    int exportRate = 44100;
     CInfoRequest info;
     CRetimeRequest retime;
     std::vector<std::int32_t> marks;
@@ -120,12 +171,17 @@ struct CCommandLine {
     std::string playAmp = "auto";
     std::string playAudio = "auto";
     CBuildRequest build;
+    CCollectRequest collect;
+    CDetectRequest detect;
 
     CLI::App* renderCommand = nullptr;
+    CLI::App* exportCommand = nullptr;
     CLI::App* infoCommand = nullptr;
     CLI::App* retimeCommand = nullptr;
     CLI::App* playCommand = nullptr;
     CLI::App* buildCommand = nullptr;
+    CLI::App* collectCommand = nullptr;
+    CLI::App* detectCommand = nullptr;
     CLI::App* devicesCommand = nullptr;
 };
 
@@ -133,13 +189,35 @@ void AddRenderCommand(CLI::App& app, CCommandLine& line)
 {
     CLI::App* command = app.add_subcommand(
         "render",
-        "Render the current pattern, one pattern or a group into a WAV file, as the editor's render "
+        "Render the current pattern, one pattern or a group into a sound file, as the editor's render "
         "buttons do.");
     command->add_option("PROJECT", line.render.projectPath, "Project file")->required();
-    command->add_option("OUT", line.render.outPath, "WAV file to write (replaced if it exists)")->required();
+    command->add_option("OUT", line.render.outPath, "Sound file to write (replaced if it exists)")
+        ->required();
     AddPatternChoice(*command, line.render.choice);
     AddAmplification(*command, line.renderAmp);
+    AddFileFormat(*command, line.renderEncoding, line.renderRate, "The kind of sound file");
+    command->add_flag(
+        "--loop-chunk", line.render.format.loopChunk,
+        "Give the WAV file a loop over all of it (a smpl chunk), for samplers to loop it seamlessly");
     line.renderCommand = command;
+}
+
+void AddExportCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "export", "Write the fragments as sound files, an SFZ instrument that plays them from MIDI keys (C1 "
+                  "up), and a MIDI file of every pattern and group, for other music programs.");
+    CExportCommandRequest& r = line.exportRequest;
+    command->add_option("PROJECT", r.projectPath, "Project file")->required();
+    command->add_option("FOLDER", r.folder, "Folder to write into (made if it is not there)")->required();
+    command->add_flag("--fragments", r.fragments, "The fragments as sound files (PROJECT-NN-SOURCE.wav)");
+    command->add_flag("--sfz", r.sfz, "The SFZ instrument PROJECT.sfz, with the fragments' files it plays");
+    command->add_flag("--midi", r.midi, "A MIDI file of every pattern and of every group");
+    AddFileFormat(*command, line.exportEncoding, line.exportRate, "The kind of sound file for the fragments");
+    command->add_flag("--force", r.force, "Replace files of the same names in the folder");
+    command->footer("Without --fragments, --sfz or --midi all three are written.");
+    line.exportCommand = command;
 }
 
 void AddInfoCommand(CLI::App& app, CCommandLine& line)
@@ -164,9 +242,14 @@ void AddInfoCommand(CLI::App& app, CCommandLine& line)
 void AddRetimeCommand(CLI::App& app, CCommandLine& line)
 {
     CLI::App* command = app.add_subcommand(
-        "retime", "Give a WAV file a beat grid from two marks and re-time it to a beat length "
+        "retime", "Give a recording a beat grid from two marks and re-time it to a beat length "
                   "into a side file beside it; prints the data path to use.");
-    command->add_option("WAV", line.retime.wavPath, "16-bit stereo WAV file")->required();
+    command
+        ->add_option(
+            "WAV", line.retime.wavPath,
+            "Recording: a WAV, AIFF, FLAC, Ogg or MP3 file (one that is not 16-bit stereo at 44 100 Hz "
+            "is converted into a side file first)")
+        ->required();
     command->add_option("--marks", line.marks, "Start and end mark, in frames")
         ->type_name("START END")
         ->expected(2)
@@ -181,6 +264,9 @@ void AddRetimeCommand(CLI::App& app, CCommandLine& line)
         ->required()
         ->check(WholeNumber(1, kMaxBeatLength,
                             "must be from 1 to " + std::to_string(kMaxBeatLength) + " frames (one minute)"));
+    command->add_flag(
+        "--keep-pitch", line.retime.keepPitch,
+        "Stretch keeping the pitch, instead of the classic re-timing whose pitch goes with the tempo");
     line.retimeCommand = command;
 }
 
@@ -208,6 +294,28 @@ void AddBuildCommand(CLI::App& app, CCommandLine& line)
     line.buildCommand = command;
 }
 
+void AddCollectCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "collect",
+        "Copy a project with every recording and side file it uses into a folder (the recordings into "
+        "its samples/ folder), checked to render every group as the original does.");
+    command->add_option("PROJECT", line.collect.projectPath, "Project file")->required();
+    command->add_option("FOLDER", line.collect.folder, "Empty or new folder to copy into")->required();
+    line.collectCommand = command;
+}
+
+void AddDetectCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "detect", "Find a WAV file's tempo, first downbeat and hits, and the grid marks the cutting window "
+                  "would place around the most whole beats, up to 9.");
+    command->add_option("WAV", line.detect.wavPath, "16-bit stereo WAV file")->required();
+    command->add_flag("--json", line.detect.json,
+                      "Print one JSON object; its grid can stand in a slot of a build description");
+    line.detectCommand = command;
+}
+
 void AddDevicesCommand(CLI::App& app, CCommandLine& line)
 {
     line.devicesCommand = app.add_subcommand(
@@ -222,7 +330,14 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
     try {
         if (*line.renderCommand) {
             line.render.amplification = Amplification(line.renderAmp);
+            const bool loopChunk = line.render.format.loopChunk;
+            line.render.format = FileFormat(line.renderEncoding, line.renderRate);
+            line.render.format.loopChunk = loopChunk;
             return RenderCommand(line.render, context);
+        }
+        if (*line.exportCommand) {
+            line.exportRequest.format = FileFormat(line.exportEncoding, line.exportRate);
+            return ExportCommand(line.exportRequest, context);
         }
         if (*line.infoCommand) return InfoCommand(line.info, context);
         if (*line.retimeCommand) {
@@ -236,11 +351,13 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
             return PlayCommand(line.play, context);
         }
         if (*line.buildCommand) return BuildCommand(line.build, context);
+        if (*line.collectCommand) return CollectCommand(line.collect, context);
+        if (*line.detectCommand) return DetectCommand(line.detect, context);
         if (*line.devicesCommand) return DevicesCommand(context);
     } catch (const CRefusal& refusal) {
         context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
-        context.services.Report("Out of memory.");
+        context.services.Report(kCliOutOfMemoryText);
     } catch (const std::exception& e) {
         context.services.Report(e.what());
     }
@@ -280,23 +397,28 @@ std::string CheckCommandWord(int argc, const char* const* argv)
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
-    CCliServices services(err);
+    CCliServices services(err, errIsTerminal);
     CServicesInstallation installation(services);
     CCliContext context{out, err, errIsTerminal, services};
 
-    CLI::App app{"Renders, checks and plays Tamborillo projects, re-times WAV files to a beat length, and "
-                 "builds projects from descriptions.",
-                 kProgramName};
+    CLI::App app{
+        "Renders, exports, checks and plays Tamborillo projects, re-times WAV files to a beat length, "
+        "finds their beats, builds projects from descriptions and collects a project with its "
+        "recordings into a folder.",
+        kProgramName};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(kProgramName) + " " + TAMBORILLO_VERSION);
     app.footer(
         "Exit status: 0 done, 1 the command failed (the reason is on standard error), 2 wrong arguments.");
     CCommandLine line;
     AddRenderCommand(app, line);
+    AddExportCommand(app, line);
     AddInfoCommand(app, line);
     AddRetimeCommand(app, line);
     AddPlayCommand(app, line);
     AddBuildCommand(app, line);
+    AddCollectCommand(app, line);
+    AddDetectCommand(app, line);
     AddDevicesCommand(app, line);
 
     // One short line for what is wrong and one that points to the help: the
@@ -318,6 +440,11 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
         return wrong(e.what(), NamedCommand(argc, argv));
     }
+    // Only a WAV file has a place for the loop.
+    if (*line.renderCommand && line.render.format.loopChunk &&
+        !IsWav(EncodingNamed(line.renderEncoding).value_or(CSampleEncoding::Wav16)))
+        return wrong("--loop-chunk: only a WAV file carries a loop, not " + line.renderEncoding + ".",
+                     "render");
     return RunChosenCommand(line, context);
 }
 

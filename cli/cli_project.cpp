@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cli_project.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -11,33 +12,28 @@
 #include "app/project_commands.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
-#include "platform/byte_stream.h"
-#include "platform/file.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
-
-std::optional<CProjectHead> ReadProjectHead(const std::string& path)
-{
-    try {
-        CFile file = CFile::OpenRead(path);
-        const std::vector<std::uint8_t> bytes = file.ReadAll();
-        if (bytes.size() < sizeof kProjectMagic ||
-            std::memcmp(bytes.data(), kProjectMagic, sizeof kProjectMagic) != 0)
-            return std::nullopt;
-        CSpanStream in(std::span<const std::uint8_t>(bytes).subspan(sizeof kProjectMagic),
-                       kInvalidProjectText);
-        return ReadProjectHead(in);
-    } catch (const CFileError&) {
-        return std::nullopt;
-    } catch (const CRefusal&) {
-        return std::nullopt;
-    }
-}
 
 bool IsReadableFile(const std::string& path)
 {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+std::string DataFileTrouble(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR
+                   ? "missing"
+                   : std::string("unreachable (") + std::strerror(errno) + ")";
+    if (S_ISDIR(info.st_mode)) return "a folder, not a recording";
+    if (S_ISFIFO(info.st_mode)) return "a named pipe, not a recording";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device, not a recording";
+    if (S_ISSOCK(info.st_mode)) return "a socket, not a recording";
+    if (!S_ISREG(info.st_mode)) return "not a file";
+    if (access(path.c_str(), R_OK) != 0) return std::string("unreadable (") + std::strerror(errno) + ")";
+    return {};
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -46,15 +42,37 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, ignored);
 }
 
-LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context)
+bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project)
 {
-    const COpenResult result = OpenProjectFile(project, path);
+    if (SameFile(out, projectPath)) return true;
+    for (const auto& s : project.slots.slots) {
+        if (!s) continue;
+        if (SameFile(out, s->dataPath)) return true;
+        if (!s->previousPath.empty() && SameFile(out, s->previousPath)) return true;
+    }
+    return false;
+}
+
+LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context, FragmentSound sound)
+{
+    // The recordings still missing are listed below, each with what stands in
+    // its place.
+    CProjectOpenTexts texts = kEditorOpenTexts;
+    texts.listsMissing = false;
+    const COpenResult result = OpenProjectFile(project, path, texts, nullptr, sound);
+    // A note, not a failure: the project file still names the old place.
+    for (const CMovedDataFile& m : result.moved)
+        context.services.Report("found: " + m.storedPath + " at " + m.foundPath);
     if (result) return LoadOutcome::Loaded;
     if (result.failure == RefusalKind::SampleData) {
-        // The project itself is sound; say which recordings to put back.
-        if (const auto head = ReadProjectHead(path))
-            for (const auto& s : head->slots)
-                if (s && !IsReadableFile(s->dataPath)) context.services.Report("missing: " + s->dataPath);
+        // The project itself is sound; say which recordings to put back, and
+        // what stands in their place.
+        for (const CMissingDataFile& m : result.missing) {
+            std::string trouble = DataFileTrouble(m.sample.dataPath);
+            // A file is there, but it does not hold the frames the project names.
+            if (trouble.empty()) trouble = "not the recording the project was made with";
+            context.services.Report(trouble + ": " + m.sample.dataPath);
+        }
         return LoadOutcome::SampleDataUnreadable;
     }
     // The system's text says the file may be damaged but not which one, nor

@@ -13,15 +13,21 @@
 struct CCliContext;
 struct CPatternChoice;
 
-// The head of the project file at path (see ReadProjectHead). Nothing when the file cannot be read or its
-// start is damaged (the full reader then says why).
-std::optional<CProjectHead> ReadProjectHead(const std::string& path);
-
 // A sample data file that reading the project could open.
 bool IsReadableFile(const std::string& path);
 
+// Why the sample data file at path cannot be read, as the tool names it before
+// the path: "missing", or what is there instead ("a folder, not a recording",
+// "unreadable (Permission denied)"). Empty when it can be read.
+std::string DataFileTrouble(const std::string& path);
+
 // True when both paths name one file that is there.
 bool SameFile(const std::string& a, const std::string& b);
+
+// True when out names the project file, a sample data file of the project or
+// the recording a re-timed sample was made from: writing there would destroy
+// what the musician is working from.
+bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project);
 
 enum class LoadOutcome {
     Loaded,
@@ -29,10 +35,12 @@ enum class LoadOutcome {
     SampleDataUnreadable, // the project is sound but needs a sample data file it cannot read
 };
 
-// Reads the project file; every failure is reported. A sample data file that
-// loading needs and cannot read gets its read text (naming it) and a list of
-// the missing files; the project is then left empty.
-LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context);
+// Reads the project file, looking for recordings that moved, with as much of
+// the fragments' sound as asked; every failure is reported. A sample data file
+// that loading needs and cannot read gets its read text (naming it) and a line
+// for each recording still missing; the project is then left empty.
+LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context,
+                        FragmentSound sound = FragmentSound::Read);
 
 // The patterns to take, in list order. Empty (after a report) when there is
 // nothing to take: no beat length, no such pattern, or no pattern in the group.

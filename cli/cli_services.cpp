@@ -1,7 +1,68 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cli_services.h"
 
+#include <chrono>
+#include <csignal>
+
+#include <signal.h>
+
 #include "platform/refusal.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopAsked = 0;
+
+void AskToStop(int)
+{
+    stopAsked = 1;
+}
+
+// While a long operation runs: its progress line, and an interrupt or a TERM
+// taken as the user's cancel instead of ending the program with the
+// operation's file half written.
+class CCliProgress : public CProgress {
+public:
+    CCliProgress(std::ostream& errorStream, std::string whatRuns, bool showLine)
+        : err(errorStream), what(std::move(whatRuns)), shown(showLine)
+    {
+        stopAsked = 0;
+        struct sigaction action {};
+        action.sa_handler = AskToStop;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInterrupt);
+        sigaction(SIGTERM, &action, &oldTerminate);
+    }
+    ~CCliProgress() override
+    {
+        sigaction(SIGINT, &oldInterrupt, nullptr);
+        sigaction(SIGTERM, &oldTerminate, nullptr);
+        if (drawn) err << '\n' << std::flush; // what follows begins a line of its own
+    }
+    CCliProgress(const CCliProgress&) = delete;
+    CCliProgress& operator=(const CCliProgress&) = delete;
+
+    bool Report(double done) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (shown && (!drawn || done >= 1.0 || now - drawnAt >= std::chrono::milliseconds(100))) {
+            err << '\r' << what << " (" << int(done * 100) << "%)" << std::flush;
+            drawn = true;
+            drawnAt = now;
+        }
+        return stopAsked == 0;
+    }
+
+private:
+    std::ostream& err;
+    std::string what;
+    bool shown;
+    bool drawn = false;
+    std::chrono::steady_clock::time_point drawnAt;
+    struct sigaction oldInterrupt {};
+    struct sigaction oldTerminate {};
+};
+
+} // namespace
 
 const CReportTexts kCliReportTexts = {"tamborillo-cli", "", "", "tamborillo-cli"};
 
@@ -47,6 +108,11 @@ void CCliServices::Fatal(const char* caption, const char* text)
 {
     if (fatalUnwinds) throw CRefusal(text);
     Warning(caption, text);
+}
+
+std::unique_ptr<CProgress> CCliServices::BeginProgress(const std::string& what)
+{
+    return std::make_unique<CCliProgress>(err, Printable(what), errIsTerminal);
 }
 
 void CCliServices::Report(const std::string& text)

@@ -7,6 +7,7 @@
 
 #include "platform/settings.h"
 #include "platform/sound_backends.h"
+#include "sound/audio_format.h"
 
 class CCliServices;
 
@@ -31,6 +32,15 @@ struct CRenderRequest {
     std::string outPath;
     CPatternChoice choice;
     CAmplification amplification;
+    CAudioFormat format;
+};
+
+struct CExportCommandRequest {
+    std::string projectPath;
+    std::string folder;
+    bool fragments = false, sfz = false, midi = false; // none given: all three
+    CAudioFormat format;
+    bool force = false;
 };
 
 struct CPlayRequest {
@@ -53,12 +63,23 @@ struct CBuildRequest {
     std::string outPath;
 };
 
+struct CCollectRequest {
+    std::string projectPath;
+    std::string folder;
+};
+
 struct CRetimeRequest {
     std::string wavPath;
     std::int32_t startMark = 0;
     std::int32_t endMark = 0;
     std::int32_t beats = 1;
     std::int32_t beatLength = 1;
+    bool keepPitch = false; // stretch keeping the pitch, not the classic re-timing
+};
+
+struct CDetectRequest {
+    std::string wavPath;
+    bool json = false;
 };
 
 // Each returns the exit status: 0 done, 1 failed (reported on err).
@@ -67,5 +88,8 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context);
 int InfoCommand(const CInfoRequest& request, CCliContext& context);
 int RetimeCommand(const CRetimeRequest& request, CCliContext& context);
 int BuildCommand(const CBuildRequest& request, CCliContext& context);
+int ExportCommand(const CExportCommandRequest& request, CCliContext& context);
+int CollectCommand(const CCollectRequest& request, CCliContext& context);
+int DetectCommand(const CDetectRequest& request, CCliContext& context);
 // Lists the sound systems and the output devices of those that answer.
 int DevicesCommand(CCliContext& context);

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -12,19 +16,26 @@
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
+#include "cli/texts.h"
+#include "model/recording.h"
+#include "model/side_file.h"
+#include "model/tempo.h"
 #include "platform/file.h"
+#include "platform/frame_rate.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/wav_writer.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// What info knows of a slot: its record and whether its data file is there.
+// What info knows of a slot: its record, whether its data file is there, and
+// the format of the recording a side file was converted from.
 struct CSlotView {
     const CSample* sample = nullptr; // null: empty slot
     bool present = false;
+    std::optional<std::string> originalFormat;
 };
 
 using SlotViews = std::array<CSlotView, kSlotCount>;
@@ -35,6 +46,8 @@ SlotViews ViewSlots(const CProject& project)
     for (std::size_t i = 0; i < views.size(); ++i) {
         views[i].sample = project.slots.slots[i].get();
         views[i].present = views[i].sample && IsReadableFile(views[i].sample->dataPath);
+        if (views[i].sample && views[i].sample->ownsDataFile == 1)
+            views[i].originalFormat = ConvertedFormat(views[i].sample->previousPath);
     }
     return views;
 }
@@ -43,7 +56,7 @@ SlotViews ViewSlots(const CProject& project)
 // more than a WAV file can hold (or there is no beat length to play at).
 struct CPlayedLength {
     std::optional<std::int64_t> beats;
-    double Seconds(std::int32_t beatLength) const { return double(*beats) * beatLength / 44100.0; }
+    double Seconds(std::int32_t beatLength) const { return double(*beats) * beatLength / kFramesPerSecond; }
 };
 
 // Each pattern's, in list order; a group plays as long as its longest pattern.
@@ -80,11 +93,12 @@ std::string Duration(double seconds)
     return text;
 }
 
-// A fragment whose sound could not be read (its recording is missing).
-bool Readable(const CFragment& f, std::int32_t beatLength)
+// Whether a fragment's sound can be read: inline sound always, and the sound
+// of every fragment tied to a sample when the project opened (its data files
+// hold their beats). The frames themselves are not read for info.
+bool Readable(const CFragment& f, bool opened)
 {
-    return f.IsInline() || beatLength < 1 ||
-           f.frames.size() >= std::size_t(f.lengthBeats) * std::size_t(beatLength) * 2;
+    return f.IsInline() || opened;
 }
 
 std::vector<std::int32_t> GroupNumbers(const CPatternList& list)
@@ -116,17 +130,17 @@ Json SlotsJson(const SlotViews& slots)
             continue;
         }
         const CSample& s = *v.sample;
-        array.push_back({{"dataPath", s.dataPath},
-                         {"grid", GridJson(s)},
-                         {"previousPath", s.previousPath},
-                         {"dataOffset", s.dataOffset},
-                         {"firstFrame", s.firstFrame},
-                         {"framesPerBeat", s.framesPerBeat},
-                         {"beatCount", s.beatCount},
-                         {"frameCount", s.frameCount},
-                         {"colour", s.colour},
-                         {"ownsDataFile", s.ownsDataFile},
-                         {"present", v.present}});
+        Json slot = Json::object();
+        VisitSampleFields(s.Record(), [&](const char* name, const auto& field) {
+            slot[name] = field;
+            // Right after the path: what build takes of the slot comes first.
+            if (std::string_view(name) == "dataPath") slot["grid"] = GridJson(s);
+            // What the recording was before it was converted, beside it.
+            if (std::string_view(name) == "previousPath")
+                slot["originalFormat"] = v.originalFormat ? Json(*v.originalFormat) : Json(nullptr);
+        });
+        slot["present"] = v.present;
+        array.push_back(std::move(slot));
     }
     return array;
 }
@@ -148,7 +162,7 @@ std::int32_t GridBeat(const CFragment& f, const CSample& source)
     return f.firstBeat + (source.framesPerBeat > 0 ? source.firstFrame / source.framesPerBeat : 0);
 }
 
-Json ProjectJson(const std::string& path, const CProject& project, const FramesFiles& frames)
+Json ProjectJson(const std::string& path, const CProject& project, bool opened, const FramesFiles& frames)
 {
     const std::int32_t beatLength = project.BeatLength();
     Json fragments = Json::array();
@@ -163,7 +177,7 @@ Json ProjectJson(const std::string& path, const CProject& project, const FramesF
                              {"slot", source ? Json(slot) : Json(nullptr)},
                              {"wav", file != frames.end() ? Json(file->second) : Json(nullptr)},
                              {"sourcePath", f.sourcePath},
-                             {"readable", Readable(f, beatLength)}});
+                             {"readable", Readable(f, opened)}});
     }
     const std::vector<CPlayedLength> lengths = PlayedLengths(project.patterns, beatLength);
     Json patterns = Json::array();
@@ -192,52 +206,13 @@ Json ProjectJson(const std::string& path, const CProject& project, const FramesF
     return {{"project", path},
             {"fragmentCounter", project.fragmentCounter},
             {"beatLength", beatLength},
-            {"tempo", beatLength > 0 ? Json(44100.0 * 60.0 / beatLength) : Json(nullptr)},
+            {"tempo", beatLength > 0 ? Json(BpmOf(beatLength)) : Json(nullptr)},
             {"slots", SlotsJson(ViewSlots(project))},
             {"fragments", fragments},
             {"barLength", list.barLength},
             {"currentPattern", list.currentPattern},
             {"patterns", patterns},
             {"groups", groups}};
-}
-
-// Indented two blanks a level, except that an array of plain values (a
-// pattern's beats, a track's flags, a grid's marks) stays on one line: the
-// description is read and edited by hand.
-void WriteJson(std::ostream& out, const Json& value, int indent)
-{
-    // Paths are bytes, not always UTF-8: replace what JSON cannot carry rather
-    // than fail.
-    const auto plain = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
-    if (!value.is_structured()) {
-        out << plain(value);
-        return;
-    }
-    const bool flat = value.is_array() && std::none_of(value.begin(), value.end(),
-                                                       [](const Json& v) { return v.is_structured(); });
-    const char* open = value.is_array() ? "[" : "{";
-    const char* close = value.is_array() ? "]" : "}";
-    if (value.empty() || flat) {
-        out << open;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            out << (it == value.begin() ? "" : ", ") << plain(*it);
-        out << close;
-        return;
-    }
-    const std::string inner(std::size_t(indent + 2), ' ');
-    out << open << '\n';
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        out << (it == value.begin() ? "" : ",\n") << inner;
-        if (value.is_object()) out << plain(it.key()) << ": ";
-        WriteJson(out, *it, indent + 2);
-    }
-    out << '\n' << std::string(std::size_t(indent), ' ') << close;
-}
-
-void PrintJson(std::ostream& out, const Json& json)
-{
-    WriteJson(out, json, 0);
-    out << '\n';
 }
 
 std::string LengthText(const CPlayedLength& length, std::int32_t beatLength)
@@ -247,16 +222,14 @@ std::string LengthText(const CPlayedLength& length, std::int32_t beatLength)
            Duration(length.Seconds(beatLength)) + ")";
 }
 
-void PrintText(std::ostream& out, const std::string& path, const CProject& project)
+void PrintText(std::ostream& out, const std::string& path, const CProject& project, bool opened)
 {
     const std::int32_t beatLength = project.BeatLength();
     out << "Project: " << Printable(path) << '\n';
     if (beatLength == -1) {
         out << "Beat length: not set (no sample has a beat grid yet)\n";
     } else {
-        char tempo[32];
-        std::snprintf(tempo, sizeof tempo, "%.2f", 44100.0 * 60.0 / beatLength);
-        out << "Beat length: " << beatLength << " frames (" << tempo << " beats per minute)\n";
+        out << "Beat length: " << beatLength << " frames (" << BpmText(beatLength) << " beats per minute)\n";
     }
     out << "Fragment counter: " << project.fragmentCounter << '\n';
     out << "Samples:\n";
@@ -268,7 +241,10 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
             out << "empty\n";
             continue;
         }
-        out << Printable(s->dataPath) << (slots[i].present ? "" : "  [MISSING]") << '\n';
+        std::string mark = slots[i].present ? "" : DataFileTrouble(s->dataPath);
+        std::transform(mark.begin(), mark.end(), mark.begin(),
+                       [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); });
+        out << Printable(s->dataPath) << (mark.empty() ? "" : "  [" + mark + "]") << '\n';
         out << "    " << s->frameCount << " frames from byte " << s->dataOffset;
         if (s->HasGrid())
             out << "; " << s->beatCount << " beats of " << s->framesPerBeat << " frames from frame "
@@ -276,7 +252,12 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
         else
             out << "; no beat grid";
         out << '\n';
-        if (s->ownsDataFile == 1) out << "    re-timed side file of " << Printable(s->previousPath) << '\n';
+        if (s->ownsDataFile == 1) {
+            out << "    " << (HasConvertedName(s->dataPath) ? "converted" : "re-timed") << " side file of "
+                << Printable(s->previousPath);
+            if (slots[i].originalFormat) out << " (" << *slots[i].originalFormat << ")";
+            out << '\n';
+        }
     }
 
     out << "Fragments: " << project.fragments.Count() << '\n';
@@ -287,7 +268,7 @@ void PrintText(std::ostream& out, const std::string& path, const CProject& proje
             out << ", inline";
         else
             out << ", from beat " << f.firstBeat << " of " << Printable(f.sourcePath);
-        out << (Readable(f, beatLength) ? "" : "  [SOUND UNREADABLE]") << '\n';
+        out << (Readable(f, opened) ? "" : "  [SOUND UNREADABLE]") << '\n';
     }
     const CPatternList& list = project.patterns;
     const std::vector<CPlayedLength> lengths = PlayedLengths(list, beatLength);
@@ -344,24 +325,75 @@ void CheckFramesTarget(const std::string& target, const CProject& project, const
         throw CRefusal(kFragmentFramesTakenText, RefusalKind::Plain, target);
 }
 
+// A folder of our own inside the frames folder, for files that are not yet
+// in their place; it goes with whatever is left in it.
+class CStagingFolder {
+public:
+    explicit CStagingFolder(const std::filesystem::path& folder)
+    {
+        std::string name = (folder / ".tamborillo-frames-XXXXXX").string();
+        if (!mkdtemp(name.data()))
+            throw CRefusal(kFragmentFramesCreateText, RefusalKind::WriteFailed,
+                           folder.string() + ": " + SystemReason(errno) + "; nothing was written.");
+        path = name;
+    }
+    ~CStagingFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    CStagingFolder(const CStagingFolder&) = delete;
+    CStagingFolder& operator=(const CStagingFolder&) = delete;
+
+    std::filesystem::path path;
+};
+
 // Frames do not belong in JSON: each inline fragment's go into a WAV file of
 // the folder, named after the project and the fragment, which the
 // description names by its full path so that it holds wherever it is kept.
+// Every name is checked and every file written before any is put in its
+// place, so that a refusal or a full disk part of the way leaves the folder as
+// it was.
 FramesFiles WriteInlineFrames(const CProject& project, const std::string& projectPath,
                               const std::string& folder)
 {
-    FramesFiles files;
     const std::string stem = std::filesystem::path(projectPath).stem().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(folder);
+    std::vector<std::pair<const CFragment*, std::string>> targets;
     for (int i = 0; i < project.fragments.Count(); ++i) {
         const CFragment& f = *project.fragments.At(i);
         if (!f.IsInline()) continue;
         const std::string name = stem + ".fragment" + std::to_string(f.id) + ".wav";
-        const std::string target = (std::filesystem::absolute(folder) / name).lexically_normal().string();
+        const std::string target = (absolute / name).lexically_normal().string();
         CheckFramesTarget(target, project, projectPath);
-        CWavFileWriter file(target, kFramesFileTexts);
-        file.Append(f.frames.data(), f.frames.size() / 2);
-        file.Finish();
-        files.emplace(f.id, target);
+        targets.emplace_back(&f, target);
+    }
+    FramesFiles files;
+    if (targets.empty()) return files;
+
+    CStagingFolder staging(absolute);
+    std::vector<std::string> staged;
+    for (const auto& [f, target] : targets) {
+        staged.push_back((staging.path / std::filesystem::path(target).filename()).string());
+        try {
+            CWavFileWriter file(staged.back(), kFramesFileTexts);
+            file.Append(f->frames.data(), f->frames.size() / 2);
+            file.Finish();
+        } catch (const CRefusal& refusal) {
+            // Said of the file the user asked for, not of our staging name.
+            std::string detail = refusal.Detail();
+            if (detail.starts_with(staged.back())) detail = target + detail.substr(staged.back().size());
+            throw CRefusal(refusal.what(), refusal.Kind(), detail);
+        }
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        try {
+            ReplaceFile(staged[i], targets[i].second);
+        } catch (const CFileError& error) {
+            throw CRefusal(kFragmentFramesCreateText, RefusalKind::WriteFailed,
+                           targets[i].second + ": " + error.Reason());
+        }
+        files.emplace(targets[i].first->id, targets[i].second);
     }
     return files;
 }
@@ -370,27 +402,34 @@ FramesFiles WriteInlineFrames(const CProject& project, const std::string& projec
 
 int InfoCommand(const CInfoRequest& request, CCliContext& context)
 {
+    // Info shows no sound: the file and its recordings are checked as opening
+    // checks them, but frames are read only when --frames writes them out
+    // (and then as opening reads them, so that it fails as opening would).
+    const bool writesFrames = !request.framesFolder.empty(); // only with --json
     CProject project;
-    const LoadOutcome outcome = LoadProject(project, request.projectPath, context);
+    const LoadOutcome outcome = LoadProject(project, request.projectPath, context,
+                                            writesFrames ? FragmentSound::Read : FragmentSound::Check);
     if (outcome == LoadOutcome::Refused) return 1;
     if (outcome == LoadOutcome::SampleDataUnreadable) {
         // A musician whose project no longer opens wants to know which
         // recordings to put back and what the project holds: everything the
         // file says is shown, the fragments whose sound cannot be read marked
         // so, and the command fails, as opening it would.
-        try {
-            ReadProjectFile(project, request.projectPath, FragmentSound::Skip);
-        } catch (const CRefusal&) {
+        // Its refusal has been told already.
+        const CCliReport report(context.services, CCliReport::Refusals::Untold);
+        if (!RunCommand(report, [&] {
+                ReadProjectFile(project, request.projectPath,
+                                writesFrames ? FragmentSound::Skip : FragmentSound::None);
+            }))
             return 1;
-        }
     }
+    const bool opened = outcome == LoadOutcome::Loaded;
     if (request.json)
-        PrintJson(context.out,
-                  ProjectJson(request.projectPath, project,
-                              request.framesFolder.empty()
-                                  ? FramesFiles{}
-                                  : WriteInlineFrames(project, request.projectPath, request.framesFolder)));
+        PrintJson(context.out, ProjectJson(request.projectPath, project, opened,
+                                           writesFrames ? WriteInlineFrames(project, request.projectPath,
+                                                                            request.framesFolder)
+                                                        : FramesFiles{}));
     else
-        PrintText(context.out, request.projectPath, project);
-    return outcome == LoadOutcome::Loaded ? 0 : 1;
+        PrintText(context.out, request.projectPath, project, opened);
+    return opened ? 0 : 1;
 }

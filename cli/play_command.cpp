@@ -9,6 +9,7 @@
 
 #include "app/pattern_commands.h"
 #include "cli/cli_project.h"
+#include "cli/cli_services.h"
 #include "cli/commands.h"
 #include "platform/sound_backends.h"
 #include "platform/task_queue.h"
@@ -34,7 +35,7 @@ public:
         pthread_sigmask(SIG_BLOCK, &signals, &oldMask);
         waiter = std::thread([this] {
             for (int taken = 0; sigwait(&signals, &taken) == 0 && taken != SIGUSR1;) {
-                requested.store(true);
+                requested.store(taken);
                 queue.Wake();
             }
         });
@@ -53,15 +54,21 @@ public:
     CStopSignals(const CStopSignals&) = delete;
     CStopSignals& operator=(const CStopSignals&) = delete;
 
-    bool Requested() const { return requested.load(); }
+    // The signal that asked for the stop; 0 while none has.
+    int Requested() const { return requested.load(); }
 
 private:
     CTaskQueue& queue;
     sigset_t signals{};
     sigset_t oldMask{};
-    std::atomic<bool> requested{false};
+    std::atomic<int> requested{0};
     std::thread waiter;
 };
+
+// The engine's word for a lost device promises that the next play reaches it
+// again; the tool has no next play, it ends.
+constexpr const char* kPlayDeviceLostText =
+    "The sound output stopped working (the sound server may have gone away), so the music has stopped.";
 
 } // namespace
 
@@ -80,6 +87,10 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
     CChosenSoundDevice device(WithEnvironment(request.audio));
     CStopSignals signals(queue);
     CSoundOutput engine(device, queue.Poster(), amplification);
+    // A device that stops working is the tool's to report, not the engine's:
+    // the tool then ends.
+    bool lost = false;
+    engine.SetLostNotice([&lost] { lost = true; });
     PlayPatterns(engine, patterns);
 
     std::int64_t shownBeat = -1;
@@ -94,10 +105,9 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
 
     // The stream ends by itself once every pattern has finished and the last
     // queued buffers have come back.
-    bool stopped = false;
-    while (engine.IsPlaying() || engine.RingPrepared()) {
-        if (signals.Requested()) {
-            stopped = true;
+    int stopSignal = 0;
+    while ((engine.IsPlaying() || engine.RingPrepared()) && !lost) {
+        if ((stopSignal = signals.Requested()) != 0) {
             engine.Stop();
             break;
         }
@@ -109,13 +119,16 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
     // A stop hands every queued buffer back; wait for them (briefly: a device
     // that never answers must not keep the tool from ending).
     for (auto deadline = std::chrono::steady_clock::now() + 2s;
-         engine.RingPrepared() && std::chrono::steady_clock::now() < deadline;)
+         !lost && engine.RingPrepared() && std::chrono::steady_clock::now() < deadline;)
         queue.RunFor(20ms);
-    if (stopped) show("Stopped at", true);
+    if (stopSignal) show("Stopped at", true);
     if (context.errIsTerminal && shownBeat >= 0) context.err << '\n' << std::flush;
-    // The engine has said that the sound output went away; the music did not
-    // play to its end, so the command failed.
-    if (engine.DeviceLost()) return 1;
-    // Stopping with Ctrl-C is what the user asked for, not a failure: exit 0.
-    return 0;
+    // The music did not play to its end, so the command failed.
+    if (lost) {
+        context.services.Report(kPlayDeviceLostText);
+        return 1;
+    }
+    // Stopped as the user asked: the status a shell expects of a program a
+    // signal ended, 130 for Ctrl-C.
+    return stopSignal ? 128 + stopSignal : 0;
 }

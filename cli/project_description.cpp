@@ -9,13 +9,21 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
+#include "app/fragment_commands.h"
+#include "app/sample_commands.h"
 #include "cli/cli_services.h"
+#include "cli/detected_grid.h"
+#include "cli/texts.h"
 #include "model/project.h"
+#include "model/retime_mode.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 
 namespace {
 
@@ -89,14 +97,35 @@ std::string Shown(const Json& value)
     Refuse(place, FillText(kDescriptionRuleText, {rule, Shown(value)}));
 }
 
-// Runs a model operation; its refusal follows the place, with its detail
-// (the file and the system's reason) in brackets on the same line.
+// A refusal of one of the editor's commands (or of a model operation run as
+// one) stops the build: its text follows the place in the description, with
+// its detail (the file and the system's reason) in brackets on the same line.
+class CPlaceReport final : public CCommandReport {
+public:
+    explicit CPlaceReport(const CPlace& at) : place(at) {}
+
+    void Refused(const CRefusal& refusal) const override
+    {
+        Refuse(place, refusal.what() + (refusal.Detail().empty() ? "" : " (" + refusal.Detail() + ")"));
+    }
+    void NoMemory(const char*) const override { throw std::bad_alloc(); }
+
+private:
+    const CPlace& place;
+};
+
+// Runs a model operation as a command whose refusal stops the build there;
+// gives what the operation gives.
 template <typename Step> auto At(const CPlace& place, Step&& step)
 {
-    try {
-        return step();
-    } catch (const CRefusal& refusal) {
-        Refuse(place, refusal.what() + (refusal.Detail().empty() ? "" : " (" + refusal.Detail() + ")"));
+    using Result = decltype(step());
+    if constexpr (std::is_void_v<Result>) {
+        RunCommand(CPlaceReport(place), std::forward<Step>(step));
+    } else {
+        std::optional<Result> result;
+        // The report throws: the result is there whenever the command returns.
+        RunCommand(CPlaceReport(place), [&] { result.emplace(step()); });
+        return std::move(*result);
     }
 }
 
@@ -109,15 +138,26 @@ struct CFieldSet {
     std::vector<const char*> shownOnly;
 };
 
-const CFieldSet kDescriptionFields = {
-    "a description",
-    {"beatLength", "fragmentCounter", "slots", "fragments", "patterns", "barLength", "currentPattern"},
-    {"project", "tempo", "groups"}};
-const CFieldSet kSlotFields = {"a slot",
-                               {"dataPath", "grid"},
-                               {"previousPath", "dataOffset", "firstFrame", "framesPerBeat", "beatCount",
-                                "frameCount", "colour", "ownsDataFile", "present"}};
-const CFieldSet kGridFields = {"a grid", {"marks", "beats"}, {}};
+const CFieldSet kDescriptionFields = {"a description",
+                                      {"beatLength", "keepPitch", "fragmentCounter", "slots", "fragments",
+                                       "patterns", "barLength", "currentPattern"},
+                                      {"project", "tempo", "groups"}};
+// Info prints every stored field of a sample, and beside the previous path
+// the format a converted recording had; build takes the path alone.
+std::vector<const char*> SlotFieldsShownOnly()
+{
+    std::vector<const char*> names;
+    const CSampleRecord fields;
+    VisitSampleFields(fields, [&](const char* name, const auto&) {
+        if (std::string_view(name) != "dataPath") names.push_back(name);
+        if (std::string_view(name) == "previousPath") names.push_back("originalFormat");
+    });
+    names.push_back("present");
+    return names;
+}
+
+const CFieldSet kSlotFields = {"a slot", {"dataPath", "grid"}, SlotFieldsShownOnly()};
+const CFieldSet kGridFields = {"a grid", {"marks", "beats", "detect"}, {}};
 const CFieldSet kFragmentFields = {"a fragment",
                                    {"id", "slot", "firstBeat", "lengthBeats", "wav", "reversed", "inverted"},
                                    {"sourcePath", "readable"}};
@@ -301,6 +341,8 @@ void CBuilder::Build(const Json& root)
         // project that has its beat length.
         project.slots.beatLength = beatLength;
     }
+    // The editor's preference, for every grid of another beat length.
+    if (Flag(root, top, "keepPitch")) project.slots.retimer = RetimerFor(RetimeMode::KeepPitch);
     std::int32_t counter = 0;
     if (const Json* value = Find(root, "fragmentCounter"))
         counter = Whole(*value, top.Field("fragmentCounter"), 0, kInt32Max, kDescriptionCounterRule);
@@ -350,8 +392,13 @@ void CBuilder::ReadSlot(int slot, const Json& value, const CPlace& place)
     const Json* grid = Find(value, "grid");
     std::int32_t start = 0, end = 0, beats = 0;
     const CPlace gridPlace = place.Field("grid");
-    if (grid) {
-        CheckObject(*grid, gridPlace, kGridFields);
+    if (grid) CheckObject(*grid, gridPlace, kGridFields);
+    const Json* detect = grid ? Find(*grid, "detect") : nullptr;
+    if (detect) {
+        // The marks come from the beats detection finds, after the import.
+        if (Find(*grid, "marks") || Find(*grid, "beats")) Refuse(gridPlace, kGridDetectOrMarksText);
+        beats = Whole(*detect, gridPlace.Field("detect"), 1, kInt32Max, kDescriptionAtLeastOneRule);
+    } else if (grid) {
         const Json& marks = Need(*grid, gridPlace, "marks", "a grid");
         const CPlace marksPlace = gridPlace.Field("marks");
         if (!marks.is_array() || marks.size() != 2) RefuseValue(marksPlace, kDescriptionMarksRule, marks);
@@ -360,8 +407,13 @@ void CBuilder::ReadSlot(int slot, const Json& value, const CPlace& place)
         beats = Whole(Need(*grid, gridPlace, "beats", "a grid"), gridPlace.Field("beats"), 1, kInt32Max,
                       kDescriptionAtLeastOneRule);
     }
-    At(pathPlace, [&] { project.slots.ImportWav(slot, path); });
-    if (grid) At(gridPlace, [&] { project.slots.ApplyGridMarks(slot, start, end, beats); });
+    ImportSample(project, slot, path, CPlaceReport(pathPlace));
+    if (detect) {
+        const CBeatMarks found =
+            At(gridPlace.Field("detect"), [&] { return DetectedGrid(*project.slots.Sample(slot), beats); });
+        start = std::int32_t(found.start), end = std::int32_t(found.end);
+    }
+    if (grid) ApplyGrid(project, slot, start, end, beats, CPlaceReport(gridPlace));
 }
 
 void CBuilder::ReadFragment(const Json& value, const CPlace& place, std::size_t index)
@@ -411,7 +463,7 @@ std::unique_ptr<CFragment> CBuilder::Cut(const Json& value, const CPlace& place,
         Refuse(place, FillText(kDescriptionPastSampleText,
                                {Number(first), Number(end - 1), Number(slot), Number(sample->beatCount)}));
     CountSound(length, place);
-    return At(place, [&] { return project.fragments.CutFromSlot(slot, first, first + length); });
+    return CutNewFragment(project, slot, first, first + length, CPlaceReport(place));
 }
 
 std::unique_ptr<CFragment> CBuilder::Inline(const Json& value, const CPlace& place, const Json& wavValue)
@@ -429,7 +481,11 @@ std::unique_ptr<CFragment> CBuilder::Inline(const Json& value, const CPlace& pla
     // The editor's import takes the file or refuses it as it would for a
     // slot; its frames are then read as whole beats of the project's.
     CProject scratch;
-    At(wavPlace, [&] { scratch.slots.ImportWav(0, path); });
+    // A recording in another format is converted for the read into a side
+    // file, which goes with the scratch project.
+    const auto removal = [](CProject* p) { p->slots.RemoveSample(0); };
+    const std::unique_ptr<CProject, decltype(removal)> removeAfter(&scratch, removal);
+    ImportSample(scratch, 0, path, CPlaceReport(wavPlace));
     CSample& sample = *scratch.slots.Sample(0);
     const std::int32_t beatLength = project.BeatLength();
     if (sample.frameCount % beatLength != 0)
@@ -611,50 +667,89 @@ std::unique_ptr<CPattern> CBuilder::ReadPattern(const Json& value, const CPlace&
 
 } // namespace
 
-CDescriptionJson ParseDescription(const std::string& text, const std::string& name)
-{
-    // Where the parser is, to name a key given twice.
+namespace {
+
+// The objects of a description have a few fields each; the parser finds a
+// key in linear time, so an object of very many keys is refused unread.
+constexpr std::size_t kMostKeys = 64;
+
+// Walks the text once before it is parsed, for what the parser would not say:
+// a key given twice in one object (the parser silently keeps the last), and an
+// object of more keys than any description object has. The parser's own
+// report of keys (its callback) walks every array anew at each object's end,
+// so a description of many fragments would take time with their square.
+class CKeyCheck : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return Element(); }
+    bool boolean(bool) override { return Element(); }
+    bool number_integer(number_integer_t) override { return Element(); }
+    bool number_unsigned(number_unsigned_t) override { return Element(); }
+    bool number_float(number_float_t, const string_t&) override { return Element(); }
+    bool string(string_t&) override { return Element(); }
+    bool binary(binary_t&) override { return Element(); }
+    bool start_object(std::size_t) override { return Open(false); }
+    bool start_array(std::size_t) override { return Open(true); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& key) override
+    {
+        CLevel& level = levels.back();
+        if (!level.keys.insert(key).second) Refuse(PlaceOf(key), kDescriptionKeyTwiceText);
+        if (level.keys.size() > kMostKeys)
+            Refuse(PlaceOf(key), FillText(kDescriptionTooManyKeysText, {Number(std::int64_t(kMostKeys))}));
+        level.key = key;
+        return true;
+    }
+    // The parser says what is wrong when it parses the text for itself.
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+
+private:
     struct CLevel {
         bool array = false;
         std::size_t items = 0;
         std::string key;
         std::set<std::string> keys;
     };
-    std::vector<CLevel> levels;
-    const auto element = [&] {
+
+    bool Element()
+    {
         if (!levels.empty() && levels.back().array) ++levels.back().items;
-    };
-    const auto placeOf = [&](const std::string& key) {
+        return true;
+    }
+    bool Open(bool array)
+    {
+        Element();
+        levels.emplace_back().array = array;
+        return true;
+    }
+    bool Close()
+    {
+        levels.pop_back();
+        return true;
+    }
+    CPlace PlaceOf(const std::string& key) const
+    {
         CPlace place;
         for (std::size_t i = 0; i + 1 < levels.size(); ++i)
             place = levels[i].array ? place.Item(levels[i].items - 1) : place.Field(levels[i].key);
         return place.Field(key);
-    };
+    }
+
+    std::vector<CLevel> levels;
+};
+
+} // namespace
+
+CDescriptionJson ParseDescription(const std::string& text, const std::string& name)
+{
     Json description;
     try {
-        description = Json::parse(text, [&](int, Json::parse_event_t event, Json& parsed) {
-            switch (event) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                element();
-                levels.emplace_back().array = event == Json::parse_event_t::array_start;
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end:
-                levels.pop_back();
-                break;
-            case Json::parse_event_t::key: {
-                const auto key = parsed.get<std::string>();
-                if (!levels.back().keys.insert(key).second) Refuse(placeOf(key), kDescriptionKeyTwiceText);
-                levels.back().key = key;
-                break;
-            }
-            case Json::parse_event_t::value:
-                element();
-                break;
-            }
-            return true;
-        });
+        CKeyCheck check;
+        Json::sax_parse(text, &check);
+        description = Json::parse(text);
     } catch (const Json::exception& error) {
         // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ...",
         // or for a number too large for a double (1e999), which is valid JSON,

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/export_commands.h"
 #include "app/pattern_commands.h"
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
@@ -65,22 +66,6 @@ private:
     std::chrono::steady_clock::time_point shown;
 };
 
-// True when out names the project file, a sample data file of the project or
-// the recording a re-timed sample was made from: writing the render there would
-// destroy what the musician is rendering from.
-bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project)
-{
-    std::error_code ignored;
-    if (std::filesystem::equivalent(out, projectPath, ignored)) return true;
-    for (const auto& s : project.slots.slots) {
-        if (!s) continue;
-        if (std::filesystem::equivalent(out, s->dataPath, ignored)) return true;
-        if (!s->previousPath.empty() && std::filesystem::equivalent(out, s->previousPath, ignored))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int RenderCommand(const CRenderRequest& request, CCliContext& context)
@@ -95,16 +80,17 @@ int RenderCommand(const CRenderRequest& request, CCliContext& context)
         return 1;
     }
 
-    // Counted for the progress line (and refused when longer than a WAV file).
-    const std::int64_t total = CheckRenderLength(patterns, project.BeatLength());
+    // Counted for the progress line (and refused when longer than the file can hold).
+    const std::int64_t total = CheckRenderLengthAs(patterns, project.BeatLength(), request.format);
 
     if (!context.errIsTerminal) {
-        RenderPatterns(patterns, project.BeatLength(), request.amplification, request.outPath);
+        RenderPatternsAs(patterns, project.BeatLength(), request.amplification, request.outPath,
+                         request.format);
         return 0;
     }
     // The file wrapped for the progress line; the bytes are the same.
-    CRenderedDataFile file(request.outPath);
-    CProgressSink progress(file, total, context.err);
+    const std::unique_ptr<CSoundSink> file = OpenRenderFile(request.outPath, request.format);
+    CProgressSink progress(*file, total, context.err);
     RenderPatterns(patterns, project.BeatLength(), request.amplification, progress);
     return 0;
 }

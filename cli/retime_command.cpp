@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "app/sample_commands.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
 #include "model/project.h"
-#include "platform/refusal.h"
+#include "model/retime_mode.h"
 
 int RetimeCommand(const CRetimeRequest& request, CCliContext& context)
 {
@@ -11,14 +12,12 @@ int RetimeCommand(const CRetimeRequest& request, CCliContext& context)
     // a second recording to the project's beat length.
     CProject project;
     constexpr int kSlot = 0;
-    try {
-        project.slots.ImportWav(kSlot, request.wavPath);
-        project.slots.beatLength = request.beatLength;
-        project.slots.ApplyGridMarks(kSlot, request.startMark, request.endMark, request.beats);
-    } catch (const CRefusal& refusal) {
-        context.services.Report(refusal.FullText());
+    const CCliReport report(context.services);
+    if (ImportSample(project, kSlot, request.wavPath, report).refused) return 1;
+    project.slots.beatLength = request.beatLength;
+    project.slots.retimer = RetimerFor(request.keepPitch ? RetimeMode::KeepPitch : RetimeMode::Classic);
+    if (ApplyGrid(project, kSlot, request.startMark, request.endMark, request.beats, report).refused)
         return 1;
-    }
     context.out << project.slots.Sample(kSlot)->dataPath << '\n';
     return 0;
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "editor/canvas_wnd.h"
 
-#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -10,18 +9,6 @@
 CCanvasWnd::CCanvasWnd(const char* windowName, const CRect& rect, QWidget* parent)
     : CPictureWnd(windowName, rect, parent)
 {
-    window()->installEventFilter(this);
-}
-
-bool CCanvasWnd::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == window()) {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::WindowDeactivate || type == QEvent::Hide ||
-            (type == QEvent::WindowStateChange && window()->isMinimized()))
-            CancelDrag();
-    }
-    return CPictureWnd::eventFilter(watched, event);
 }
 
 void CCanvasWnd::Compose(CPicture&)
@@ -32,7 +19,7 @@ void CCanvasWnd::Compose(CPicture&)
 
 void CCanvasWnd::ShowPart(const CRect& part)
 {
-    update(part.ToQRect());
+    update(ToQRect(part));
 }
 
 void CCanvasWnd::paintEvent(QPaintEvent* event)

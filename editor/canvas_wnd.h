@@ -5,19 +5,10 @@
 #include "editor/rect.h"
 #include "graphics/canvas.h"
 
-// A window's rectangle as the canvas clips to it.
-constexpr CClip ClipOf(const CRect& r)
-{
-    return CClip{r.left, r.top, r.right, r.bottom};
-}
-
 // A child window that composes in true colour: pictures of sound in their own
 // ink beside the artwork. The canvas is its 1x frame; paintEvent only draws it
 // (nearest-neighbour at any display scale), so nothing that can fail or open a
 // box runs inside a paint. The 8-bit frame of the base stays empty.
-//
-// A drag of the window ends as cancelled when the main window loses the mouse
-// to another window: deactivated, minimised or hidden.
 class CCanvasWnd : public CPictureWnd {
 public:
     CCanvasWnd(const char* windowName, const CRect& rect, QWidget* parent);
@@ -33,7 +24,6 @@ protected:
     void ShowPart(const CRect& part);
 
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Compose(CPicture& picture) final;

@@ -9,14 +9,14 @@ namespace {
 
 QRegion RegionOf(const CRect& r)
 {
-    return QRegion(r.ToQRect());
+    return QRegion(ToQRect(r));
 }
 
 // A rectangle of window pixels filled through a clip region: the one-pixel
 // lines of the drawing, with left..right-1 and top..bottom-1 covered.
 void FillThroughRegion(CPicture& target, const CRect& rect, const QRegion& clip, std::uint8_t index)
 {
-    for (const QRect& r : clip.intersected(rect.ToQRect()))
+    for (const QRect& r : clip.intersected(ToQRect(rect)))
         FillRect(target, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, index);
 }
 

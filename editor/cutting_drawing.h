@@ -10,6 +10,7 @@
 #include "editor/rect.h"
 #include "graphics/frame_compose.h"
 #include "graphics/picture.h"
+#include "model/pattern.h"
 
 // The regions of the cutting window, in its client coordinates.
 namespace cutting {
@@ -22,7 +23,6 @@ constexpr CRect kRightArrow = {556, 40, 568, 64};
 
 constexpr int kViewColumns = 481;
 constexpr int kViewRows = 49;
-constexpr int kBeatColumns = 32;
 constexpr int kShownBeats = 15;
 
 // The ramps of the frame's colour table.

@@ -12,22 +12,19 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include "app/sample_commands.h"
 #include "editor/editor_app.h"
-#include "editor/fragment_wnd.h"
-#include "editor/source_wnd.h"
+#include "editor/texts.h"
 #include "graphics/wave_pictures.h"
 #include "model/history.h"
 #include "model/sample.h"
 #include "platform/app_services.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/sound_output.h"
 
 using namespace cutting;
 
 namespace {
-
-constexpr int kFramesPerSecond = 44100;
 
 // The magnified view: 20 frames to a column from the first frame. A sample
 // shorter than the view fills the columns its frames reach, and the rest of
@@ -54,17 +51,11 @@ std::int64_t SteadyMilliseconds()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Division rounding towards minus infinity.
-std::int64_t FloorDivide(std::int64_t a, std::int64_t b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 } // namespace
 
 CCuttingWnd::CCuttingWnd(CEditorApp& editorApp, QWidget* parent)
     : CPictureWnd("CCuttingWnd", kRect, parent), clock(SteadyMilliseconds), zoomPictureMaker(ZoomPicture),
-      app(editorApp)
+      app(editorApp), zoomReport(*this)
 {
     mainBand.LoadBand("MainScreen", kRect.top, kRect.Height());
     altBand.LoadBand("AltScreen", kRect.top, kRect.Height());
@@ -88,42 +79,11 @@ bool CCuttingWnd::BeatMode() const
     return sample && sample->HasGrid();
 }
 
-int CCuttingWnd::ColumnOfFrame(std::int32_t f) const
-{
-    const CSample* sample = Shown();
-    if (!sample) return 0;
-    if (zoom == Zoom::Off)
-        return sample->frameCount > 0 ? int(std::int64_t(f) * kViewColumns / sample->frameCount) : 0;
-    return int(FloorDivide(std::int64_t(f) - zoomFirstFrame, kZoomFramesPerColumn));
-}
-
-std::int32_t CCuttingWnd::FrameAtColumn(int vx) const
-{
-    const CSample* sample = Shown();
-    if (!sample) return 0;
-    if (zoom == Zoom::Off) return std::int32_t(std::int64_t(sample->frameCount) * vx / kViewColumns);
-    // A sample shorter than the view: a mark is held to the last frame.
-    const std::int64_t f = std::int64_t(kZoomFramesPerColumn) * vx + zoomFirstFrame;
-    return std::int32_t(std::min<std::int64_t>(f, sample->frameCount - 1));
-}
-
-bool CCuttingWnd::OnDigit(int vx, int vy) const
-{
-    const int digit = DigitColumn();
-    return zoom == Zoom::Off && vy >= 41 && vy <= 48 && vx >= digit - 3 && vx <= digit + 2;
-}
-
-std::int32_t CCuttingWnd::BeatAt(int vx) const
-{
-    return firstShownBeat + vx / kBeatColumns; // towards zero: vx -31 .. -1 is the first shown beat
-}
-
 void CCuttingWnd::ShowSlot(int newSlot)
 {
     EndDrag();
     StopPlayLine();
     slot = newSlot;
-    zoom = Zoom::Off;
     wholePicture.reset();
     zoomPicture.reset();
     beatPicture.reset();
@@ -134,13 +94,8 @@ void CCuttingWnd::ShowSlot(int newSlot)
     const std::array<std::uint32_t, kRampCount> inks = {colour, LightColour(colour), MakeColour(0, 0, 0)};
     colours = CFrameColours(mainBand.ColourTable(), bandEntries, inks);
 
-    startMark = 0;
-    endMark = sample ? sample->frameCount - 1 : 0;
-    markBeats = 1;
-    firstShownBeat = 0;
-    selectionFirst = selectionLast = -1;
-    autoScrollRunning = false;
-    autoScrollDirection = Direction::Left;
+    marks.Reset(sample ? sample->frameCount : 0);
+    beats.Reset(sample && sample->HasGrid() ? sample->beatCount : 0);
     if (sample) {
         // The pale look is the same picture drawn through the light ramp.
         if (!sample->HasGrid())
@@ -157,13 +112,14 @@ void CCuttingWnd::Compose(CPicture& picture)
     if (Shown() && BeatMode()) {
         look.mode = CCuttingLook::Mode::Beats;
         look.beats = beatPicture.get();
-        look.firstShownBeat = firstShownBeat;
+        look.firstShownBeat = beats.FirstShownBeat();
         look.beatCount = Shown()->beatCount;
-        look.selectionFirst = selectionFirst;
-        look.selectionLast = selectionLast;
+        look.selectionFirst = beats.SelectionFirst();
+        look.selectionLast = beats.SelectionLast();
     } else if (Shown()) {
         look.mode = CCuttingLook::Mode::Marking;
-        if (zoom == Zoom::Off) {
+        const bool zoomed = marks.ZoomView() != Zoom::Off;
+        if (!zoomed) {
             look.wave = wholePicture.get();
             look.sign = true;
         } else if (zoomPicture) {
@@ -172,14 +128,14 @@ void CCuttingWnd::Compose(CPicture& picture)
             look.wave = wholePicture.get();
             look.allPale = true;
         }
-        look.xs = kWaveArea.left + StartColumn();
-        look.xe = kWaveArea.left + EndColumn();
-        if (zoom != Zoom::Off) {
+        look.xs = kWaveArea.left + marks.StartColumn();
+        look.xe = kWaveArea.left + marks.EndColumn();
+        if (zoomed) {
             // A mark outside the magnified view lies outside the waveform area.
             look.xs = std::max(look.xs, kWaveArea.left - 1);
             look.xe = std::min(look.xe, kWaveArea.right);
         }
-        look.markBeats = markBeats;
+        look.markBeats = marks.MarkBeats();
         look.playColumn = playColumnShown;
     }
     ComposeCutting(picture, {mainBand, altBand, app.Glyphs().digits, colours}, look);
@@ -188,18 +144,17 @@ void CCuttingWnd::Compose(CPicture& picture)
 void CCuttingWnd::mousePressEvent(QMouseEvent* event)
 {
     if (!Shown()) return;
+    // Qt keeps the mouse here until the button is up: the release that stops
+    // the sound comes here wherever it happens.
+    Pressed(event->button());
     const QPoint p = EventPixel(*this, *event);
     const int vx = p.x() - kWaveArea.left, vy = p.y() - kWaveArea.top;
     if (event->button() == Qt::LeftButton) {
-        leftPressed = true;
         if (BeatMode())
             BeatPress(vx, vy, event->globalPosition().toPoint());
         else
             MarkingPress(vx, vy);
     } else if (event->button() == Qt::RightButton) {
-        // Qt keeps the mouse here until the button is up: the release that
-        // stops the sound comes here wherever it happens.
-        rightPressed = true;
         RightPress(vx, vy);
     }
 }
@@ -208,34 +163,36 @@ void CCuttingWnd::mouseMoveEvent(QMouseEvent* event)
 {
     if (!Shown()) return;
     // Any move ends the repetition; a move still outside steps and starts it again.
-    autoScrollRunning = false;
+    beats.StopAutoScroll();
     const int vx = EventPixel(*this, *event).x() - kWaveArea.left;
-    if (drag == DragKind::StartMark || drag == DragKind::EndMark)
-        MarkMove(vx, event->modifiers().testFlag(Qt::ControlModifier));
-    else if (drag == DragKind::Selection)
+    if (gesture == DragKind::StartMark || gesture == DragKind::EndMark) {
+        // Ctrl keeps the marks the mark beats of the project apart.
+        marks.MoveMark(gesture == DragKind::StartMark ? CCuttingMarks::Mark::Start : CCuttingMarks::Mark::End,
+                       vx, event->modifiers().testFlag(Qt::ControlModifier), app.Project().BeatLength());
+        Redraw();
+    } else if (gesture == DragKind::Selection) {
         SelectionMove(vx);
+    }
 }
 
 void CCuttingWnd::mouseReleaseEvent(QMouseEvent* event)
 {
+    // A release whose press was in another window, or was cancelled since,
+    // is none of ours.
+    const bool pressedHere = Released(event->button());
     if (event->button() == Qt::LeftButton) {
-        const bool pressedHere = leftPressed;
-        leftPressed = false;
         if (!Shown()) return;
-        if (drag != DragKind::None) {
+        if (gesture != DragKind::None) {
             EndDrag();
             return;
         }
-        // A release whose press was in another window is none of ours.
         if (!pressedHere) return;
         const QPoint p = EventPixel(*this, *event);
         if (BeatMode())
             BeatRelease(p);
         else
             MarkingRelease(p);
-    } else if (event->button() == Qt::RightButton) {
-        if (!rightPressed) return;
-        rightPressed = false;
+    } else if (event->button() == Qt::RightButton && pressedHere) {
         app.Engine().Stop();
         StopPlayLine();
     }
@@ -253,56 +210,31 @@ void CCuttingWnd::timerEvent(QTimerEvent* event)
 
 void CCuttingWnd::CancelDrag()
 {
-    // A box is opening: its clicks would swallow the releases.
     EndDrag();
-    leftPressed = false;
-    if (rightPressed) {
-        rightPressed = false;
-        if (app.HasEngine()) app.Engine().Stop();
-        StopPlayLine();
-    }
+}
+
+void CCuttingWnd::StopAudition()
+{
+    if (app.HasEngine()) app.Engine().Stop();
+    StopPlayLine();
 }
 
 void CCuttingWnd::EndDrag()
 {
-    drag = DragKind::None;
+    gesture = DragKind::None;
     scrollTimer.stop();
-    autoScrollRunning = false;
+    beats.StopAutoScroll();
 }
 
 // Marking mode.
 
 void CCuttingWnd::MarkingPress(int vx, int vy)
 {
-    if (vy >= 0 && vy < kViewRows) {
-        // Within 2 pixels of both marks, the start mark is taken.
-        if (std::abs(std::int64_t(vx) - StartColumn()) <= 2)
-            drag = DragKind::StartMark;
-        else if (std::abs(std::int64_t(vx) - EndColumn()) <= 2)
-            drag = DragKind::EndMark;
-    }
-    if (OnDigit(vx, vy) && markBeats < 9) {
-        ++markBeats;
-        Redraw();
-    }
-}
-
-void CCuttingWnd::MarkMove(int vx, bool ctrl)
-{
-    const CSample& sample = *Shown();
-    const std::int32_t f = FrameAtColumn(std::clamp(vx, 0, kViewColumns - 1));
-    const std::int32_t beatLength = app.Project().slots.beatLength;
-    // Ctrl keeps the marks the mark beats of the project apart.
-    const std::int64_t apart = std::int64_t(markBeats) * beatLength;
-    if (drag == DragKind::StartMark && f < endMark) {
-        startMark = f;
-        if (ctrl && beatLength != -1)
-            endMark = std::int32_t(std::min<std::int64_t>(startMark + apart, sample.frameCount - 1));
-    } else if (drag == DragKind::EndMark && f > startMark) {
-        endMark = f;
-        if (ctrl && beatLength != -1) startMark = std::int32_t(std::max<std::int64_t>(endMark - apart, 0));
-    }
-    Redraw();
+    const CCuttingMarks::Mark mark = marks.MarkAt(vx, vy);
+    if (mark == CCuttingMarks::Mark::Start) gesture = DragKind::StartMark;
+    if (mark == CCuttingMarks::Mark::End) gesture = DragKind::EndMark;
+    // Independently: the digit counts up.
+    if (marks.OnDigit(vx, vy) && marks.RaiseBeats()) Redraw();
 }
 
 void CCuttingWnd::MarkingRelease(QPoint p)
@@ -317,56 +249,36 @@ void CCuttingWnd::MarkingRelease(QPoint p)
 
 void CCuttingWnd::ToggleZoom(Zoom around)
 {
-    if (zoom == around) {
-        zoom = Zoom::Off;
-        zoomPicture.reset();
-        Redraw();
-        return;
-    }
-    const std::int32_t frameCount = Shown()->frameCount;
-    std::int64_t first = std::int64_t(around == Zoom::Start ? startMark : endMark) - kZoomFrames / 2;
-    if (first < 0) first = 0;
-    if (frameCount - first - 1 < kZoomFrames) first = std::int64_t(frameCount) - kZoomFrames - 1;
-    // A sample shorter than the view is shown from its first frame.
-    if (first < 0) first = 0;
-    zoom = around;
-    zoomFirstFrame = std::int32_t(first);
-    MakeZoomPicture();
+    marks.ToggleZoom(around);
+    zoomPicture.reset();
+    if (marks.ZoomView() != Zoom::Off) MakeZoomPicture();
     Redraw();
 }
 
 void CCuttingWnd::MakeZoomPicture()
 {
-    try {
-        zoomPicture = zoomPictureMaker(*Shown(), zoomFirstFrame);
-    } catch (const std::bad_alloc&) {
-        // Drawn pale and whole instead; the user hears of it once the event
-        // that asked for the view is over, never from inside a paint.
-        zoomPicture.reset();
-        ReportZoomFailure();
-    }
+    // Without memory for it the view is drawn pale and whole instead; the user
+    // hears of it once the event that asked for the view is over, never from
+    // inside a paint.
+    RunCommand(
+        zoomReport, [&] { zoomPicture = zoomPictureMaker(*Shown(), marks.ZoomFirstFrame()); },
+        kZoomOutOfMemoryText);
 }
 
-void CCuttingWnd::ReportZoomFailure()
+void CCuttingWnd::CZoomReport::NoMemory(const char* text) const
 {
-    if (zoomFailureReported) return;
-    zoomFailureReported = true;
-    QTimer::singleShot(0, this, [this] {
-        ShowWarning(kZoomOutOfMemoryText);
-        zoomFailureReported = false;
+    if (reported) return;
+    reported = true;
+    QTimer::singleShot(0, &window, [this, text] {
+        ShowWarning(text);
+        reported = false;
     });
 }
 
 void CCuttingWnd::Apply()
 {
-    // On success the slot table has the window show the slot again, now in
-    // beat mode.
-    CEditStep step(app.Project());
-    try {
-        app.Project().slots.ApplyGridMarks(slot, startMark, endMark, markBeats);
-    } catch (const CRefusal& refusal) {
-        ShowWarning(refusal.FullText().c_str());
-    }
+    // On success the window shows the slot again, now in beat mode.
+    app.Show(ApplyGrid(app.Project(), slot, marks.StartMark(), marks.EndMark(), marks.MarkBeats()));
 }
 
 // Beat mode.
@@ -374,19 +286,16 @@ void CCuttingWnd::Apply()
 void CCuttingWnd::BeatPress(int vx, int vy, QPoint globalPoint)
 {
     if (vy < 0 || vy >= kViewRows) return;
-    const std::int32_t beat = BeatAt(vx);
     const bool inView = vx >= 0 && vx < kViewColumns;
-    if (selectionFirst != -1 && inView && selectionFirst <= beat && beat <= selectionLast) {
+    if (inView && beats.Selected(beats.BeatAt(vx))) {
         // The fragment window takes the mouse, and with it this press's release.
-        leftPressed = false;
+        HandedOver(Qt::LeftButton);
         pressPoint = globalPoint;
-        if (app.fragmentWnd) app.fragmentWnd->BeginNewFragment(slot, selectionFirst, selectionLast + 1);
+        app.BeginNewFragment(slot, beats.SelectionFirst(), beats.SelectionLast() + 1);
         return;
     }
-    if (inView && beat < Shown()->beatCount) {
-        selectionFirst = selectionLast = beat;
-        drag = DragKind::Selection;
-        lastDragVx = vx;
+    if (beats.SelectAt(vx)) {
+        gesture = DragKind::Selection;
         Redraw();
     }
 }
@@ -397,7 +306,7 @@ void CCuttingWnd::SelectionMove(int vx)
         AutoScroll(Direction::Left);
     else if (vx >= kViewColumns)
         AutoScroll(Direction::Right);
-    lastDragVx = vx;
+    beats.MovedTo(vx);
     ExtendSelection(vx);
 }
 
@@ -405,47 +314,38 @@ void CCuttingWnd::ExtendSelection(int vx)
 {
     // The selection runs from the pressed beat rightwards: left of it, it
     // stays as it was.
-    const std::int32_t beat = BeatAt(std::clamp(vx, 0, kViewColumns - 1));
-    if (beat < selectionFirst || beat >= Shown()->beatCount || beat == selectionLast) return;
-    selectionLast = beat;
-    Redraw();
+    if (beats.ExtendTo(vx)) Redraw();
 }
 
 void CCuttingWnd::AutoScroll(Direction direction)
 {
-    if (autoScrollRunning && autoScrollDirection == direction) return;
-    if (autoScrollRunning) scrollTimer.stop();
-    autoScrollDirection = direction;
+    if (!beats.AutoScroll(direction)) return;
     Step(direction);
     scrollTimer.start(kAutoScrollMilliseconds, this);
-    autoScrollRunning = true;
 }
 
 void CCuttingWnd::AutoScrollTick()
 {
-    if (drag != DragKind::Selection) {
+    if (gesture != DragKind::Selection) {
         scrollTimer.stop();
         return;
     }
-    if (!autoScrollRunning) return;
-    Step(autoScrollDirection);
+    if (!beats.AutoScrollRunning()) return;
+    Step(beats.AutoScrollDirection());
     // The selection follows the beats that scroll in under the pointer.
-    ExtendSelection(lastDragVx);
+    ExtendSelection(beats.LastDragColumn());
 }
 
 void CCuttingWnd::Step(Direction direction)
 {
     if (!BeatMode()) return;
-    const std::int32_t before = firstShownBeat;
-    if (direction == Direction::Left && firstShownBeat > 0) --firstShownBeat;
-    if (direction == Direction::Right && firstShownBeat < Shown()->beatCount - 16) ++firstShownBeat;
-    if (firstShownBeat != before) MakeBeatPicture();
+    if (beats.Step(direction)) MakeBeatPicture();
     Redraw();
 }
 
 void CCuttingWnd::MakeBeatPicture()
 {
-    beatPicture = BeatPicture(*Shown(), firstShownBeat, kViewColumns, kViewRows);
+    beatPicture = BeatPicture(*Shown(), beats.FirstShownBeat(), kViewColumns, kViewRows);
 }
 
 void CCuttingWnd::BeatRelease(QPoint p)
@@ -460,9 +360,7 @@ void CCuttingWnd::BeatRelease(QPoint p)
 
 void CCuttingWnd::Reset()
 {
-    // A copy: the reload destroys the sample that holds the path.
-    const std::string path = Shown()->DisplayPath();
-    if (app.sourceWnd) app.sourceWnd->ReloadSlot(slot, path);
+    app.Show(ResetSample(app.Project(), slot));
 }
 
 void CCuttingWnd::FragmentDragEnded(const QPoint& globalPoint)
@@ -470,7 +368,7 @@ void CCuttingWnd::FragmentDragEnded(const QPoint& globalPoint)
     if (!BeatMode()) return;
     // Let go where it was pressed: a click on the selection, which clears it.
     if (globalPoint != pressPoint) return;
-    selectionFirst = selectionLast = -1;
+    beats.ClearSelection();
     Redraw();
 }
 
@@ -478,33 +376,33 @@ void CCuttingWnd::FragmentDragEnded(const QPoint& globalPoint)
 
 void CCuttingWnd::RightPress(int vx, int vy)
 {
-    CSample& sample = *Shown();
+    const CSample& sample = *Shown();
+    CProject& project = app.Project();
     CSoundOutput& engine = app.Engine();
     if (!BeatMode()) {
-        if (OnDigit(vx, vy)) {
+        if (marks.OnDigit(vx, vy)) {
             // The digit counts down; nothing plays.
-            if (markBeats > 1) {
-                --markBeats;
-                Redraw();
-            }
+            if (marks.LowerBeats()) Redraw();
             return;
         }
         const bool inArea = vy > 0 && vy < kViewRows && vx > 0 && vx < kViewColumns;
-        if (vx > StartColumn() && vx < EndColumn() && vy > 0 && vy < kViewRows) {
-            sample.PlayFrames(engine, startMark, endMark - startMark);
-            StartPlayLine(startMark, endMark - startMark);
+        const std::int32_t start = marks.StartMark(), end = marks.EndMark();
+        if (vx > marks.StartColumn() && vx < marks.EndColumn() && vy > 0 && vy < kViewRows) {
+            PlaySampleFrames(project, engine, slot, start, end - start);
+            StartPlayLine(start, end - start);
         } else if (inArea) {
-            sample.PlayAll(engine);
+            PlaySample(project, engine, slot);
             StartPlayLine(0, sample.frameCount);
         }
         return;
     }
     if (vy < 0) return;
-    const std::int32_t beat = BeatAt(vx);
-    if (selectionFirst != -1 && vy < kRect.Height() && selectionFirst <= beat && beat <= selectionLast)
-        sample.PlayBeats(engine, selectionFirst, selectionLast - selectionFirst + 1);
+    const std::int32_t beat = beats.BeatAt(vx);
+    if (vy < kRect.Height() && beats.Selected(beat))
+        PlaySampleBeats(project, engine, slot, beats.SelectionFirst(),
+                        beats.SelectionLast() - beats.SelectionFirst() + 1);
     else if (vy > 0 && vy < kViewRows && vx > 0 && vx < kViewColumns && beat < sample.beatCount)
-        sample.PlayBeats(engine, beat, 1);
+        PlaySampleBeats(project, engine, slot, beat, 1);
 }
 
 // The play position line of an audition in marking mode.
@@ -512,11 +410,8 @@ void CCuttingWnd::RightPress(int vx, int vy)
 void CCuttingWnd::StartPlayLine(std::int32_t first, std::int32_t count)
 {
     // A box that opened while the sound started has stopped it again.
-    if (!rightPressed || count <= 0) return;
-    playing = true;
-    playFirst = first;
-    playCount = count;
-    playStart = clock();
+    if (!RightHeld() || count <= 0) return;
+    playLine.Start(first, count, clock());
     playTimer.start(kPlayLineMilliseconds, this);
     PlayLineTick();
 }
@@ -524,7 +419,7 @@ void CCuttingWnd::StartPlayLine(std::int32_t first, std::int32_t count)
 void CCuttingWnd::StopPlayLine()
 {
     playTimer.stop();
-    playing = false;
+    playLine.Stop();
     const QRect old = PlayLineRect();
     playColumnShown = -1;
     if (!old.isEmpty()) Redraw(old);
@@ -536,18 +431,11 @@ QRect CCuttingWnd::PlayLineRect() const
     return QRect(playColumnShown, kWaveArea.top, 1, kViewRows);
 }
 
-int CCuttingWnd::PlayColumn() const
-{
-    return playColumnShown;
-}
-
 void CCuttingWnd::PlayLineTick()
 {
-    if (!playing || BeatMode() || !Shown()) return;
+    if (!playLine.Playing() || BeatMode() || !Shown()) return;
     // The sound loops over the stretch from the moment it started.
-    const std::int64_t elapsed = std::max<std::int64_t>(clock() - playStart, 0);
-    const std::int64_t f = playFirst + elapsed * kFramesPerSecond / 1000 % playCount;
-    const int column = kWaveArea.left + ColumnOfFrame(std::int32_t(f));
+    const int column = kWaveArea.left + marks.ColumnOfFrame(playLine.FrameAt(clock()));
     const int shown = column >= kWaveArea.left && column < kWaveArea.right ? column : -1;
     if (shown == playColumnShown) return;
     const QRect old = PlayLineRect();

@@ -8,8 +8,12 @@
 #include <QBasicTimer>
 #include <QPoint>
 
+#include "app/command.h"
+#include "editor/beat_view.h"
 #include "editor/cutting_drawing.h"
+#include "editor/cutting_marks.h"
 #include "editor/picture_wnd.h"
+#include "editor/play_line.h"
 #include "graphics/frame_compose.h"
 #include "graphics/picture.h"
 
@@ -31,14 +35,14 @@ public:
     static constexpr CRect kLeftArrow = cutting::kLeftArrow;
     static constexpr CRect kRightArrow = cutting::kRightArrow;
 
-    static constexpr std::int32_t kZoomFrames = 9620;
-    static constexpr std::int32_t kZoomFramesPerColumn = 20;
+    static constexpr std::int32_t kZoomFrames = CCuttingMarks::kZoomFrames;
+    static constexpr std::int32_t kZoomFramesPerColumn = CCuttingMarks::kZoomFramesPerColumn;
     static constexpr int kAutoScrollMilliseconds = 100;
     static constexpr int kPlayLineMilliseconds = 30;
 
-    enum class Zoom { Off, Start, End };
+    using Zoom = CCuttingMarks::Zoom;
     enum class DragKind { None, StartMark, EndMark, Selection };
-    enum class Direction { Left, Right };
+    using Direction = CBeatView::Direction;
 
     CCuttingWnd(CEditorApp& app, QWidget* parent);
     ~CCuttingWnd() override;
@@ -49,24 +53,22 @@ public:
     // a drag of this window's selection, with the screen point of the release.
     void FragmentDragEnded(const QPoint& globalPoint);
 
-    void CancelDrag() override;
-
     // The state, for the owner's tests and the drawing.
     int Slot() const { return slot; }
     bool BeatMode() const;
-    std::int32_t StartMark() const { return startMark; }
-    std::int32_t EndMark() const { return endMark; }
-    int MarkBeats() const { return markBeats; }
-    Zoom ZoomView() const { return zoom; }
-    std::int32_t ZoomFirstFrame() const { return zoomFirstFrame; }
-    std::int32_t FirstShownBeat() const { return firstShownBeat; }
-    std::int32_t SelectionFirst() const { return selectionFirst; }
-    std::int32_t SelectionLast() const { return selectionLast; }
-    DragKind Drag() const { return drag; }
-    bool AutoScrollRunning() const { return autoScrollRunning; }
+    std::int32_t StartMark() const { return marks.StartMark(); }
+    std::int32_t EndMark() const { return marks.EndMark(); }
+    int MarkBeats() const { return marks.MarkBeats(); }
+    Zoom ZoomView() const { return marks.ZoomView(); }
+    std::int32_t ZoomFirstFrame() const { return marks.ZoomFirstFrame(); }
+    std::int32_t FirstShownBeat() const { return beats.FirstShownBeat(); }
+    std::int32_t SelectionFirst() const { return beats.SelectionFirst(); }
+    std::int32_t SelectionLast() const { return beats.SelectionLast(); }
+    DragKind Drag() const { return gesture; }
+    bool AutoScrollRunning() const { return beats.AutoScrollRunning(); }
     bool AutoScrollTimerActive() const { return scrollTimer.isActive(); }
     // The window column of the play position line, or -1 when none shows.
-    int PlayColumn() const;
+    int PlayColumn() const { return playColumnShown; }
 
     // What the two timers do on each tick, for tests that step them.
     void AutoScrollTick();
@@ -84,37 +86,42 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void CancelDrag() override;
+    void StopAudition() override;
 
 private:
+    // No memory for the magnified view: one warning, after the event.
+    class CZoomReport final : public CCommandReport {
+    public:
+        explicit CZoomReport(QObject& owner) : window(owner) {}
+        void NoMemory(const char* text) const override;
+
+    private:
+        QObject& window;
+        mutable bool reported = false;
+    };
+
     CSample* Shown() const;
-    // Frames and view columns; 64-bit products, and the magnified view's
-    // division rounding down so that a frame left of the view lies left of it.
-    int ColumnOfFrame(std::int32_t frame) const;
-    std::int32_t FrameAtColumn(int vx) const;
-    int StartColumn() const { return ColumnOfFrame(startMark); }
-    int EndColumn() const { return ColumnOfFrame(endMark); }
-    int DigitColumn() const { return (StartColumn() + EndColumn()) / 2; }
-    bool OnDigit(int vx, int vy) const;
-    std::int32_t BeatAt(int vx) const;
 
+    // Marking mode.
     void MarkingPress(int vx, int vy);
-    void BeatPress(int vx, int vy, QPoint globalPoint);
-    void RightPress(int vx, int vy);
-    void MarkMove(int vx, bool ctrl);
-    void SelectionMove(int vx);
-    void ExtendSelection(int vx);
     void MarkingRelease(QPoint p);
-    void BeatRelease(QPoint p);
-
     void ToggleZoom(Zoom around);
     void MakeZoomPicture();
-    void ReportZoomFailure();
     void Apply();
-    void Reset();
-    void Step(Direction direction);
+    // Beat mode.
+    void BeatPress(int vx, int vy, QPoint globalPoint);
+    void BeatRelease(QPoint p);
+    void SelectionMove(int vx);
+    void ExtendSelection(int vx);
     void AutoScroll(Direction direction);
+    void Step(Direction direction);
     void MakeBeatPicture();
+    void Reset();
+    // Both.
+    void RightPress(int vx, int vy);
     void EndDrag();
+    // The play position line of an audition in marking mode.
     void StartPlayLine(std::int32_t first, std::int32_t count);
     void StopPlayLine();
     QRect PlayLineRect() const;
@@ -129,33 +136,15 @@ private:
     std::unique_ptr<CPicture> wholePicture; // marking mode
     std::unique_ptr<CPicture> zoomPicture;  // while zoomed; null if it could not be made
     std::unique_ptr<CPicture> beatPicture;  // beat mode
-    std::int32_t startMark = 0;
-    std::int32_t endMark = 0;
-    int markBeats = 1;
-    Zoom zoom = Zoom::Off;
-    std::int32_t zoomFirstFrame = 0;
-    std::int32_t firstShownBeat = 0;
-    std::int32_t selectionFirst = -1;
-    std::int32_t selectionLast = -1;
+    CCuttingMarks marks;
+    CBeatView beats;
+    CZoomReport zoomReport;
 
-    DragKind drag = DragKind::None;
-    int lastDragVx = 0; // where the pointer was at the last move of a selection drag
-    bool autoScrollRunning = false;
-    Direction autoScrollDirection = Direction::Left;
+    DragKind gesture = DragKind::None; // the left drag in progress
     QBasicTimer scrollTimer;
     QPoint pressPoint; // screen point of the press that began the last fragment drag
-    // The press of each button was in this window, and its release has not
-    // come yet (a press that handed the mouse to the fragment window does not
-    // count: its release goes there).
-    bool leftPressed = false;
-    bool rightPressed = false;
-    bool zoomFailureReported = false;
 
-    // The stretch an audition plays over and over, while it plays.
-    bool playing = false;
-    std::int32_t playFirst = 0;
-    std::int32_t playCount = 0;
-    std::int64_t playStart = 0;
+    CPlayLine playLine;
     int playColumnShown = -1;
     QBasicTimer playTimer;
 };

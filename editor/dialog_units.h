@@ -19,9 +19,6 @@ public:
     // One pixel more per average character, for captions the font makes too long.
     void Widen() { ++baseX; }
 
-    int BaseX() const { return baseX; }
-    int BaseY() const { return baseY; }
-
 private:
     int baseX;
     int baseY;

@@ -21,8 +21,7 @@ bool scaleChosenHere = false;
 std::optional<int> ChooseDisplayScale(int& argc, char** argv, const CSettingsStore& settings)
 {
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) return std::nullopt;
-    std::optional<int> factor = ParseDisplayScale(settings.Read(kDisplaySection, kScaleEntry));
-    if (!factor) {
+    const auto screen = [&] {
         // Measured at Qt's factor 1; the platform's own ratio (a desktop set to
         // 200 %) then multiplies the factor chosen here, as it does the window.
         // The probe reads a copy of the arguments: Qt takes the options it
@@ -32,12 +31,13 @@ std::optional<int> ChooseDisplayScale(int& argc, char** argv, const CSettingsSto
         arguments.push_back(nullptr);
         int count = argc;
         QGuiApplication probe(count, arguments.data());
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize available = screen ? screen->availableGeometry().size() : QSize();
-        factor = FittingScale(available.width(), available.height(), CMainWnd::kClientWidth,
-                              CMainWnd::kClientHeight);
-    }
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(*factor));
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QSize available = primary ? primary->availableGeometry().size() : QSize();
+        return CScreenArea{available.width(), available.height()};
+    };
+    const int factor = ChooseScale(settings.Read(kDisplaySection, kScaleEntry), screen,
+                                   CMainWnd::kClientWidth, CMainWnd::kClientHeight);
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
     scaleChosenHere = true;
     return factor;
 }

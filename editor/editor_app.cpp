@@ -19,16 +19,13 @@
 #include "editor/pattern_wnd.h"
 #include "editor/preferences_dialog.h"
 #include "editor/source_wnd.h"
+#include "editor/texts.h"
 #include "graphics/resources.h"
+#include "platform/settings.h"
 #include "platform/sound_backends.h"
 #include "sound/sound_output.h"
 
 namespace {
-
-// A new sound output that cannot play at all (the device could not be opened,
-// nor any other).
-constexpr const char* kOutputNotOpenedText =
-    "The sound output you chose cannot be opened now, nor any other. Choose another one in the preferences.";
 
 // Where the platform never says that the frame is shown, the welcome comes
 // after this long anyway.
@@ -54,16 +51,18 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
         ownerThread.Block();
         (void)device.Reset();
     });
-    // Before any box or dialog: a drag in progress, in whichever window, ends.
+    // Before any box or dialog: the gesture in progress, in whichever window,
+    // is cancelled.
     services.SetDragCancel([this] {
         for (CPictureWnd* window :
              std::initializer_list<CPictureWnd*>{sourceWnd, cuttingWnd, patternWnd, fragmentWnd})
-            if (window) window->CancelDrag();
+            if (window) window->CancelGesture();
     });
-    project.view = this;
     project.history = &history;
     icon = ProgramIcon();
     setWindowIcon(icon);
+    setApplicationName(kWindowClass);
+    setDesktopFileName(kDesktopEntryName);
 }
 
 CEditorApp::~CEditorApp()
@@ -73,6 +72,7 @@ CEditorApp::~CEditorApp()
         ForgetWindows();
         mainWnd.reset();
     }
+    history.engine = nullptr;
     engine.reset();
     project.history = nullptr;
     InstallAppServices(nullptr);
@@ -124,16 +124,11 @@ void CEditorApp::CreatePalette()
 void CEditorApp::CreateEngine()
 {
     engine = std::make_unique<CSoundOutput>(device, ownerThread.Poster(), amplification);
+    history.engine = engine.get();
     // The pattern window's cursor follows the buffers as they come back.
     engine->SetHeardNotice([this] {
         if (patternWnd) patternWnd->ShowHeardBeat();
     });
-}
-
-void CEditorApp::ProjectEdited()
-{
-    // What plays follows the edit from the next beat on.
-    if (engine) engine->Remix();
 }
 
 void CEditorApp::RegisterWindows(CMainWnd& window)
@@ -157,37 +152,57 @@ void CEditorApp::ForgetWindows()
 
 void CEditorApp::OnFileNew()
 {
-    ::OnFileNew(project, engine.get());
+    Show(::OnFileNew(project, engine.get()));
 }
 
 void CEditorApp::OnFileOpen()
 {
-    ::OnFileOpen(project, engine.get());
+    Show(::OnFileOpen(project, engine.get()));
 }
 
 void CEditorApp::OnFileSave()
 {
-    ::OnFileSave(project, engine.get());
+    Show(::OnFileSave(project, engine.get()));
 }
 
 void CEditorApp::OpenFromCommandLine(const QString& path)
 {
-    if (engine) engine->Stop();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     services.SetLastFolder(QFileInfo(absolute).absolutePath());
-    OpenProjectFile(project, ForceProjectExtension(QFile::encodeName(absolute).toStdString()));
+    // Exactly the file named: the extension rule is the dialogs', for names typed there.
+    Show(OpenNamedProject(project, engine.get(), QFile::encodeName(absolute).toStdString()));
 }
 
 void CEditorApp::OnEditUndo()
 {
     services.PrepareModal(); // ends a drag, whose edit is then given up
-    ::OnUndo(project, engine.get());
+    Show(::OnUndo(project, engine.get()));
 }
 
 void CEditorApp::OnEditRedo()
 {
     services.PrepareModal();
-    ::OnRedo(project, engine.get());
+    Show(::OnRedo(project, engine.get()));
+}
+
+void CEditorApp::Show(const CChanges& changes)
+{
+    if (mainWnd) mainWnd->Show(changes);
+}
+
+void CEditorApp::BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat)
+{
+    if (fragmentWnd) fragmentWnd->BeginNewFragment(slot, firstBeat, endBeat);
+}
+
+void CEditorApp::NewFragmentDragEnded(const QPoint& globalPoint)
+{
+    if (cuttingWnd) cuttingWnd->FragmentDragEnded(globalPoint);
+}
+
+void CEditorApp::BeginFragmentDrag(std::int32_t fragmentId)
+{
+    if (patternWnd) patternWnd->BeginFragmentDrag(fragmentId);
 }
 
 void CEditorApp::OnHelpContents()
@@ -230,35 +245,4 @@ void CEditorApp::OnPreferences()
             if (!engine->RegainDevice()) ShowWarning(kOutputNotOpenedText);
         }
     }
-}
-
-void CEditorApp::ShowSlot(int slot)
-{
-    if (cuttingWnd) cuttingWnd->ShowSlot(slot);
-}
-
-void CEditorApp::SlotChanged(int slot)
-{
-    if (sourceWnd) sourceWnd->SlotChanged(slot);
-}
-
-void CEditorApp::RedrawSampleSlots()
-{
-    if (sourceWnd) sourceWnd->Redraw();
-}
-
-void CEditorApp::RedrawFragments()
-{
-    if (fragmentWnd) fragmentWnd->Redraw();
-}
-
-void CEditorApp::RedrawPatterns()
-{
-    if (patternWnd) patternWnd->Redraw();
-}
-
-void CEditorApp::ProjectCleared()
-{
-    if (fragmentWnd) fragmentWnd->ProjectCleared();
-    if (patternWnd) patternWnd->ProjectCleared();
 }

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 #include <QApplication>
 #include <QIcon>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
+#include "app/command.h"
 #include "editor/app_commands.h"
 #include "editor/launcher_wait.h"
 #include "editor/qt_owner_thread.h"
@@ -16,7 +19,6 @@
 #include "graphics/glyphs.h"
 #include "graphics/palette.h"
 #include "model/history.h"
-#include "model/model_view.h"
 #include "model/project.h"
 #include "platform/settings.h"
 
@@ -38,7 +40,7 @@ class CSourceWnd;
 // Teardown order: the main window (its closeEvent has stopped the engine) with
 // its children, then the engine, which closes the device and so ends its notice
 // thread before QApplication goes, then the project.
-class CEditorApp : public QApplication, public CAppCommands, public CModelView {
+class CEditorApp : public QApplication, public CAppCommands {
 public:
     CEditorApp(int& argc, char** argv, CSoundDevice& device, CSettingsStore& settings);
     ~CEditorApp() override;
@@ -64,20 +66,32 @@ public:
     void OnEditUndo();
     void OnEditRedo();
 
+    // A command's changes, shown by the main window in the windows that
+    // show what changed.
+    void Show(const CChanges& changes);
+
+    // The hand-overs of a drag from one window to another, in one place:
+    // inside its press, the window that takes the mouse carries on. A press
+    // on the cutting window's selection goes to the fragment window, which
+    // cuts the beats firstBeat .. endBeat - 1 of the slot into a new fragment;
+    // its release goes back to the cutting window, at that screen point. A
+    // press on a fragment goes to the pattern window.
+    void BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat);
+    void NewFragmentDragEnded(const QPoint& globalPoint);
+    void BeginFragmentDrag(std::int32_t fragmentId);
+
     // Made by the main window while it is made.
     void CreatePalette();
     void CreateEngine();
     void RegisterWindows(CMainWnd& window);
 
     CProject& Project() { return project; }
-    // The windows report an edit's beginning and end here (CEditStep for an
-    // edit within one event; Begin, End or Abandon around a drag).
+    // The project's undo history; the commands and the drags reach it
+    // through the project (CEditStep).
     CEditHistory& History() { return history; }
     CSoundOutput& Engine() { return *engine; }
     bool HasEngine() const { return engine != nullptr; }
     CQtServices& Services() { return services; }
-    CQtOwnerThread& OwnerThread() { return ownerThread; }
-    CSettingsStore& Settings() { return settings; }
     const CAmplification& Amplification() const { return amplification; }
     const CGlyphSet& Glyphs() const { return glyphs; }
     const QIcon& Icon() const { return icon; }
@@ -89,15 +103,6 @@ public:
     CCuttingWnd* cuttingWnd = nullptr;
     CPatternWnd* patternWnd = nullptr;
     CFragmentWnd* fragmentWnd = nullptr;
-
-    // What the model tells the windows.
-    void ShowSlot(int slot) override;
-    void SlotChanged(int slot) override;
-    void RedrawSampleSlots() override;
-    void RedrawFragments() override;
-    void RedrawPatterns() override;
-    void ProjectCleared() override;
-    void ProjectEdited() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,12 +6,9 @@
 #include <QMouseEvent>
 
 #include "app/fragment_commands.h"
-#include "editor/cutting_wnd.h"
 #include "editor/editor_app.h"
-#include "editor/pattern_wnd.h"
 #include "editor/program_cursors.h"
 #include "graphics/wave_pictures.h"
-#include "model/history.h"
 #include "model/project.h"
 #include "sound/sound_output.h"
 
@@ -35,7 +32,7 @@ template <typename Place> void LayOut(const CFragmentList& fragments, int from, 
         // Capped far past a row's room (so no sum below overflows): it still
         // never fits.
         const int width =
-            int(std::min<std::int64_t>(std::int64_t(fragments.At(i)->lengthBeats) * 32, 1 << 20));
+            int(std::min<std::int64_t>(std::int64_t(fragments.At(i)->lengthBeats) * kBeatColumns, 1 << 20));
         const bool fits = width < room;
         if (!fits) {
             top += CFragmentWnd::kRowStep;
@@ -63,27 +60,24 @@ std::vector<int> RowStarts(const CFragmentList& fragments)
 // A 1-pixel outline on the rectangle's own edge pixels.
 void DrawOutline(CCanvas& canvas, const CRect& r, std::uint32_t pixel)
 {
-    canvas.Fill(CClip{r.left, r.top, r.right, r.top + 1}, pixel);
-    canvas.Fill(CClip{r.left, r.bottom - 1, r.right, r.bottom}, pixel);
-    canvas.Fill(CClip{r.left, r.top, r.left + 1, r.bottom}, pixel);
-    canvas.Fill(CClip{r.right - 1, r.top, r.right, r.bottom}, pixel);
+    canvas.Fill(CRect{r.left, r.top, r.right, r.top + 1}, pixel);
+    canvas.Fill(CRect{r.left, r.bottom - 1, r.right, r.bottom}, pixel);
+    canvas.Fill(CRect{r.left, r.top, r.left + 1, r.bottom}, pixel);
+    canvas.Fill(CRect{r.right - 1, r.top, r.right, r.bottom}, pixel);
 }
 
 } // namespace
 
 CFragmentWnd::CFragmentWnd(CEditorApp& editorApp, QWidget* parent)
     : CCanvasWnd("CFragmentWnd", kRect, parent), fragments(editorApp.Project().fragments), app(editorApp),
-      addCursor(ProgramCursor("Cursor303"))
+      addCursor(ProgramCursor("Cursor303")), carry(*this, editorApp.Services())
 {
     mainBand.LoadBand("MainScreen", kRect.top, kRect.Height());
     altBand.LoadBand("AltScreen", kRect.top, kRect.Height());
     Redraw();
 }
 
-CFragmentWnd::~CFragmentWnd()
-{
-    CancelDrag();
-}
+CFragmentWnd::~CFragmentWnd() = default;
 
 std::vector<CFragmentWnd::CPlaced> CFragmentWnd::Layout(bool drawnOnly) const
 {
@@ -102,8 +96,8 @@ void CFragmentWnd::ComposeCanvas(CCanvas& canvas)
     if (firstShown >= fragments.Count()) firstShown = 0;
 
     canvas.Draw(mainBand, 0, 0);
-    canvas.Draw(altBand, 0, 0, ClipOf(kAlternateArea));
-    if (firstShown > 0) canvas.Draw(altBand, 0, 0, ClipOf(kScrollUpButton));
+    canvas.Draw(altBand, 0, 0, kAlternateArea);
+    if (firstShown > 0) canvas.Draw(altBand, 0, 0, kScrollUpButton);
 
     const std::vector<CPlaced> shown = Layout(true);
     CProject& project = app.Project();
@@ -120,7 +114,7 @@ void CFragmentWnd::ComposeCanvas(CCanvas& canvas)
     // The scroll-down button lights up when fragments remain undrawn.
     const int drawnEnd = shown.empty() ? firstShown : shown.back().index + 1;
     const bool more = drawnEnd < fragments.Count();
-    canvas.Draw(more ? altBand : mainBand, 0, 0, ClipOf(kScrollDownButton));
+    canvas.Draw(more ? altBand : mainBand, 0, 0, kScrollDownButton);
 }
 
 int CFragmentWnd::FragmentAt(QPoint p) const
@@ -151,31 +145,22 @@ void CFragmentWnd::ScrollDown()
 
 void CFragmentWnd::mousePressEvent(QMouseEvent* event)
 {
+    Pressed(event->button());
     const QPoint p = EventPixel(*this, *event);
     if (event->button() == Qt::RightButton) {
-        if (pendingFragment) return;
-        const int index = FragmentAt(p);
-        if (index >= 0) fragments.At(index)->Play(app.Engine());
+        if (!gesture) PlayFragment(app.Project(), app.Engine(), FragmentAt(p));
         return;
     }
-    if (event->button() != Qt::LeftButton || pendingFragment) return;
+    if (event->button() != Qt::LeftButton || gesture) return;
 
+    // The selected index stays through a delete: the fragment after the
+    // deleted one moves into its place.
     if (kDeleteButton.Contains(p)) {
-        if (!HasSelection() || !DeleteFragmentAsked(app.Project(), selected)) return;
-        // The selected index stays: the fragment after the deleted one moves
-        // into its place.
-        if (firstShown >= fragments.Count()) firstShown = 0;
-        Redraw();
+        app.Show(DeleteFragmentAsked(app.Project(), selected));
     } else if (kInvertedCopyButton.Contains(p)) {
-        if (!HasSelection()) return;
-        CEditStep step(app.Project());
-        fragments.Append(fragments.InvertedCopy(*fragments.At(selected)));
-        Redraw();
+        app.Show(AddInvertedCopy(app.Project(), selected));
     } else if (kReversedCopyButton.Contains(p)) {
-        if (!HasSelection()) return;
-        CEditStep step(app.Project());
-        fragments.Append(fragments.ReversedCopy(*fragments.At(selected)));
-        Redraw();
+        app.Show(AddReversedCopy(app.Project(), selected));
     } else if (kScrollUpButton.Contains(p)) {
         ScrollUp();
     } else if (kScrollDownButton.Contains(p)) {
@@ -183,7 +168,8 @@ void CFragmentWnd::mousePressEvent(QMouseEvent* event)
     } else if (const int index = FragmentAt(p); index >= 0) {
         // The pattern window takes the mouse inside this press and carries the
         // fragment from here on.
-        if (app.patternWnd) app.patternWnd->BeginFragmentDrag(fragments.At(index)->id);
+        HandedOver(Qt::LeftButton);
+        app.BeginFragmentDrag(fragments.At(index)->id);
         selected = index;
         Redraw();
     }
@@ -191,62 +177,59 @@ void CFragmentWnd::mousePressEvent(QMouseEvent* event)
 
 void CFragmentWnd::BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat)
 {
-    if (pendingFragment) return;
+    if (gesture) return;
     // From the press to the release one edit: the id the cut takes is part
     // of it, and stays taken when the drag comes to nothing.
-    app.History().Begin();
-    pendingFragment = CutNewFragment(app.Project(), slot, firstBeat, endBeat);
-    if (!pendingFragment) {
-        app.History().Abandon();
+    carry.Begin(app.Project());
+    gesture = CutNewFragment(app.Project(), slot, firstBeat, endBeat);
+    if (!gesture) {
+        carry.End(false);
         return;
     }
-    grabMouse(); // the moves and the release come here, wherever they happen
-    app.Services().BeginDragCursor(QCursor(Qt::ForbiddenCursor));
+    carry.TakeMouse(QCursor(Qt::ForbiddenCursor));
 }
 
 void CFragmentWnd::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!pendingFragment) return;
+    if (!gesture) return;
     const bool inside = kVisiblePart.Contains(EventPixel(*this, *event));
-    app.Services().ChangeDragCursor(inside ? addCursor : QCursor(Qt::ForbiddenCursor));
+    carry.ChangeCursor(inside ? addCursor : QCursor(Qt::ForbiddenCursor));
 }
 
 void CFragmentWnd::mouseReleaseEvent(QMouseEvent* event)
 {
+    Released(event->button());
     if (event->button() == Qt::RightButton) {
         // Ends an audition begun anywhere in the window.
         app.Engine().Stop();
         return;
     }
-    if (event->button() != Qt::LeftButton || !pendingFragment) return;
-    std::unique_ptr<CFragment> fragment = std::move(pendingFragment);
-    releaseMouse();
-    app.Services().EndDragCursor();
+    if (event->button() != Qt::LeftButton || !gesture) return;
+    std::unique_ptr<CFragment> fragment = std::move(gesture);
     // Only the upper rows of the window are on the screen; the rest lies
     // below the main window, where the user cannot see a drop land.
     const bool inside = kVisiblePart.Contains(EventPixel(*this, *event));
-    if (app.cuttingWnd) app.cuttingWnd->FragmentDragEnded(event->globalPosition().toPoint());
-    if (!inside) { // discarded; the id it took stays used
-        app.History().Abandon();
-        return;
-    }
-    fragments.Append(std::move(fragment));
-    app.History().End();
-    Redraw();
+    app.NewFragmentDragEnded(event->globalPosition().toPoint());
+    // Outside, the fragment is discarded; the id it took stays used.
+    if (inside) app.Show(AddFragment(app.Project(), std::move(fragment)));
+    carry.End(inside);
 }
 
 void CFragmentWnd::CancelDrag()
 {
-    if (!pendingFragment) return;
-    pendingFragment.reset();
-    app.History().Abandon();
-    if (QWidget::mouseGrabber() == this) releaseMouse();
-    app.Services().EndDragCursor();
+    if (!gesture) return;
+    gesture.reset();
+    carry.End(false);
+}
+
+void CFragmentWnd::StopAudition()
+{
+    if (app.HasEngine()) app.Engine().Stop();
 }
 
 void CFragmentWnd::ProjectCleared()
 {
-    CancelDrag();
+    CancelGesture();
     selected = 0;
     firstShown = 0;
 }

@@ -8,6 +8,7 @@
 #include <QCursor>
 
 #include "editor/canvas_wnd.h"
+#include "editor/drag_state.h"
 #include "graphics/picture.h"
 #include "model/fragment.h"
 
@@ -56,11 +57,8 @@ public:
     // the fragment is appended when the release lies in this window's visible
     // part, else discarded (its id stays used).
     void BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat);
-    bool NewFragmentDragging() const { return pendingFragment != nullptr; }
+    bool NewFragmentDragging() const { return gesture != nullptr; }
 
-    // A new-fragment drag ends without a drop: the mouse let go, the cursor
-    // back, the fragment discarded (its id stays used).
-    void CancelDrag() override;
     // The project has been cleared: the first fragment is selected again.
     void ProjectCleared();
 
@@ -84,9 +82,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A new-fragment drag ends without a drop: the fragment is discarded (its
+    // id stays used).
+    void CancelDrag() override;
+    void StopAudition() override;
 
 private:
-    bool HasSelection() const { return selected >= 0 && selected < fragments.Count(); }
     // Index of the shown fragment under the point, or -1; also in the rows
     // beyond the second, which are not drawn.
     int FragmentAt(QPoint p) const;
@@ -99,5 +100,8 @@ private:
     QCursor addCursor; // 303
     int firstShown = 0;
     int selected = 0;
-    std::unique_ptr<CFragment> pendingFragment; // cut, not yet dropped
+    // The gesture in progress: a new fragment cut from the cutting window's
+    // selection, carried until it is dropped.
+    std::unique_ptr<CFragment> gesture;
+    CDragState carry;
 };

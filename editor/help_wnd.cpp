@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "platform/texts.h"
+#include "editor/texts.h"
 
 namespace {
 

@@ -1,37 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "editor/launcher_wait.h"
 
-#include <QLocalSocket>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 
-#include "platform/texts.h"
+#include "platform/startup_marker.h"
 
 Q_LOGGING_CATEGORY(lcStartUp, "tamborillo.startup", QtWarningMsg)
 
-namespace {
-
-// A connection to a listening local socket is made by the kernel at once, as
-// long as its queue of connections not yet taken has room.
-constexpr int kConnectMilliseconds = 200;
-
-} // namespace
-
 QString StartUpMarkerPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + '/' + kStartUpWindowName;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QFile::decodeName(StartUpMarkerPath(QFile::encodeName(folder).toStdString()).c_str());
 }
 
 bool LauncherWindowExists()
 {
-    QLocalSocket socket;
-    socket.connectToServer(StartUpMarkerPath());
-    const bool connected = socket.waitForConnected(kConnectMilliseconds);
-    // Still connecting: the launcher listens but has not taken the earlier
-    // looks off its queue yet (its event loop is busy). Its window is there.
-    const bool queued = socket.state() == QLocalSocket::ConnectingState;
-    socket.abort();
-    return connected || queued;
+    return StartUpLockHeld(QFile::encodeName(StartUpMarkerPath()).toStdString());
 }
 
 void WaitForLauncher(const CLauncherWait& wait)

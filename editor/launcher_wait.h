@@ -11,9 +11,9 @@
 // was seen and when the main window is made.
 Q_DECLARE_LOGGING_CATEGORY(lcStartUp)
 
-// The launcher holds a local socket named after its window, in the user's
-// runtime folder, for exactly as long as its title window exists. A crashed
-// launcher's socket file refuses connections, so it never blocks the editor.
+// The launcher holds a lock on a file named after its window, in the user's
+// runtime folder, for exactly as long as its title window exists (see
+// platform/startup_marker.h). A crashed launcher holds nothing.
 QString StartUpMarkerPath();
 bool LauncherWindowExists();
 

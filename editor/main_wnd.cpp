@@ -13,8 +13,8 @@
 #include "editor/help_wnd.h"
 #include "editor/pattern_wnd.h"
 #include "editor/source_wnd.h"
+#include "editor/texts.h"
 #include "platform/app_services.h"
-#include "platform/texts.h"
 #include "sound/sound_output.h"
 
 CMainWnd::CMainWnd(CEditorApp& editorApp)
@@ -46,6 +46,20 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
 }
 
 CMainWnd::~CMainWnd() = default;
+
+void CMainWnd::Show(const CChanges& changes)
+{
+    if (changes.cleared) {
+        fragmentWnd->ProjectCleared();
+        patternWnd->ProjectCleared();
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (changes.replacedSlots.test(std::size_t(slot))) sourceWnd->SlotChanged(slot);
+    if (changes.slots) sourceWnd->Redraw();
+    if (changes.shownSlot) cuttingWnd->ShowSlot(*changes.shownSlot);
+    if (changes.fragments) fragmentWnd->Redraw();
+    if (changes.patterns) patternWnd->Redraw();
+}
 
 void CMainWnd::OpenHelp(const char* page)
 {

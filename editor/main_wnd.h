@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include "app/command.h"
+
 class CControlWnd;
 class CCuttingWnd;
 class CEditorApp;
@@ -30,6 +32,10 @@ public:
     CHelpWnd* HelpWindow() const { return helpWnd.get(); }
 
     bool DeviceReleased() const { return deviceReleased; }
+
+    // Redraws the windows that show what a command changed: the one place
+    // where they learn of a change of the project.
+    void Show(const CChanges& changes);
 
     // The five children, made in this order.
     CControlWnd* const controlWnd;

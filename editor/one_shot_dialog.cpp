@@ -10,8 +10,8 @@
 #include <QPushButton>
 
 #include "editor/qt_services.h"
+#include "editor/texts.h"
 #include "platform/settings.h"
-#include "platform/texts.h"
 
 namespace {
 

@@ -38,18 +38,18 @@ void CStripPictures::Load()
 void DrawStrip(CPattern& pattern, CCanvas& canvas, std::int32_t firstBeat, int x, int y, int width,
                int height, std::int32_t barLength, const CStripPictures& pictures, const CGlyphSet& glyphs)
 {
-    const CClip clip{x, y, x + width, y + height};
+    const CRect clip{x, y, x + width, y + height};
     const auto draw = [&](const CPicture& picture, std::int64_t column, int row) {
         // Columns far left of the strip (a long fragment begun long before)
         // stay outside the canvas.
         const std::int64_t cx = std::clamp<std::int64_t>(x + column, -(std::int64_t(1) << 30), 1 << 30);
         canvas.Draw(picture, int(cx), y + row, clip);
     };
-    const auto column = [&](std::int32_t beat) { return std::int64_t(beat - firstBeat) * kStripBeatWidth; };
+    const auto column = [&](std::int32_t beat) { return std::int64_t(beat - firstBeat) * kBeatColumns; };
     canvas.Fill(clip, kCanvasWhite);
 
     const std::int32_t bar = std::max(barLength, 1);
-    const std::int32_t last = firstBeat + width / kStripBeatWidth;
+    const std::int32_t last = firstBeat + width / kBeatColumns;
     CProject& project = pattern.Project();
     const auto drawFragment = [&](std::int32_t start) {
         // An id that no fragment has (only a damaged file could hold one) shows
@@ -94,9 +94,9 @@ void DrawStrip(CPattern& pattern, CCanvas& canvas, std::int32_t firstBeat, int x
 
 void DrawHeardBeat(CCanvas& canvas, std::int32_t heardBeat, std::int32_t firstBeat, int x, int y, int width)
 {
-    if (heardBeat < firstBeat || heardBeat >= firstBeat + width / kStripBeatWidth) return;
-    const int left = x + (heardBeat - firstBeat) * kStripBeatWidth;
+    if (heardBeat < firstBeat || heardBeat >= firstBeat + width / kBeatColumns) return;
+    const int left = x + (heardBeat - firstBeat) * kBeatColumns;
     // Clear of the bar line's two columns.
-    canvas.Fill(CClip{left + 2, y + kHeardTop, left + kStripBeatWidth, y + kHeardBottom},
+    canvas.Fill(CRect{left + 2, y + kHeardTop, left + kBeatColumns, y + kHeardBottom},
                 CanvasPixel(kHeardColour));
 }

@@ -17,8 +17,7 @@ struct CStripPictures {
     void Load(); // from the program's resources
 };
 
-// Columns of one beat, and the strip's size in the pattern window.
-constexpr int kStripBeatWidth = 32;
+// The strip's size in the pattern window.
 constexpr int kStripWidth = 480;
 constexpr int kStripHeight = 49;
 

@@ -8,7 +8,6 @@
 #include "app/pattern_commands.h"
 #include "editor/editor_app.h"
 #include "editor/program_cursors.h"
-#include "model/history.h"
 #include "model/project.h"
 #include "sound/sound_output.h"
 
@@ -23,7 +22,8 @@ constexpr int kLegendFlags = 226, kLegendLoops = 355, kLegendStep = 10;
 
 CPatternWnd::CPatternWnd(CEditorApp& editorApp, QWidget* parent)
     : CCanvasWnd("CPatternWnd", kRect, parent), patterns(editorApp.Project().patterns), app(editorApp),
-      addCursor(ProgramCursor("Cursor303")), removeCursor(ProgramCursor("Cursor301"))
+      addCursor(ProgramCursor("Cursor303")), removeCursor(ProgramCursor("Cursor301")),
+      carry(*this, editorApp.Services())
 {
     mainBand.LoadBand("MainScreen", kRect.top, kRect.Height());
     altBand.LoadBand("AltScreen", kRect.top, kRect.Height());
@@ -45,12 +45,7 @@ CPatternWnd::CPatternWnd(CEditorApp& editorApp, QWidget* parent)
     Redraw();
 }
 
-CPatternWnd::~CPatternWnd()
-{
-    if (dragKind == DragKind::None) return;
-    if (QWidget::mouseGrabber() == this) releaseMouse();
-    app.Services().EndDragCursor();
-}
+CPatternWnd::~CPatternWnd() = default;
 
 void CPatternWnd::ComposeCanvas(CCanvas& canvas)
 {
@@ -67,7 +62,7 @@ void CPatternWnd::ComposeCanvas(CCanvas& canvas)
         {kDownArrow, patterns.currentPattern < patterns.Count() - 1},
     };
     for (const auto& arrow : arrows)
-        canvas.Draw(arrow.enabled ? altBand : mainBand, 0, 0, ClipOf(arrow.rect));
+        canvas.Draw(arrow.enabled ? altBand : mainBand, 0, 0, arrow.rect);
     if (pattern.groupNumber >= 0 && pattern.groupNumber <= 9)
         canvas.Draw(app.Glyphs().digits[std::size_t(pattern.groupNumber)], kGroupDigit.x(), kGroupDigit.y());
     ComposeStrip(canvas);
@@ -80,24 +75,17 @@ void CPatternWnd::ComposeStrip(CCanvas& canvas)
         DrawStrip(pattern, canvas, firstVisibleBeat, kStrip.left, kStrip.top, kStripWidth, kStripHeight,
                   patterns.barLength, stripPictures, app.Glyphs());
     };
-    const bool dragging = dragKind != DragKind::None;
-    const bool preview = dragging && dragPoint && kStripForMouse.Contains(*dragPoint);
+    const bool dragging = gesture.item.kind != DragKind::None;
+    const bool preview = dragging && gesture.point && kStripForMouse.Contains(*gesture.point);
     // Until the first move the strip shows what it showed at the press: the
     // item still in its place.
-    const bool asPickedUp = dragging && !dragPoint && pickUp;
-    if (preview || asPickedUp) {
-        // Every drawing of a drag takes the pattern's arrays, draws the drop
-        // and puts them back: the pattern itself never changes, nor its length.
-        pattern.SaveSnapshot();
-        if (preview)
-            ApplyDrop(BeatUnder(*dragPoint));
-        else
-            pattern.SetArrangement(*pickUp);
+    const bool asPickedUp = dragging && !gesture.point && gesture.pickUp;
+    if (preview)
+        DrawWithDrop(app.Project(), gesture.item, BeatUnder(*gesture.point), draw);
+    else if (asPickedUp)
+        DrawArranged(app.Project(), *gesture.pickUp, draw);
+    else
         draw();
-        pattern.RestoreSnapshot();
-    } else {
-        draw();
-    }
     shownHeardBeat = HeardBeatNow();
     DrawHeardBeat(canvas, shownHeardBeat, firstVisibleBeat, kStrip.left, kStrip.top, kStripWidth);
 }
@@ -144,8 +132,9 @@ void CPatternWnd::ScrollRight()
 
 void CPatternWnd::mousePressEvent(QMouseEvent* event)
 {
+    Pressed(event->button());
     // A drag owns the mouse until its left release.
-    if (dragKind != DragKind::None) return;
+    if (gesture.item.kind != DragKind::None) return;
     const QPoint p = EventPixel(*this, *event);
     if (event->button() == Qt::LeftButton)
         LeftPress(p);
@@ -165,7 +154,6 @@ void CPatternWnd::LeftPress(QPoint p)
 bool CPatternWnd::PressControl(QPoint p)
 {
     CProject& project = app.Project();
-    CPattern& pattern = patterns.Current();
     if (kLeftArrow.Contains(p)) {
         ScrollLeft();
     } else if (kRightArrow.Contains(p)) {
@@ -181,23 +169,13 @@ bool CPatternWnd::PressControl(QPoint p)
     } else if (kRenderButton.Contains(p)) {
         RenderCurrentPattern(project, app.Engine());
     } else if (kNewButton.Contains(p)) {
-        CEditStep step(project);
-        patterns.InsertNew();
-        Redraw();
+        app.Show(InsertPattern(project));
     } else if (kDeleteButton.Contains(p)) {
-        // The engine may be mixing the pattern that goes.
-        app.Engine().Stop();
-        CEditStep step(project);
-        patterns.DeleteCurrent();
-        Redraw();
+        app.Show(DeleteCurrentPattern(project, app.Engine()));
     } else if (kBarLengthButton.Contains(p)) {
-        CEditStep step(project);
-        patterns.CycleBarLength();
-        Redraw();
+        app.Show(CycleBarLength(project));
     } else if (kGroupBox.Contains(p)) {
-        CEditStep step(project);
-        if (pattern.groupNumber < 9) ++pattern.groupNumber;
-        Redraw();
+        app.Show(RaiseGroupNumber(project));
     } else if (kPlayGroupButton.Contains(p)) {
         PlayCurrentGroup(project, app.Engine());
     } else if (kRenderGroupButton.Contains(p)) {
@@ -214,170 +192,134 @@ void CPatternWnd::PickUpFromStrip(QPoint p)
     const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
     const std::int32_t beat = CPattern::BeatAt(sx, firstVisibleBeat);
     const int track = CPattern::TrackAt(sy);
-    // Asked in this order; the first that hits decides. The pattern as it was
-    // is kept, to put the item back if the drag is cancelled. A drag is one
-    // edit from the pick-up to the release (StartDrag has begun it by then).
-    if (pattern.HitFragment(sx, sy, firstVisibleBeat)) {
-        app.History().Begin();
-        pickUp = pattern.Arrangement();
-        dragFragmentId = pattern.TakeFragment(beat);
-        StartDrag(DragKind::Fragment, true, p);
-    } else if (pattern.HitFlag(sx, sy, firstVisibleBeat)) {
-        app.History().Begin();
-        pickUp = pattern.Arrangement();
-        pattern.ClearFlag(beat, track);
-        dragTrack = track;
-        StartDrag(DragKind::Flag, true, p);
-    } else if (pattern.HitLoop(sx, sy, firstVisibleBeat)) {
-        app.History().Begin();
-        pickUp = pattern.Arrangement();
-        dragLoopCount = pattern.TakeLoop(beat, track);
-        dragTrack = track;
-        StartDrag(DragKind::Loop, true, p);
-    } else if (pattern.HitBox(sx, sy, firstVisibleBeat)) {
-        CEditStep step(app.Project());
-        pattern.RaiseLoopCount(beat);
-        Redraw();
-    }
+    CProject& project = app.Project();
+    CStripItem item;
+    // Asked in this order; the first that hits decides.
+    if (pattern.HitFragment(sx, sy, firstVisibleBeat))
+        item.kind = CStripItem::Kind::Fragment;
+    else if (pattern.HitFlag(sx, sy, firstVisibleBeat))
+        item.kind = CStripItem::Kind::Flag;
+    else if (pattern.HitLoop(sx, sy, firstVisibleBeat))
+        item.kind = CStripItem::Kind::Loop;
+    else if (pattern.HitBox(sx, sy, firstVisibleBeat))
+        app.Show(RaiseLoopCount(project, beat));
+    if (item.kind == CStripItem::Kind::None) return;
+
+    // A drag is one edit from the pick-up to the release, begun before the
+    // item is taken. The pattern as it was is kept, to put the item back if
+    // the drag is cancelled.
+    carry.Begin(project);
+    gesture.pickUp = pattern.Arrangement();
+    item.track = track;
+    if (item.kind == CStripItem::Kind::Fragment) item.fragmentId = PickUpFragment(project, beat);
+    if (item.kind == CStripItem::Kind::Flag) PickUpFlag(project, beat, track);
+    if (item.kind == CStripItem::Kind::Loop) item.loopCount = PickUpLoop(project, beat, track);
+    StartDrag(item, true, p);
 }
 
 void CPatternWnd::PickUpFromLegend(QPoint p)
 {
     if (p.y() < kLegendTop || p.y() > kLegendBottom) return;
     const int fx = p.x() - kLegendFlags, lx = p.x() - kLegendLoops;
+    CStripItem item;
     if (fx >= 0 && fx < 4 * kLegendStep && fx % kLegendStep <= 3) {
-        dragTrack = fx / kLegendStep;
-        StartDrag(DragKind::Flag, false, p);
+        item.kind = CStripItem::Kind::Flag;
+        item.track = fx / kLegendStep;
     } else if (lx >= 0 && lx < 4 * kLegendStep && lx % kLegendStep <= 5) {
-        dragTrack = lx / kLegendStep;
-        dragLoopCount = 2; // a new loop plays its stretch twice
-        StartDrag(DragKind::Loop, false, p);
+        item.kind = CStripItem::Kind::Loop;
+        item.track = lx / kLegendStep;
+    } else {
+        return;
     }
+    carry.Begin(app.Project());
+    StartDrag(item, false, p);
 }
 
 void CPatternWnd::BeginFragmentDrag(std::int32_t id)
 {
-    if (dragKind != DragKind::None) return;
-    dragFragmentId = id;
-    StartDrag(DragKind::Fragment, false, QPoint(-1, -1));
+    if (gesture.item.kind != DragKind::None) return;
+    carry.Begin(app.Project());
+    StartDrag({CStripItem::Kind::Fragment, id}, false, QPoint(-1, -1));
 }
 
-void CPatternWnd::StartDrag(DragKind kind, bool fromStrip, QPoint p)
+void CPatternWnd::StartDrag(const CStripItem& item, bool fromStrip, QPoint p)
 {
-    // A pick-up from the strip has begun its edit before taking the item.
-    if (!fromStrip) app.History().Begin();
-    dragKind = kind;
-    dragFromStrip = fromStrip;
-    dragPoint.reset();
+    gesture.item = item;
+    gesture.fromStrip = fromStrip;
+    gesture.point.reset();
     // Also when the press was in the fragment window: the moves and the
     // release come here, in this window's coordinates.
-    grabMouse();
-    app.Services().BeginDragCursor(DragCursor(kStripForMouse.Contains(p)));
+    carry.TakeMouse(DragCursor(kStripForMouse.Contains(p)));
 }
 
 QCursor CPatternWnd::DragCursor(bool inStrip) const
 {
-    if (inStrip) return dragFromStrip ? QCursor(Qt::ArrowCursor) : addCursor;
-    return dragFromStrip ? removeCursor : QCursor(Qt::ForbiddenCursor);
-}
-
-void CPatternWnd::ApplyDrop(std::int32_t beat)
-{
-    CPattern& pattern = patterns.Current();
-    switch (dragKind) {
-    case DragKind::Fragment:
-        // The fragment may have been deleted, or the project replaced, since
-        // the drag began: such an id is dropped, never dereferenced.
-        if (app.Project().fragments.FindById(dragFragmentId)) pattern.PlaceFragment(beat, dragFragmentId);
-        break;
-    case DragKind::Flag:
-        pattern.SetFlag(beat, dragTrack);
-        break;
-    case DragKind::Loop:
-        pattern.SetLoop(beat, dragTrack, dragLoopCount);
-        break;
-    case DragKind::None:
-        break;
-    }
+    if (inStrip) return gesture.fromStrip ? QCursor(Qt::ArrowCursor) : addCursor;
+    return gesture.fromStrip ? removeCursor : QCursor(Qt::ForbiddenCursor);
 }
 
 void CPatternWnd::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragKind == DragKind::None) return;
+    if (gesture.item.kind == DragKind::None) return;
     const QPoint p = EventPixel(*this, *event);
-    dragPoint = p;
+    gesture.point = p;
     // One beat per move past either edge, no timer.
     const int sx = p.x() - kStrip.left;
     if (sx < 0)
         ScrollLeft();
     else if (sx > kStripWidth)
         ScrollRight();
-    app.Services().ChangeDragCursor(DragCursor(kStripForMouse.Contains(p)));
+    carry.ChangeCursor(DragCursor(kStripForMouse.Contains(p)));
     ShowStrip();
 }
 
 void CPatternWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint p = EventPixel(*this, *event);
-    if (event->button() == Qt::RightButton && dragKind == DragKind::None) {
+    const bool pressedHere = Released(event->button());
+    if (event->button() == Qt::RightButton && gesture.item.kind == DragKind::None) {
+        // A press that a cancel ended plays nothing at its release.
         const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
-        if (kStripForMouse.Contains(p) && !patterns.Current().HitBox(sx, sy, firstVisibleBeat))
+        if (pressedHere && kStripForMouse.Contains(p) && !patterns.Current().HitBox(sx, sy, firstVisibleBeat))
             PlayCurrentPatternFrom(app.Project(), app.Engine(), CPattern::BeatAt(sx, firstVisibleBeat));
         return;
     }
-    if (event->button() != Qt::LeftButton || dragKind == DragKind::None) return;
+    if (event->button() != Qt::LeftButton || gesture.item.kind == DragKind::None) return;
     // Off the strip nothing more happens: an item from the strip has so left
     // the pattern (a fragment stays in the fragment list), one from the legend
     // or the fragment window is dropped.
-    if (kStripForMouse.Contains(p)) ApplyDrop(BeatUnder(p));
-    EndDrag();
-    app.History().End();
+    if (kStripForMouse.Contains(p)) app.Show(DropOnStrip(app.Project(), gesture.item, BeatUnder(p)));
+    EndDrag(true);
 }
 
 void CPatternWnd::RightPress(QPoint p)
 {
-    CPattern& pattern = patterns.Current();
-    if (kGroupBox.Contains(p)) {
-        CEditStep step(app.Project());
-        if (pattern.groupNumber > 1) --pattern.groupNumber;
-        Redraw();
-    }
+    if (kGroupBox.Contains(p)) app.Show(LowerGroupNumber(app.Project()));
     const int sx = p.x() - kStrip.left, sy = p.y() - kStrip.top;
-    if (kStripForMouse.Contains(p) && pattern.HitBox(sx, sy, firstVisibleBeat)) {
-        CEditStep step(app.Project());
-        pattern.LowerLoopCount(CPattern::BeatAt(sx, firstVisibleBeat));
-        Redraw();
-    }
+    if (kStripForMouse.Contains(p) && patterns.Current().HitBox(sx, sy, firstVisibleBeat))
+        app.Show(LowerLoopCount(app.Project(), CPattern::BeatAt(sx, firstVisibleBeat)));
 }
 
-void CPatternWnd::EndDrag()
+void CPatternWnd::EndDrag(bool dropped)
 {
-    dragKind = DragKind::None;
-    dragPoint.reset();
-    pickUp.reset();
-    if (QWidget::mouseGrabber() == this) releaseMouse();
-    app.Services().EndDragCursor();
+    gesture = {};
+    carry.End(dropped);
     Redraw();
 }
 
 void CPatternWnd::CancelDrag()
 {
-    if (dragKind == DragKind::None) return;
-    if (dragFromStrip && pickUp) patterns.Current().SetArrangement(std::move(*pickUp));
-    EndDrag();
-    app.History().Abandon();
+    if (gesture.item.kind == DragKind::None) return;
+    if (gesture.fromStrip && gesture.pickUp) PutBack(app.Project(), std::move(*gesture.pickUp));
+    EndDrag(false);
 }
 
 void CPatternWnd::ProjectCleared()
 {
     // The patterns are new: nothing to put back.
-    if (dragKind != DragKind::None) {
-        dragKind = DragKind::None;
-        dragPoint.reset();
-        pickUp.reset();
-        if (QWidget::mouseGrabber() == this) releaseMouse();
-        app.Services().EndDragCursor();
-    }
+    gesture = {};
+    carry.End(false);
+    CancelGesture();
     firstVisibleBeat = 0;
 }
 
@@ -396,14 +338,10 @@ void CPatternWnd::PlayOrStop(bool group)
 
 void CPatternWnd::PageUp()
 {
-    if (dragKind != DragKind::None || patterns.currentPattern == 0) return;
-    patterns.SelectPrevious();
-    Redraw();
+    if (gesture.item.kind == DragKind::None) app.Show(SelectPreviousPattern(app.Project()));
 }
 
 void CPatternWnd::PageDown()
 {
-    if (dragKind != DragKind::None || patterns.currentPattern >= patterns.Count() - 1) return;
-    patterns.SelectNext();
-    Redraw();
+    if (gesture.item.kind == DragKind::None) app.Show(SelectNextPattern(app.Project()));
 }

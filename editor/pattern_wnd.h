@@ -7,7 +7,9 @@
 #include <QCursor>
 #include <QPoint>
 
+#include "app/pattern_commands.h"
 #include "editor/canvas_wnd.h"
+#include "editor/drag_state.h"
 #include "editor/pattern_strip.h"
 #include "graphics/picture.h"
 #include "model/pattern.h"
@@ -47,7 +49,7 @@ public:
     static constexpr CRect kStripForMouse = {65, 26, 546, 76};
     static constexpr QPoint kGroupDigit = {110, 80};
 
-    enum class DragKind { None, Fragment, Flag, Loop };
+    using DragKind = CStripItem::Kind;
 
     CPatternWnd(CEditorApp& app, QWidget* parent);
     ~CPatternWnd() override;
@@ -59,9 +61,6 @@ public:
     void ScrollLeft();
     void ScrollRight();
 
-    // Ends a drag without a drop: the mouse let go, the cursor back, and an
-    // item picked up from the strip put back where it was.
-    void CancelDrag() override;
     // The project has been cleared: the view starts over and a drag ends
     // (there is nothing to put back into).
     void ProjectCleared();
@@ -74,8 +73,8 @@ public:
     void PageDown();
 
     std::int32_t FirstVisibleBeat() const { return firstVisibleBeat; }
-    DragKind Dragging() const { return dragKind; }
-    bool DragFromStrip() const { return dragFromStrip; }
+    DragKind Dragging() const { return gesture.item.kind; }
+    bool DragFromStrip() const { return gesture.fromStrip; }
     // The beat the cursor shows, -1 for none.
     std::int32_t HeardBeat() const { return shownHeardBeat; }
 
@@ -87,6 +86,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A drag ends without a drop, and an item picked up from the strip is put
+    // back where it was.
+    void CancelDrag() override;
 
 private:
     void LeftPress(QPoint p);
@@ -94,11 +96,8 @@ private:
     bool PressControl(QPoint p);
     void PickUpFromStrip(QPoint p);
     void PickUpFromLegend(QPoint p);
-    void StartDrag(DragKind kind, bool fromStrip, QPoint p);
-    void EndDrag();
-    // Applies the edit a drop at the beat would make: none for a fragment
-    // that no longer exists.
-    void ApplyDrop(std::int32_t beat);
+    void StartDrag(const CStripItem& item, bool fromStrip, QPoint p);
+    void EndDrag(bool dropped);
     QCursor DragCursor(bool inStrip) const;
     std::int32_t BeatUnder(QPoint p) const;
 
@@ -115,15 +114,18 @@ private:
     QCursor removeCursor; // 301
 
     std::int32_t firstVisibleBeat = 0;
-    DragKind dragKind = DragKind::None;
-    bool dragFromStrip = false;
-    std::int32_t dragFragmentId = 0;
-    int dragTrack = 0;
-    std::int32_t dragLoopCount = 2;
-    // Where the pointer was at the last move of the drag; none before the
-    // first, when the strip still shows what it showed at the press.
-    std::optional<QPoint> dragPoint;
-    // The current pattern as it was before the item was picked up.
-    std::optional<CPattern::CArrangement> pickUp;
+    // The gesture in progress: what a left drag carries (nothing: no drag),
+    // whether it was picked up from the strip, where the pointer was at its
+    // last move (none before the first, when the strip still shows what it
+    // showed at the press), and the current pattern as it was before the item
+    // was picked up.
+    struct CStripGesture {
+        CStripItem item;
+        bool fromStrip = false;
+        std::optional<QPoint> point;
+        std::optional<CPattern::CArrangement> pickUp;
+    };
+    CStripGesture gesture;
+    CDragState carry;
     std::int32_t shownHeardBeat = -1;
 };

@@ -10,7 +10,7 @@ QImage PictureImage(const CPicture& picture)
     QList<QRgb> colours;
     colours.reserve(256);
     for (const CRgbQuad& e : picture.ColourTable())
-        colours.push_back(qRgb(e.red, e.green, e.blue));
+        colours.push_back(ColourWord(e));
     image.setColorTable(colours);
     return image;
 }

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
+#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -13,12 +15,53 @@
 CPictureWnd::CPictureWnd(const char* windowName, const CRect& rect, QWidget* parent) : QWidget(parent)
 {
     setObjectName(windowName);
-    setGeometry(rect.ToQRect());
+    setGeometry(ToQRect(rect));
     setAttribute(Qt::WA_OpaquePaintEvent); // every pixel is painted: no erase
+    // The main window loses the mouse with these: no release may be waited for.
+    window()->installEventFilter(this);
+}
+
+bool CPictureWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::WindowDeactivate || type == QEvent::Hide ||
+            (type == QEvent::WindowStateChange && window()->isMinimized()))
+            CancelGesture();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CPictureWnd::CancelGesture()
+{
+    const bool auditioning = rightHeld;
+    leftHeld = rightHeld = false;
+    CancelDrag();
+    if (auditioning) StopAudition();
+}
+
+void CPictureWnd::Pressed(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton) leftHeld = true;
+    if (button == Qt::RightButton) rightHeld = true;
+}
+
+bool CPictureWnd::Released(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton && button != Qt::RightButton) return false;
+    bool& held = button == Qt::LeftButton ? leftHeld : rightHeld;
+    return std::exchange(held, false);
+}
+
+void CPictureWnd::HandedOver(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton) leftHeld = false;
+    if (button == Qt::RightButton) rightHeld = false;
 }
 
 void CPictureWnd::Redraw()
 {
+    ++redraws;
     Compose(frame);
     Convert(QRect(0, 0, frame.Width(), frame.Height()));
     update();
@@ -44,10 +87,8 @@ void CPictureWnd::Convert(const QRect& part)
     const QRect r = frame.ColourTable() == paintedTable ? part.intersected(painted.rect()) : painted.rect();
     paintedTable = frame.ColourTable();
     std::array<QRgb, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const CRgbQuad& e = frame.ColourTable()[i];
-        colours[i] = qRgb(e.red, e.green, e.blue);
-    }
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = ColourWord(frame.ColourTable()[i]);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const std::uint8_t* from = frame.Bits() + std::ptrdiff_t(y) * frame.Stride();
         auto* to = reinterpret_cast<QRgb*>(painted.scanLine(y));

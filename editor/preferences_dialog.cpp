@@ -16,20 +16,12 @@
 #include <QStyleOptionGroupBox>
 
 #include "editor/qt_services.h"
-#include "platform/texts.h"
+#include "editor/texts.h"
 
 namespace {
 
 // Template 131, in dialog units, with the sound output below it.
 constexpr int kWidth = 172, kHeight = 161;
-
-// The sound output's texts.
-constexpr const char* kOutputCaption = "Sound output";
-constexpr const char* kSystemCaption = "System:";
-constexpr const char* kDeviceCaption = "Device:";
-constexpr const char* kAutomaticSystemCaption = "Automatic";
-constexpr const char* kDefaultDeviceCaption = "Default";
-constexpr const char* kDeviceNotThereFormat = "%1 (not there now)";
 
 // The frame around the level radios. "Manual" sits on its top edge as its title,
 // so the frame leaves a gap behind it, as a titled group box does.

@@ -22,7 +22,6 @@ public:
     // From now on every task is dropped when its turn comes: after a fatal
     // report nothing of the engine may run on data that is in doubt. GUI thread only.
     void Block() { blocked = true; }
-    bool Blocked() const { return blocked; }
 
 private:
     QObject& context;

@@ -8,7 +8,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 
-#include "platform/texts.h"
+#include "editor/texts.h"
 
 namespace {
 

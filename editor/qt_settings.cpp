@@ -12,7 +12,7 @@ QString Key(const std::string& section, const std::string& entry)
 
 } // namespace
 
-CQtSettings::CQtSettings() : settings("fennowick", "Tamborillo") {}
+CQtSettings::CQtSettings() : settings(kSettingsOrganisation, kSettingsApplication) {}
 
 std::optional<std::string> CQtSettings::Read(const std::string& section, const std::string& entry) const
 {

@@ -5,7 +5,7 @@
 
 #include "platform/settings.h"
 
-// The editor's settings in QSettings("fennowick", "Tamborillo"): the per-user
+// The editor's settings in QSettings under the names of platform/settings.h: the per-user
 // registry key on Windows, an INI file in the user's config folder on Linux.
 // Every write goes to disk at once, since a fatal report ends the process
 // without running any destructor.

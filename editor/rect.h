@@ -8,23 +8,14 @@
 #include <QWidget>
 #include <QtMath>
 
-// A rectangle in a window's client coordinates. Right and bottom are outside:
-// a point is inside when left <= x < right and top <= y < bottom.
-struct CRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
+#include "graphics/rect.h"
 
-    constexpr bool Contains(QPoint p) const
-    {
-        return left <= p.x() && p.x() < right && top <= p.y() && p.y() < bottom;
-    }
-    constexpr int Width() const { return right - left; }
-    constexpr int Height() const { return bottom - top; }
-    // Qt's right() is inclusive, so never build this from two corners.
-    QRect ToQRect() const { return QRect(left, top, right - left, bottom - top); }
-};
+// The rectangle as Qt's. Qt's right() is inclusive, so never build this from
+// two corners.
+inline QRect ToQRect(const CRect& r)
+{
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
 
 // The pixel a mouse position lies in. toPoint() rounds, which at a display scale
 // of 2 puts a position of x.5 one pixel off on an edge test.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "editor/source_wnd.h"
 
-#include <new>
 #include <vector>
 
 #include <QDragEnterEvent>
@@ -12,12 +11,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/sample_commands.h"
 #include "editor/editor_app.h"
 #include "graphics/wave_pictures.h"
-#include "model/history.h"
-#include "platform/app_services.h"
-#include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/sound_output.h"
 
 namespace {
@@ -95,147 +91,46 @@ void CSourceWnd::Compose(CPicture& picture)
 
 void CSourceWnd::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        leftPressed = true;
-    } else if (event->button() == Qt::RightButton) {
-        // Qt keeps the mouse here until the button is up, so the release that
-        // stops the sound comes here wherever it happens.
-        rightPressed = true;
-        const int slot = SlotAt(EventPixel(*this, *event));
-        if (CSample* sample = slots.Sample(slot)) sample->PlayAll(app.Engine());
-    }
+    // Qt keeps the mouse here until the button is up, so the release that
+    // stops the sound comes here wherever it happens.
+    Pressed(event->button());
+    if (event->button() == Qt::RightButton)
+        PlaySample(app.Project(), app.Engine(), SlotAt(EventPixel(*this, *event)));
 }
 
 void CSourceWnd::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        // A release whose press was in another window is none of ours.
-        if (!leftPressed) return;
-        leftPressed = false;
+    // A release whose press was in another window, or was cancelled since,
+    // is none of ours.
+    if (!Released(event->button())) return;
+    if (event->button() == Qt::LeftButton)
         LeftClick(EventPixel(*this, *event));
-    } else if (event->button() == Qt::RightButton) {
-        if (!rightPressed) return;
-        rightPressed = false;
+    else
         app.Engine().Stop();
-    }
 }
 
-void CSourceWnd::CancelDrag()
+void CSourceWnd::StopAudition()
 {
-    // A box is opening: its clicks would swallow the releases.
-    leftPressed = false;
-    if (rightPressed) {
-        rightPressed = false;
-        if (app.HasEngine()) app.Engine().Stop();
-    }
+    if (app.HasEngine()) app.Engine().Stop();
 }
 
 void CSourceWnd::LeftClick(QPoint p)
 {
     if (kRemoveButton.Contains(p)) {
-        RemoveSelected();
+        app.Show(RemoveSelectedSampleAsked(app.Project()));
         return;
     }
     const int slot = SlotAt(p);
     if (slot == -1) return;
-    if (!slots.Sample(slot)) {
-        CFileDialogRequest request;
-        request.defaultExtension = kSoundFilesExtension;
-        request.filter = kSoundFilesFilter;
-        request.mustExist = true;
-        const std::optional<std::string> path = AskFilePath(request);
-        if (!path || !Import(slot, *path)) return;
-    }
-    Select(slot);
-}
-
-bool CSourceWnd::Import(int slot, const std::string& path)
-{
-    CEditStep step(app.Project());
-    try {
-        slots.ImportWav(slot, path);
-        return true;
-    } catch (const CRefusal& refusal) {
-        ShowWarning(refusal.FullText().c_str());
-    } catch (const std::bad_alloc&) {
-        ShowWarning(kImportOutOfMemoryText);
-    }
-    return false;
-}
-
-void CSourceWnd::Select(int slot)
-{
-    slots.selectedSlot = slot;
-    Redraw();
-    app.ShowSlot(slot);
-}
-
-void CSourceWnd::RemoveSelected()
-{
-    const int slot = slots.selectedSlot;
-    if (slot == -1 || !slots.Sample(slot)) return;
-    if (!AskConfirmation(kRemoveSampleQuestionText)) return;
-    CEditStep step(app.Project());
-    slots.RemoveSample(slot);
-    slots.selectedSlot = -1;
-    app.ShowSlot(-1);
-    Redraw();
-}
-
-void CSourceWnd::ReloadSlot(int slot, std::string path)
-{
-    if (!slots.Sample(slot)) return;
-    CEditStep step(app.Project()); // the removal and the import are one edit
-    // Only once the file is known to import is the sample (with its grid, and
-    // the tie of its fragments) given up.
-    try {
-        slots.CheckImport(slot, path);
-    } catch (const CRefusal& refusal) {
-        ShowWarning(refusal.FullText().c_str());
-        return;
-    } catch (const std::bad_alloc&) {
-        ShowWarning(kImportOutOfMemoryText);
-        return;
-    }
-    slots.RemoveSample(slot);
-    if (!Import(slot, path)) {
-        // The file went away between the check and the import.
-        slots.selectedSlot = -1;
-        app.ShowSlot(-1);
-        Redraw();
-        return;
-    }
-    Redraw();
-    app.ShowSlot(slot);
+    app.Show(slots.Sample(slot) ? SelectSlot(app.Project(), slot) : LoadSampleAsked(app.Project(), slot));
 }
 
 void CSourceWnd::DropFiles(int slot, const QStringList& paths)
 {
-    if (paths.isEmpty()) {
-        ShowWarning(kDropNoFilesText);
-        return;
-    }
-    if (slot == -1 || slots.Sample(slot)) {
-        ShowWarning(kDropOnEmptySlotText);
-        return;
-    }
-    CEditStep step(app.Project()); // every file of one drop is one edit
-    std::vector<int> targets{slot};
-    for (int i = 0; i < kSlotCount; ++i)
-        if (i != slot && !slots.Sample(i)) targets.push_back(i);
-    std::size_t next = 0;
-    int first = -1;
-    for (const QString& path : paths) {
-        if (next == targets.size()) {
-            ShowWarning(kDropTooManyText);
-            break;
-        }
-        // A file that is refused leaves its slot empty for the next one.
-        if (!Import(targets[next], QFile::encodeName(path).toStdString())) continue;
-        if (first == -1) first = targets[next];
-        ++next;
-    }
-    if (first != -1) Select(first);
+    std::vector<std::string> files;
+    for (const QString& path : paths)
+        files.push_back(QFile::encodeName(path).toStdString());
+    app.Show(DropSamples(app.Project(), slot, files));
 }
 
 void CSourceWnd::dragEnterEvent(QDragEnterEvent* event)

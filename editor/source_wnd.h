@@ -41,18 +41,12 @@ public:
 
     // The slot was filled or emptied: its label picture is made or dropped.
     void SlotChanged(int slot);
-    // Replaces the sample of the slot by a fresh import of the file at path.
-    // The file is checked first: when it would not import, the slot stays as
-    // it was and the user is told why.
-    void ReloadSlot(int slot, std::string path);
     // Loads dropped files as clicks with the dialog would: the first into the
     // slot, which must be empty, the next ones into the other empty slots in
     // slot order.
     void DropFiles(int slot, const QStringList& paths);
 
     const CPicture* Label(int slot) const { return labels.at(std::size_t(slot)).get(); }
-
-    void CancelDrag() override;
 
     // The project's own container, shown and edited here.
     CSampleSlots& slots;
@@ -64,13 +58,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void StopAudition() override;
 
 private:
     void LeftClick(QPoint p);
-    void RemoveSelected();
-    // Imports into an empty slot; false (and the user told) when it fails.
-    bool Import(int slot, const std::string& path);
-    void Select(int slot);
     void UpdateColours();
 
     CEditorApp& app;
@@ -78,8 +69,4 @@ private:
     std::array<std::unique_ptr<CPicture>, kSlotCount> labels;
     int backgroundEntries = 0;
     CFrameColours colours;
-    // The press of each button was in this window, and its release has not
-    // come yet.
-    bool leftPressed = false;
-    bool rightPressed = false;
 };

@@ -73,6 +73,17 @@ seeds["real-sample-retimed"] = project(
     1, 400, [string(SAMPLE) + string("original.wav") + i32(46, 0, 400, 8, 3200, 0x2c9c, 1), None,
              None, None],
     [i32(1, 8, 0) + string(SAMPLE)], 2, 0, [pattern(9, [1, -1, -1, -1, -1, -1, -1, -1])])
+# The shapes whose look-ups once grew with the square of the file, small: every
+# beat naming the last of many fragments, every beat ending a loop that no flag
+# starts, one fragment as long as its pattern.
+MANY = 64
+seeds["every-beat-names-the-last-fragment"] = project(
+    MANY, 1, [None] * 4, [inline(i, 1, 1, i) for i in range(1, MANY + 1)], 4, 0, [pattern(1, [MANY] * MANY)])
+seeds["every-beat-ends-a-loop"] = project(
+    1, 1, [None] * 4, [inline(1, 1, 1, 5)], 4, 0,
+    [pattern(1, [1] * MANY, loops=[[2] * MANY, [0] * MANY, [3] * MANY, [0] * MANY])])
+seeds["one-fragment-as-long-as-its-pattern"] = project(
+    1, 1, [None] * 4, [inline(1, MANY, 1, 9)], 4, 0, [pattern(1, [1] + [-1] * (MANY - 1))])
 
 for name, body in seeds.items():
     with open(os.path.join(out, name), "wb") as f:

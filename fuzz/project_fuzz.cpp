@@ -3,7 +3,8 @@
 // refused, never a crash, a hang or a huge allocation. A loaded project is
 // saved and read again, and each of its groups is mixed for a bounded length,
 // so the sample data reads and the loops are reached too; the seeds name a real
-// recording (see SeedSamplePath).
+// recording (see SeedSamplePath). A reader that passes over the sound must
+// refuse what the full reader refuses.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,17 @@ void MixGroups(CProject& project)
     }
 }
 
+// How loading ended: loaded, or the kind of its refusal.
+int OutcomeOf(CProject& project, std::span<const std::uint8_t> bytes, FragmentSound sound)
+{
+    try {
+        project.Load(bytes, sound);
+        return -1;
+    } catch (const CRefusal& refusal) {
+        return int(refusal.Kind());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -65,6 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InstallAppServices(&services);
     SeedSamplePath();
     static CProject project;
+    // Passing over the sound refuses exactly what reading it refuses.
+    {
+        static CProject read, checked;
+        const std::span<const std::uint8_t> bytes(data, size);
+        if (OutcomeOf(read, bytes, FragmentSound::Read) != OutcomeOf(checked, bytes, FragmentSound::Check))
+            __builtin_trap();
+    }
     try {
         project.Load(std::span<const std::uint8_t>(data, size));
         // A loaded project writes back what it read (the reader ignores bytes

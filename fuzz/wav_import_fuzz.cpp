@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to WAV import as the editor would meet them: as a file
 // chosen for an empty slot. A refusal is the expected answer to most inputs;
-// an import that succeeds must point at frames that can really be read.
+// an import that succeeds must point at frames that can really be read, and a
+// converted one leaves its side file only until the sample leaves the slot.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,13 @@
 
 #include "model/project.h"
 #include "platform/refusal.h"
+
+// libsndfile 1.2.0 keeps the Vorbis state of an Ogg file that it refuses as
+// malformed: the library's leak, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_info_init\n";
+}
 
 namespace {
 
@@ -56,5 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every frame import counted is in the file; a short read would end the
     // process with a fatal report, which the fuzzer reports as a crash.
     project.slots.Sample(0)->LoadFrames();
+    // A converted input's side file goes with its sample.
+    project.slots.RemoveSample(0);
     return 0;
 }

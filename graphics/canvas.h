@@ -5,14 +5,7 @@
 #include <vector>
 
 #include "graphics/picture.h"
-
-// A rectangle of canvas pixels: left and top inside, right and bottom outside.
-struct CClip {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
+#include "graphics/rect.h"
 
 // White as a canvas pixel.
 constexpr std::uint32_t kCanvasWhite = 0xffffffffu;
@@ -43,13 +36,13 @@ public:
     // Copies the whole picture, opaque, with its top-left corner at (x, y); only
     // what falls inside the canvas, and inside clip when one is given, is drawn.
     void Draw(const CPicture& picture, int x, int y);
-    void Draw(const CPicture& picture, int x, int y, const CClip& clip);
+    void Draw(const CPicture& picture, int x, int y, const CRect& clip);
 
     // Sets every pixel of the rectangle (cut to the canvas) to pixel.
-    void Fill(const CClip& area, std::uint32_t pixel);
+    void Fill(const CRect& area, std::uint32_t pixel);
 
 private:
-    CClip Cut(const CClip& area) const;
+    CRect Cut(const CRect& area) const;
 
     int width = 0;
     int height = 0;

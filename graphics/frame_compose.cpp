@@ -5,7 +5,7 @@
 
 namespace {
 
-CPixelRect Intersect(const CPixelRect& a, const CPixelRect& b)
+CRect Intersect(const CRect& a, const CRect& b)
 {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
@@ -69,11 +69,11 @@ int UsedEntries(std::span<const CPicture* const> pictures)
     return largest + 1;
 }
 
-void DrawThrough(CPicture& target, const CPicture& source, int x, int y, const CPixelRect& clip,
+void DrawThrough(CPicture& target, const CPicture& source, int x, int y, const CRect& clip,
                  const CFrameLookup& lookup)
 {
-    const CPixelRect area = Intersect(Intersect(clip, {0, 0, target.Width(), target.Height()}),
-                                      {x, y, x + source.Width(), y + source.Height()});
+    const CRect area = Intersect(Intersect(clip, {0, 0, target.Width(), target.Height()}),
+                                 {x, y, x + source.Width(), y + source.Height()});
     for (int ty = area.top; ty < area.bottom; ++ty) {
         const std::uint8_t* from = source.Row(ty - y);
         std::uint8_t* to = target.Row(ty);
@@ -82,9 +82,9 @@ void DrawThrough(CPicture& target, const CPicture& source, int x, int y, const C
     }
 }
 
-void FillRect(CPicture& target, const CPixelRect& rect, std::uint8_t index)
+void FillRect(CPicture& target, const CRect& rect, std::uint8_t index)
 {
-    const CPixelRect area = Intersect(rect, {0, 0, target.Width(), target.Height()});
+    const CRect area = Intersect(rect, {0, 0, target.Width(), target.Height()});
     if (area.right <= area.left) return;
     for (int y = area.top; y < area.bottom; ++y)
         std::fill(target.Row(y) + area.left, target.Row(y) + area.right, index);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/picture.h"
+#include "graphics/rect.h"
 
 // A window is composed into one 8-bit frame with one colour table, while the
 // pictures drawn into it each bring a table of their own: the background's
@@ -18,14 +19,6 @@
 // Maps a picture's pixel values (ink intensities, or a background's indices)
 // to indices of the frame.
 using CFrameLookup = std::array<std::uint8_t, 256>;
-
-// A rectangle of a picture; right and bottom are outside.
-struct CPixelRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
 
 class CFrameColours {
 public:
@@ -56,7 +49,7 @@ int UsedEntries(std::span<const CPicture* const> pictures);
 
 // Copies source, its top-left corner at (x, y) of target, through lookup, where
 // it falls inside clip and inside target. Padding bytes are never read.
-void DrawThrough(CPicture& target, const CPicture& source, int x, int y, const CPixelRect& clip,
+void DrawThrough(CPicture& target, const CPicture& source, int x, int y, const CRect& clip,
                  const CFrameLookup& lookup);
 // Sets every pixel of the rectangle that lies inside target to index.
-void FillRect(CPicture& target, const CPixelRect& rect, std::uint8_t index);
+void FillRect(CPicture& target, const CRect& rect, std::uint8_t index);

@@ -18,6 +18,13 @@ struct CRgbQuad {
 
 using CColourTable = std::array<CRgbQuad, 256>;
 
+// A table entry as a 0xffRRGGBB word: a true-colour pixel, as a screen (and
+// Qt's QRgb) takes it.
+constexpr std::uint32_t ColourWord(const CRgbQuad& e)
+{
+    return 0xff000000u | std::uint32_t(e.red) << 16 | std::uint32_t(e.green) << 8 | e.blue;
+}
+
 // The 40-byte header that, with the colour table after it, describes a picture
 // to a device: top-down 8-bit rows (negative height), no compression.
 struct CBitmapInfoHeader {

@@ -8,6 +8,7 @@
 
 #include "graphics/glyphs.h"
 #include "graphics/wave_pixels.h"
+#include "model/pattern.h"
 #include "model/project.h"
 #include "model/sample.h"
 #include "platform/app_services.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kColumnsPerBeat = 32;
 constexpr int kFragmentRows = 24;
 
 // The frames a sample holds in memory, never more than its block has.
@@ -99,17 +99,17 @@ std::unique_ptr<CPicture> BeatPicture(const CSample& sample, std::int32_t firstB
     width = std::max(width, 0);
     height = std::max(height, 0);
     // Only beats that exist are read, wherever the caller starts.
-    const int n = std::clamp(std::min(width / kColumnsPerBeat, sample.beatCount - firstBeat), 0, width);
+    const int n = std::clamp(std::min(width / kBeatColumns, sample.beatCount - firstBeat), 0, width);
     try {
         std::vector<std::int16_t> frames(std::size_t(n) * std::size_t(std::max(sample.framesPerBeat, 0)) * 2);
         if (n > 0) sample.ReadBeats(firstBeat, n, frames.data());
         std::vector<std::uint8_t> pixels(std::size_t(RowStride(width)) * std::size_t(height));
-        MakeWavePixels(frames, pixels, kColumnsPerBeat * n, height, width);
+        MakeWavePixels(frames, pixels, kBeatColumns * n, height, width);
         std::vector<std::int16_t>().swap(frames);
         auto picture = std::make_unique<CPicture>();
         picture->FromPixels(width, height, std::move(pixels), std::uint32_t(sample.colour));
         for (int k = 0; k < n; ++k)
-            DrawBeatMark(*picture, kColumnsPerBeat * k);
+            DrawBeatMark(*picture, kBeatColumns * k);
         return picture;
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
@@ -121,7 +121,7 @@ const CPicture& FragmentPicture(CFragment& fragment, const CProject& project, co
     if (auto* kept = dynamic_cast<CFragmentPicture*>(fragment.picture.get())) return kept->picture;
     try {
         const int beats = std::max(fragment.lengthBeats, 0);
-        const std::int64_t width = std::int64_t(kColumnsPerBeat) * beats;
+        const std::int64_t width = std::int64_t(kBeatColumns) * beats;
         if (width > std::int64_t(1) << 24) throw std::bad_alloc(); // no picture of that size fits a screen
         const std::int64_t wanted = std::int64_t(beats) * std::max(project.BeatLength(), 0);
         const std::int64_t held = std::int64_t(fragment.frames.size() / 2);
@@ -135,7 +135,7 @@ const CPicture& FragmentPicture(CFragment& fragment, const CProject& project, co
         picture.FromPixels(int(width), kFragmentRows, std::move(pixels),
                            std::uint32_t(fragment.PictureColour(project)));
         for (int k = 0; k < beats; ++k)
-            DrawBeatMark(picture, kColumnsPerBeat * k);
+            DrawBeatMark(picture, kBeatColumns * k);
 
         // Ids of 100 and more show all their digits; the fade grows 6 columns
         // with each.

@@ -14,6 +14,7 @@ namespace {
 
 std::unique_ptr<CFragment> NewInline(CProject& project, const CFragment& from)
 {
+    project.CheckFragmentIdLeft(); // before the memory for the copy
     try {
         auto copy = std::make_unique<CFragment>();
         copy->id = project.NewFragmentId();
@@ -50,9 +51,15 @@ std::int32_t CFragment::PictureColour(const CProject& project) const
 
 CFragment* CFragmentList::FindById(std::int32_t id) const
 {
-    for (const auto& f : items)
-        if (f->id == id) return f.get();
-    return nullptr;
+    if (!indexed) {
+        byId.clear();
+        byId.reserve(items.size());
+        for (const auto& f : items)
+            byId.try_emplace(f->id, f.get());
+        indexed = true;
+    }
+    const auto found = byId.find(id);
+    return found == byId.end() ? nullptr : found->second;
 }
 
 std::unique_ptr<CFragment> CFragmentList::CutFromSlot(int slot, std::int32_t firstBeat, std::int32_t endBeat)
@@ -60,6 +67,7 @@ std::unique_ptr<CFragment> CFragmentList::CutFromSlot(int slot, std::int32_t fir
     try {
         return CutFromSlotOrRefuse(slot, firstBeat, endBeat);
     } catch (const CRefusal& failure) {
+        if (failure.Kind() != RefusalKind::SampleData) throw; // no id left: nothing is in doubt
         ShowFatalError(failure.FullText().c_str());
     }
 }
@@ -71,6 +79,7 @@ std::unique_ptr<CFragment> CFragmentList::CutFromSlotOrRefuse(int slot, std::int
     // The cutting window only offers whole beats of a gridded sample.
     if (!sample || !sample->HasGrid() || firstBeat < 0 || endBeat <= firstBeat || endBeat > sample->beatCount)
         return nullptr;
+    project.CheckFragmentIdLeft(); // before the beats are read
     // No room for the object itself goes to the caller, who can give up on
     // the cut; no room for its frames, once begun, is fatal.
     auto fragment = std::make_unique<CFragment>();
@@ -108,7 +117,9 @@ std::unique_ptr<CFragment> CFragmentList::InvertedCopy(const CFragment& fragment
 
 void CFragmentList::Append(std::unique_ptr<CFragment> fragment)
 {
-    if (fragment) items.push_back(std::move(fragment));
+    if (!fragment) return;
+    if (indexed) byId.try_emplace(fragment->id, fragment.get());
+    items.push_back(std::move(fragment));
 }
 
 void CFragmentList::RemoveAt(int index)
@@ -116,18 +127,17 @@ void CFragmentList::RemoveAt(int index)
     if (index < 0 || index >= Count()) return;
     project.patterns.RemoveFragmentEverywhere(items[std::size_t(index)]->id);
     items.erase(items.begin() + index);
-    project.view->RedrawFragments();
+    indexed = false;
 }
 
 void CFragmentList::DetachFromSource(const std::string& path)
 {
     for (auto& f : items)
         if (!f->IsInline() && f->sourcePath == path) f->MakeInline();
-    project.view->RedrawFragments();
-    project.view->RedrawPatterns();
 }
 
 void CFragmentList::Clear()
 {
     items.clear();
+    indexed = false;
 }

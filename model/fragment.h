@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/frames.h"
@@ -68,7 +69,10 @@ public:
 
     int Count() const { return int(items.size()); }
     CFragment* At(int index) const { return items[std::size_t(index)].get(); }
-    CFragment* FindById(std::int32_t id) const; // nullptr when absent
+    // The first fragment of the list with that id; nullptr when absent. Looked
+    // up in an index (playing asks for every beat), so a fragment's id must
+    // not change once it is in the list.
+    CFragment* FindById(std::int32_t id) const;
 
     // The beats firstBeat .. endBeat - 1 of the slot's gridded sample, with the
     // next id; null for beats the sample does not have. A data file that cannot
@@ -76,6 +80,8 @@ public:
     // (kind SampleData, naming the file), for a caller that can go on without
     // the fragment, and takes no id then; it also lets through std::bad_alloc
     // for the fragment object (none for its frames is fatal in both).
+    // Each of these makers throws the refusal of NewFragmentId when no id is
+    // left, before it does anything.
     std::unique_ptr<CFragment> CutFromSlot(int slot, std::int32_t firstBeat, std::int32_t endBeat);
     std::unique_ptr<CFragment> CutFromSlotOrRefuse(int slot, std::int32_t firstBeat, std::int32_t endBeat);
     std::unique_ptr<CFragment> ReversedCopy(const CFragment& fragment);
@@ -87,9 +93,17 @@ public:
     void Clear();
 
     // For the project reader, which fills the list in one go.
-    std::vector<std::unique_ptr<CFragment>>& Items() { return items; }
+    std::vector<std::unique_ptr<CFragment>>& Items()
+    {
+        indexed = false;
+        return items;
+    }
 
 private:
     CProject& project;
     std::vector<std::unique_ptr<CFragment>> items; // growing never moves a fragment
+    // Ids to the first fragment of each, made on the first look-up after the
+    // list was changed other than by appending.
+    mutable std::unordered_map<std::int32_t, CFragment*> byId;
+    mutable bool indexed = false;
 };

@@ -4,16 +4,14 @@
 #include <algorithm>
 
 #include "model/project.h"
+#include "sound/sound_output.h"
 
 namespace {
 
-bool SameSample(const std::optional<CSample>& a, const std::optional<CSample>& b)
+bool SameSample(const std::optional<CSample>& kept, const CSample* a)
 {
-    if (!a || !b) return !a && !b;
-    return a->dataPath == b->dataPath && a->previousPath == b->previousPath &&
-           a->dataOffset == b->dataOffset && a->firstFrame == b->firstFrame &&
-           a->framesPerBeat == b->framesPerBeat && a->beatCount == b->beatCount &&
-           a->frameCount == b->frameCount && a->colour == b->colour && a->ownsDataFile == b->ownsDataFile;
+    if (!kept || !a) return !kept && !a;
+    return kept->Record() == a->Record();
 }
 
 bool SameFragment(const CFragment& a, const CFragment& b)
@@ -22,9 +20,26 @@ bool SameFragment(const CFragment& a, const CFragment& b)
            a.firstBeat == b.firstBeat && (a.frames.SharesBlockWith(b.frames) || a.frames == b.frames);
 }
 
+// The pattern's arrays: those of a neighbour's pattern near its index when
+// they are the same, else a copy.
+std::shared_ptr<const CPatternArrays> ArraysOf(const CPattern& pattern, std::size_t index,
+                                               std::initializer_list<const CProjectState*> neighbours)
+{
+    for (const CProjectState* neighbour : neighbours) {
+        if (!neighbour) continue;
+        for (const std::size_t at : {index, index - 1, index + 1}) {
+            if (at >= neighbour->patterns.size()) continue; // index - 1 of 0 wraps round
+            const auto& arrays = neighbour->patterns[at].arrays;
+            if (pattern.HasArrays(*arrays)) return arrays;
+        }
+    }
+    return std::make_shared<const CPatternArrays>(pattern.Arrangement());
+}
+
 } // namespace
 
-CProjectState CProjectState::Of(const CProject& project)
+CProjectState CProjectState::Of(const CProject& project,
+                                std::initializer_list<const CProjectState*> neighbours)
 {
     CProjectState state;
     state.fragmentCounter = project.fragmentCounter;
@@ -33,77 +48,68 @@ CProjectState CProjectState::Of(const CProject& project)
         const CSample* sample = project.slots.Sample(i);
         if (!sample) continue;
         // The copy takes the sample's fields, not the frames it may have cached.
-        CSample copy;
-        copy.dataPath = sample->dataPath;
-        copy.previousPath = sample->previousPath;
-        copy.dataOffset = sample->dataOffset;
-        copy.firstFrame = sample->firstFrame;
-        copy.framesPerBeat = sample->framesPerBeat;
-        copy.beatCount = sample->beatCount;
-        copy.frameCount = sample->frameCount;
-        copy.colour = sample->colour;
-        copy.ownsDataFile = sample->ownsDataFile;
+        CSample copy(sample->Record());
         copy.namedByProjectFile = sample->namedByProjectFile;
         state.samples[std::size_t(i)] = std::move(copy);
     }
     state.fragments.reserve(std::size_t(project.fragments.Count()));
     for (int i = 0; i < project.fragments.Count(); ++i)
         state.fragments.push_back(*project.fragments.At(i)); // shares the sound
-    for (const auto& p : project.patterns.patterns)
-        state.patterns.push_back(
-            {p->groupNumber, p->length, p->beats, p->shownTrack, p->flags, p->loopCounts});
+    state.patterns.reserve(project.patterns.patterns.size());
+    for (std::size_t i = 0; i < project.patterns.patterns.size(); ++i) {
+        const CPattern& p = *project.patterns.patterns[i];
+        state.patterns.push_back({p.groupNumber, ArraysOf(p, i, neighbours)});
+    }
     state.barLength = project.patterns.barLength;
     state.currentPattern = project.patterns.currentPattern;
     return state;
 }
 
-void CProjectState::RestoreInto(CProject& project) const
+CSlotSet CProjectState::RestoreInto(CProject& project) const
 {
+    CSlotSet replaced;
     project.fragmentCounter = fragmentCounter;
     project.slots.beatLength = beatLength;
-    const CProjectState now = Of(project);
     for (int i = 0; i < kSlotCount; ++i) {
         const auto& kept = samples[std::size_t(i)];
-        if (SameSample(now.samples[std::size_t(i)], kept)) continue; // its label picture can stay
+        if (SameSample(kept, project.slots.Sample(i))) continue; // its label picture can stay
         project.slots.slots[std::size_t(i)] = kept ? std::make_unique<CSample>(*kept) : nullptr;
-        project.view->SlotChanged(i);
+        replaced.set(std::size_t(i));
     }
     if (!project.slots.Sample(project.slots.selectedSlot)) project.slots.selectedSlot = -1;
-    project.view->ShowSlot(project.slots.selectedSlot);
-    project.view->RedrawSampleSlots();
 
     auto& items = project.fragments.Items();
     items.clear();
     for (const CFragment& f : fragments)
         items.push_back(std::make_unique<CFragment>(f));
-    project.view->RedrawFragments();
 
     project.patterns.patterns.clear();
     for (const CPatternState& p : patterns) {
         auto pattern = std::make_unique<CPattern>(project);
         pattern->groupNumber = p.groupNumber;
-        pattern->Grow(p.length);
-        pattern->beats = p.beats;
-        pattern->shownTrack = p.shownTrack;
-        pattern->flags = p.flags;
-        pattern->loopCounts = p.loopCounts;
+        pattern->SetArrangement(*p.arrays);
         project.patterns.patterns.push_back(std::move(pattern));
     }
     project.patterns.barLength = barLength;
     project.patterns.currentPattern = currentPattern;
-    project.view->RedrawPatterns();
+    return replaced;
 }
 
-bool CProjectState::SameAs(const CProjectState& other) const
+bool CProjectState::SameAs(const CProject& project) const
 {
-    if (fragmentCounter != other.fragmentCounter || beatLength != other.beatLength ||
-        barLength != other.barLength || currentPattern != other.currentPattern ||
-        patterns != other.patterns || fragments.size() != other.fragments.size())
+    const CPatternList& list = project.patterns;
+    if (fragmentCounter != project.fragmentCounter || beatLength != project.slots.beatLength ||
+        barLength != list.barLength || currentPattern != list.currentPattern ||
+        patterns.size() != list.patterns.size() || fragments.size() != std::size_t(project.fragments.Count()))
         return false;
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        if (!SameSample(samples[i], other.samples[i])) return false;
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        if (patterns[i].groupNumber != list.patterns[i]->groupNumber ||
+            !list.patterns[i]->HasArrays(*patterns[i].arrays))
+            return false;
+    for (int i = 0; i < kSlotCount; ++i)
+        if (!SameSample(samples[std::size_t(i)], project.slots.Sample(i))) return false;
     for (std::size_t i = 0; i < fragments.size(); ++i)
-        if (!SameFragment(fragments[i], other.fragments[i])) return false;
+        if (!SameFragment(fragments[i], *project.fragments.At(int(i)))) return false;
     return true;
 }
 
@@ -126,7 +132,10 @@ CEditHistory::~CEditHistory()
 
 void CEditHistory::Begin()
 {
-    if (depth++ == 0) begun = CProjectState::Of(project);
+    // The project is most like the steps on either side of it.
+    if (depth++ == 0)
+        begun = CProjectState::Of(
+            project, {undo.empty() ? nullptr : &undo.back(), redo.empty() ? nullptr : &redo.back()});
 }
 
 void CEditHistory::End()
@@ -135,14 +144,15 @@ void CEditHistory::End()
     CProjectState before = std::move(*begun);
     begun.reset();
     depth = 0;
-    if (before.SameAs(CProjectState::Of(project))) {
+    if (before.SameAs(project)) {
         DeleteSideFilesOf(before);
         return;
     }
     undo.push_back(std::move(before));
-    Drop(redo, redo.size(), true);
-    if (undo.size() > kMaxSteps) Drop(undo, undo.size() - kMaxSteps, true);
-    if (project.view) project.view->ProjectEdited();
+    Drop(redo, redo.size());
+    if (undo.size() > kMaxSteps) Drop(undo, undo.size() - kMaxSteps);
+    // What plays follows the edit from the next beat on.
+    if (engine) engine->Remix();
 }
 
 void CEditHistory::Abandon()
@@ -155,24 +165,26 @@ void CEditHistory::Abandon()
     DeleteSideFilesOf(before);
 }
 
-bool CEditHistory::Undo()
+bool CEditHistory::Undo(CSlotSet* replaced)
 {
     if (undo.empty()) return false;
     begun.reset();
     depth = 0;
-    redo.push_back(CProjectState::Of(project));
-    undo.back().RestoreInto(project);
+    redo.push_back(CProjectState::Of(project, {&undo.back()}));
+    const CSlotSet restored = undo.back().RestoreInto(project);
+    if (replaced) *replaced = restored;
     undo.pop_back();
     return true;
 }
 
-bool CEditHistory::Redo()
+bool CEditHistory::Redo(CSlotSet* replaced)
 {
     if (redo.empty()) return false;
     begun.reset();
     depth = 0;
-    undo.push_back(CProjectState::Of(project));
-    redo.back().RestoreInto(project);
+    undo.push_back(CProjectState::Of(project, {&redo.back()}));
+    const CSlotSet restored = redo.back().RestoreInto(project);
+    if (replaced) *replaced = restored;
     redo.pop_back();
     return true;
 }
@@ -182,8 +194,8 @@ void CEditHistory::Clear()
     std::optional<CProjectState> unfinished = std::move(begun);
     begun.reset();
     depth = 0;
-    Drop(undo, undo.size(), true);
-    Drop(redo, redo.size(), true);
+    Drop(undo, undo.size());
+    Drop(redo, redo.size());
     if (unfinished) DeleteSideFilesOf(*unfinished);
 }
 
@@ -194,14 +206,11 @@ bool CEditHistory::NamesDataFile(const std::string& path) const
            std::any_of(redo.begin(), redo.end(), names);
 }
 
-void CEditHistory::Drop(std::deque<CProjectState>& steps, std::size_t count, bool fromFront)
+void CEditHistory::Drop(std::deque<CProjectState>& steps, std::size_t count)
 {
     for (std::size_t i = 0; i < count && !steps.empty(); ++i) {
-        CProjectState dropped = std::move(fromFront ? steps.front() : steps.back());
-        if (fromFront)
-            steps.pop_front();
-        else
-            steps.pop_back();
+        CProjectState dropped = std::move(steps.front());
+        steps.pop_front();
         DeleteSideFilesOf(dropped);
     }
 }
@@ -226,5 +235,9 @@ CEditStep::CEditStep(CProject& project) : history(project.history)
 
 CEditStep::~CEditStep()
 {
-    if (history) history->End();
+    if (!history) return;
+    if (givenUp)
+        history->Abandon();
+    else
+        history->End();
 }

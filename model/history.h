@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,17 +16,16 @@
 #include "model/sample.h"
 
 class CProject;
+class CSoundOutput;
 
 // Everything a project holds that an edit can change, as a step of the undo
 // history keeps it: what the project file holds, with the fragments' sound
-// shared with the project, never copied (see CFrames).
+// shared with the project, never copied (see CFrames), and each pattern's
+// arrays shared with the steps next to it for as long as they are the same.
 struct CProjectState {
     struct CPatternState {
         std::int32_t groupNumber = 1;
-        std::int32_t length = 0;
-        std::vector<std::int32_t> beats, shownTrack;
-        std::array<CPattern::Track, kTrackCount> flags, loopCounts;
-        bool operator==(const CPatternState&) const = default;
+        std::shared_ptr<const CPatternArrays> arrays; // never null
     };
 
     std::int32_t fragmentCounter = 0;
@@ -35,12 +36,18 @@ struct CProjectState {
     std::int32_t barLength = 4;
     std::int32_t currentPattern = 0;
 
-    static CProjectState Of(const CProject& project);
+    // The project's state. A pattern whose arrays are those of a pattern of a
+    // neighbouring state (at its index, or one to either side, as after a
+    // pattern was inserted or deleted) shares them; only the others are copied.
+    static CProjectState Of(const CProject& project,
+                            std::initializer_list<const CProjectState*> neighbours = {});
     // Puts the project in this state; the engine must not be playing it.
-    void RestoreInto(CProject& project) const;
-    // The same project contents (fragments the same when their fields are and
-    // their sound is the same block).
-    bool SameAs(const CProjectState& other) const;
+    // Returns the slots whose sample it replaced (put in, taken out or
+    // exchanged).
+    CSlotSet RestoreInto(CProject& project) const;
+    // The project holds the same contents (fragments the same when their
+    // fields are and their sound is the same block).
+    bool SameAs(const CProject& project) const;
     // True when a sample of this state has its sound in the file at path.
     bool NamesDataFile(const std::string& path) const;
 };
@@ -79,10 +86,11 @@ public:
 
     bool CanUndo() const { return !undo.empty(); }
     bool CanRedo() const { return !redo.empty(); }
-    // Each returns false when there is nothing to go back or forward to. The
-    // caller stops the engine first: the patterns are replaced.
-    bool Undo();
-    bool Redo();
+    // Each returns false when there is nothing to go back or forward to, and
+    // tells the slots whose sample it replaced. The caller stops the engine
+    // first: the patterns are replaced.
+    bool Undo(CSlotSet* replaced = nullptr);
+    bool Redo(CSlotSet* replaced = nullptr);
 
     // New and Open: no step survives a new project.
     void Clear();
@@ -91,10 +99,14 @@ public:
     bool NamesDataFile(const std::string& path) const;
 
     std::size_t UndoSteps() const { return undo.size(); }
-    std::size_t RedoSteps() const { return redo.size(); }
+
+    // The engine that plays the project, when there is one: after each edit
+    // that changed the project it mixes again what is not yet heard.
+    CSoundOutput* engine = nullptr;
 
 private:
-    void Drop(std::deque<CProjectState>& steps, std::size_t count, bool fromFront);
+    // The oldest count steps go.
+    void Drop(std::deque<CProjectState>& steps, std::size_t count);
     void DeleteSideFilesOf(const CProjectState& dropped);
 
     CProject& project;
@@ -105,8 +117,9 @@ private:
 };
 
 // One edit of the project for as long as it lives: Begin when made, End when
-// it goes, nothing when the project has no history (the command-line tool's
-// and the player library's).
+// it goes (or Abandon, once given up), nothing when the project has no
+// history (the command-line tool's and the player library's). A drag holds
+// one from its press to its release.
 class CEditStep {
 public:
     explicit CEditStep(CProject& project);
@@ -114,6 +127,11 @@ public:
     CEditStep(const CEditStep&) = delete;
     CEditStep& operator=(const CEditStep&) = delete;
 
+    // The edit came to nothing (a drag cancelled or dropped where it drops
+    // nothing): it ends without a step.
+    void GiveUp() { givenUp = true; }
+
 private:
     CEditHistory* history;
+    bool givenUp = false;
 };

@@ -2,6 +2,7 @@
 #include "model/pattern.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "model/project.h"
@@ -9,9 +10,65 @@
 #include "platform/texts.h"
 #include "sound/sound_output.h"
 
+namespace {
+
+std::uint64_t NewStamp()
+{
+    static std::atomic<std::uint64_t> issued{0};
+    return issued.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
+CPattern::CPattern(CProject& owner) : project(owner), stamp(NewStamp()) {}
+
+void CPattern::Edited()
+{
+    stamp = NewStamp();
+}
+
+const CPattern::CPlayIndex& CPattern::PlayIndex()
+{
+    if (playIndex.stamp == stamp) return playIndex;
+    // Made anew in the vectors it had, so that an edit while playing seldom
+    // asks for memory.
+    const std::size_t n = std::size_t(std::max(length, 0));
+    for (int t = 0; t < kTrackCount; ++t) {
+        const Track& track = flags[std::size_t(t)];
+        std::vector<std::int32_t>& at = playIndex.flagBeats[std::size_t(t)];
+        at.clear();
+        for (std::size_t b = 0; b < std::min(n, track.size()); ++b)
+            if (track[b]) at.push_back(std::int32_t(b));
+    }
+    playIndex.runStarts.clear();
+    for (std::size_t b = 0; b < std::min(n, beats.size()); ++b)
+        if (beats[b] < 0 && (b == 0 || beats[b - 1] >= 0)) playIndex.runStarts.push_back(std::int32_t(b));
+    playIndex.stamp = stamp;
+    return playIndex;
+}
+
+std::int32_t CPattern::NearestFlag(int track, std::int32_t beat)
+{
+    const std::vector<std::int32_t>& at = PlayIndex().flagBeats[std::size_t(track)];
+    const auto after = std::upper_bound(at.begin(), at.end(), beat);
+    return after == at.begin() ? -1 : *(after - 1);
+}
+
+std::int32_t CPattern::PlayedFragmentStart(std::int32_t beat)
+{
+    // The run of continuation entries that holds the beat begins at the last
+    // run start at or before it; the fragment starts one beat earlier.
+    const std::vector<std::int32_t>& runs = PlayIndex().runStarts;
+    const auto after = std::upper_bound(runs.begin(), runs.end(), beat);
+    if (after == runs.begin()) return beat;
+    const std::int32_t run = *(after - 1);
+    return run == 0 ? 0 : run - 1;
+}
+
 void CPattern::Grow(std::int32_t newLength)
 {
     if (newLength <= length) return;
+    Edited();
     const std::size_t n = std::size_t(newLength);
     beats.resize(n, 0);
     shownTrack.resize(n, 0);
@@ -35,6 +92,7 @@ void CPattern::PlaceFragment(std::int32_t beat, std::int32_t id)
     if (!fragment || beat < 0) return;
     const std::int32_t n = fragment->lengthBeats;
     Grow(beat + n);
+    Edited();
     if (beats[std::size_t(beat)] < 0) {
         // Inside another fragment: that fragment goes, from its start up to here.
         std::int32_t b = beat;
@@ -56,6 +114,7 @@ std::int32_t CPattern::TakeFragment(std::int32_t beat)
     const std::int32_t s = FragmentStart(beat);
     const std::int32_t id = beats[std::size_t(s)];
     if (id <= 0) return -1;
+    Edited();
     beats[std::size_t(s)] = 0;
     for (std::int32_t b = s + 1; b < length && beats[std::size_t(b)] == -id; ++b)
         beats[std::size_t(b)] = 0;
@@ -64,20 +123,27 @@ std::int32_t CPattern::TakeFragment(std::int32_t beat)
 
 void CPattern::RemoveFragment(std::int32_t id)
 {
+    bool removed = false;
     for (auto& e : beats)
-        if (e == id || e == -id) e = 0;
+        if (e == id || e == -id) {
+            e = 0;
+            removed = true;
+        }
+    if (removed) Edited();
 }
 
 void CPattern::SetFlag(std::int32_t beat, int track)
 {
     if (beat < 0 || track < 0 || track >= kTrackCount) return;
     Grow(beat + 1);
+    Edited();
     flags[std::size_t(track)][std::size_t(beat)] = 1;
 }
 
 void CPattern::ClearFlag(std::int32_t beat, int track)
 {
     if (beat < 0 || beat >= length || track < 0 || track >= kTrackCount) return;
+    Edited();
     flags[std::size_t(track)][std::size_t(beat)] = 0;
 }
 
@@ -85,6 +151,7 @@ void CPattern::SetLoop(std::int32_t beat, int track, std::int32_t count)
 {
     if (beat < 0 || track < 0 || track >= kTrackCount) return;
     Grow(beat + 1);
+    Edited();
     loopCounts[std::size_t(track)][std::size_t(beat)] = count;
     shownTrack[std::size_t(beat)] = track;
 }
@@ -92,6 +159,7 @@ void CPattern::SetLoop(std::int32_t beat, int track, std::int32_t count)
 std::int32_t CPattern::TakeLoop(std::int32_t beat, int track)
 {
     if (beat < 0 || beat >= length || track < 0 || track >= kTrackCount) return 0;
+    Edited();
     const std::int32_t count = loopCounts[std::size_t(track)][std::size_t(beat)];
     loopCounts[std::size_t(track)][std::size_t(beat)] = 0;
     for (int t = 0; t < kTrackCount; ++t)
@@ -105,6 +173,7 @@ std::int32_t CPattern::TakeLoop(std::int32_t beat, int track)
 void CPattern::RaiseLoopCount(std::int32_t beat)
 {
     if (beat < 0 || beat >= length) return;
+    Edited();
     std::int32_t& count = loopCounts[std::size_t(shownTrack[std::size_t(beat)])][std::size_t(beat)];
     count = std::clamp(count + 1, 1, 9);
 }
@@ -112,6 +181,7 @@ void CPattern::RaiseLoopCount(std::int32_t beat)
 void CPattern::LowerLoopCount(std::int32_t beat)
 {
     if (beat < 0 || beat >= length) return;
+    Edited();
     std::int32_t& count = loopCounts[std::size_t(shownTrack[std::size_t(beat)])][std::size_t(beat)];
     count = std::clamp(count - 1, 1, 9);
 }
@@ -120,6 +190,7 @@ void CPattern::SaveSnapshot()
 {
     try {
         snapshot = std::make_unique<CArrangement>(Arrangement());
+        snapshotStamp = stamp;
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }
@@ -130,20 +201,15 @@ void CPattern::RestoreSnapshot()
     if (!snapshot) return;
     SetArrangement(std::move(*snapshot));
     snapshot.reset();
-}
-
-CPattern::CArrangement CPattern::Arrangement() const
-{
-    return CArrangement{length, beats, shownTrack, flags, loopCounts};
+    // The arrays are again those the stamp was given to: what was made of
+    // them (the play index, while the pattern plays) holds again.
+    stamp = snapshotStamp;
 }
 
 void CPattern::SetArrangement(CArrangement arrangement)
 {
-    length = arrangement.length;
-    beats = std::move(arrangement.beats);
-    shownTrack = std::move(arrangement.shownTrack);
-    flags = std::move(arrangement.flags);
-    loopCounts = std::move(arrangement.loopCounts);
+    Edited();
+    CPatternArrays::operator=(std::move(arrangement));
 }
 
 int CPattern::TrackAt(int y)
@@ -162,7 +228,7 @@ std::int32_t CPattern::HitFlag(int x, int y, std::int32_t scrollOffset) const
 {
     const int track = TrackAt(y);
     const std::int32_t beat = BeatAt(x, scrollOffset);
-    if (track == -1 || x % 32 > 6 || beat < 0 || beat >= length) return 0;
+    if (track == -1 || x % kBeatColumns > 6 || beat < 0 || beat >= length) return 0;
     return flags[std::size_t(track)][std::size_t(beat)];
 }
 
@@ -170,14 +236,15 @@ std::int32_t CPattern::HitLoop(int x, int y, std::int32_t scrollOffset) const
 {
     const int track = TrackAt(y);
     const std::int32_t beat = BeatAt(x, scrollOffset);
-    if (track == -1 || x % 32 < 26 || beat < 0 || beat >= length) return 0;
+    if (track == -1 || x % kBeatColumns < 26 || beat < 0 || beat >= length) return 0;
     return loopCounts[std::size_t(track)][std::size_t(beat)];
 }
 
 bool CPattern::HitBox(int x, int y, std::int32_t scrollOffset) const
 {
     const std::int32_t beat = BeatAt(x, scrollOffset);
-    if (y < 6 || y > 21 || x % 32 < 6 || x % 32 > 18 || beat < 0 || beat >= length) return false;
+    if (y < 6 || y > 21 || x % kBeatColumns < 6 || x % kBeatColumns > 18 || beat < 0 || beat >= length)
+        return false;
     for (int t = 0; t < kTrackCount; ++t)
         if (loopCounts[std::size_t(t)][std::size_t(beat)] != 0) return true;
     return false;
@@ -185,6 +252,9 @@ bool CPattern::HitBox(int x, int y, std::int32_t scrollOffset) const
 
 void CPattern::Rewind(std::int32_t fromBeat)
 {
+    // The arrays may have been written without an edit (a reader fills them):
+    // the index is made anew from them.
+    Edited();
     loopCounters = loopCounts;
     playBeat = fromBeat;
     handedOutCount = 0;
@@ -209,10 +279,13 @@ int CPattern::NextBuffer(const std::int16_t*& frames)
     frames = project.SilentBeat();
     const bool inside = playBeat >= 0 && playBeat < length;
     handedOut[std::size_t(handedOutCount++ % kHandedOutKept)] = inside ? playBeat : -1;
-    if (!inside) return 0;
+    if (!inside) {
+        step = nullptr; // a SkipBuffer of its own (StreamBeats) records nothing
+        return 0;
+    }
     const std::int32_t e = beats[std::size_t(playBeat)];
     if (e != 0) {
-        const std::int32_t start = e > 0 ? playBeat : FragmentStart(playBeat);
+        const std::int32_t start = e > 0 ? playBeat : PlayedFragmentStart(playBeat);
         const CFragment* fragment = project.fragments.FindById(e > 0 ? e : -e);
         const std::int32_t beatInFragment = playBeat - start;
         // An id that no fragment has (only a damaged file could hold one), or a
@@ -283,11 +356,10 @@ int CPattern::SkipBuffer()
             continue;
         }
         --c;
-        for (std::int32_t f = playBeat; f >= 0; --f)
-            if (flags[std::size_t(t)][std::size_t(f)]) {
-                playBeat = f;
-                return 1;
-            }
+        if (const std::int32_t f = NearestFlag(t, playBeat); f >= 0) {
+            playBeat = f;
+            return 1;
+        }
     }
     ++playBeat;
     return 1;
@@ -333,7 +405,6 @@ void CPatternList::RemoveFragmentEverywhere(std::int32_t id)
 {
     for (auto& p : patterns)
         p->RemoveFragment(id);
-    project.view->RedrawPatterns();
 }
 
 void CPatternList::Clear()

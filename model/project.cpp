@@ -5,11 +5,17 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
 
+#include "model/data_file_search.h"
 #include "model/history.h"
+#include "model/texts.h"
 #include "platform/app_services.h"
 #include "platform/bulk_memory.h"
 #include "platform/byte_reader.h"
@@ -70,28 +76,22 @@ void CheckSample(CSample* s, std::int32_t beatLength, const CByteStream& in)
 std::unique_ptr<CSample> ReadSampleRecord(CByteStream& in)
 {
     auto s = std::make_unique<CSample>();
-    s->dataPath = in.ReadString();
-    s->previousPath = in.ReadString();
-    s->dataOffset = in.ReadInt32();
-    s->firstFrame = in.ReadInt32();
-    s->framesPerBeat = in.ReadInt32();
-    s->beatCount = in.ReadInt32();
-    s->frameCount = in.ReadInt32();
-    s->colour = in.ReadInt32();
-    s->ownsDataFile = in.ReadInt32();
+    VisitSampleFields(*s, [&](const char*, auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+            field = in.ReadString();
+        else
+            field = in.ReadInt32();
+    });
     return s;
 }
 
+// Each fragment's length in beats, by id.
+using FragmentLengths = std::unordered_map<std::int32_t, std::int32_t>;
+
 // The placement invariants of a pattern's beats: every fragment starts with its
 // +id, continues with exactly lengthBeats - 1 entries of -id, and lies inside.
-void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>& fragments,
-                const CByteStream& in)
+void CheckBeats(const CPattern& p, const FragmentLengths& lengths, const CByteStream& in)
 {
-    const auto find = [&](std::int32_t id) -> const CFragment* {
-        for (const auto& f : fragments)
-            if (f->id == id) return f.get();
-        return nullptr;
-    };
     for (std::int32_t b = 0; b < p.length;) {
         const std::int32_t e = p.beats[std::size_t(b)];
         if (e == 0) {
@@ -99,11 +99,11 @@ void CheckBeats(const CPattern& p, const std::vector<std::unique_ptr<CFragment>>
             continue;
         }
         Check(e > 0, in);
-        const CFragment* f = find(e);
-        Check(f != nullptr && std::int64_t(b) + f->lengthBeats <= p.length, in);
-        for (std::int32_t i = 1; i < f->lengthBeats; ++i)
+        const auto found = lengths.find(e);
+        Check(found != lengths.end() && std::int64_t(b) + found->second <= p.length, in);
+        for (std::int32_t i = 1; i < found->second; ++i)
             Check(p.beats[std::size_t(b + i)] == -e, in);
-        b += f->lengthBeats;
+        b += found->second;
     }
 }
 
@@ -115,19 +115,12 @@ std::unique_ptr<CPattern> ReadPattern(CByteStream& in, CProject& project)
     Check(p->groupNumber >= 1 && p->groupNumber <= 9 && length >= 0, in);
     Check(std::uint64_t(length) * 40 <= in.Remaining(), in);
     p->Grow(length);
-    const auto readArray = [&](std::vector<std::int32_t>& values, std::int32_t low, std::int32_t high) {
+    VisitPatternArrays(*p, [&](std::vector<std::int32_t>& values, std::int32_t low, std::int32_t high) {
         for (auto& v : values) {
             v = in.ReadInt32();
             Check(v >= low && v <= high, in);
         }
-    };
-    constexpr std::int32_t kAny = std::numeric_limits<std::int32_t>::max();
-    readArray(p->beats, -kAny, kAny);
-    readArray(p->shownTrack, 0, kTrackCount - 1);
-    for (int t = 0; t < kTrackCount; ++t) {
-        readArray(p->flags[std::size_t(t)], 0, 1);
-        readArray(p->loopCounts[std::size_t(t)], 0, 9);
-    }
+    });
     return p;
 }
 
@@ -155,7 +148,7 @@ CProjectHead ReadProjectHead(CByteStream& in)
     return head;
 }
 
-CProject::CProject() : slots(*this), fragments(*this), patterns(*this), view(&defaultView) {}
+CProject::CProject() : slots(*this), fragments(*this), patterns(*this) {}
 
 const std::int16_t* CProject::SilentBeat()
 {
@@ -179,15 +172,12 @@ std::vector<std::uint8_t> CProject::Save()
     for (const auto& s : slots.slots) {
         out.WriteInt32(s ? 1 : 0);
         if (!s) continue;
-        out.WriteString(s->dataPath);
-        out.WriteString(s->previousPath);
-        out.WriteInt32(s->dataOffset);
-        out.WriteInt32(s->firstFrame);
-        out.WriteInt32(s->framesPerBeat);
-        out.WriteInt32(s->beatCount);
-        out.WriteInt32(s->frameCount);
-        out.WriteInt32(s->colour);
-        out.WriteInt32(s->ownsDataFile);
+        VisitSampleFields(s->Record(), [&](const char*, const auto& field) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+                out.WriteString(field);
+            else
+                out.WriteInt32(field);
+        });
     }
     out.WriteInt32(fragments.Count());
     for (int i = 0; i < fragments.Count(); ++i) {
@@ -208,16 +198,11 @@ std::vector<std::uint8_t> CProject::Save()
     for (const auto& p : patterns.patterns) {
         out.WriteInt32(p->groupNumber);
         out.WriteInt32(p->length);
-        const auto writeArray = [&](const std::vector<std::int32_t>& values) {
-            for (std::int32_t v : values)
-                out.WriteInt32(v);
-        };
-        writeArray(p->beats);
-        writeArray(p->shownTrack);
-        for (int t = 0; t < kTrackCount; ++t) {
-            writeArray(p->flags[std::size_t(t)]);
-            writeArray(p->loopCounts[std::size_t(t)]);
-        }
+        VisitPatternArrays(p->Arrangement(),
+                           [&](const std::vector<std::int32_t>& values, std::int32_t, std::int32_t) {
+                               for (std::int32_t v : values)
+                                   out.WriteInt32(v);
+                           });
     }
     return std::move(out.bytes);
 }
@@ -254,7 +239,7 @@ void ReadCheckedHead(CByteStream& in, CReadProject& file)
         if (slot) CheckSample(slot.get(), beatLength, in);
 }
 
-void ReadFragments(CByteStream& in, CReadProject& file)
+void ReadFragments(CByteStream& in, CReadProject& file, bool inlineSound)
 {
     const std::int32_t beatLength = file.head.beatLength;
     const std::int32_t fragmentCount = in.ReadInt32();
@@ -282,12 +267,16 @@ void ReadFragments(CByteStream& in, CReadProject& file)
         if (f->IsInline()) {
             const std::uint64_t frameBytes = std::uint64_t(f->lengthBeats) * std::uint64_t(beatLength) * 4;
             Check(frameBytes <= in.Remaining(), in);
-            // Straight into the fragment's own block: no copy of the file in
-            // between, and no clearing of what is overwritten at once.
-            if (!inlineFrames) inlineFrames.emplace(std::size_t(in.Remaining()));
-            f->frames = FramesFrom(*inlineFrames, std::size_t(frameBytes / 2));
-            in.Read(f->frames.data(), std::size_t(frameBytes));
-            FromLittleEndian(f->frames);
+            if (inlineSound) {
+                // Straight into the fragment's own block: no copy of the file
+                // in between, and no clearing of what is overwritten at once.
+                if (!inlineFrames) inlineFrames.emplace(std::size_t(in.Remaining()));
+                f->frames = FramesFrom(*inlineFrames, std::size_t(frameBytes / 2));
+                in.Read(f->frames.data(), std::size_t(frameBytes));
+                FromLittleEndian(f->frames);
+            } else {
+                in.Skip(frameBytes);
+            }
         } else {
             f->sourcePath = in.ReadString();
             const CSample* source = file.FindSample(f->sourcePath);
@@ -307,9 +296,13 @@ void ReadPatterns(CByteStream& in, CReadProject& file, CProject& owner)
     Check(file.barLength >= 2 && file.barLength <= 5, in);
     Check(patternCount >= 1 && std::uint64_t(patternCount) * kMinPatternRecord <= in.Remaining(), in);
     Check(file.currentPattern >= 0 && file.currentPattern < patternCount, in);
+    FragmentLengths lengths;
+    lengths.reserve(file.fragments.size());
+    for (const auto& f : file.fragments)
+        lengths.emplace(f->id, f->lengthBeats);
     for (std::int32_t i = 0; i < patternCount; ++i) {
         file.patterns.push_back(ReadPattern(in, owner));
-        CheckBeats(*file.patterns.back(), file.fragments, in);
+        CheckBeats(*file.patterns.back(), lengths, in);
     }
     // The format ends with the patterns; whatever follows is not ours to read.
 }
@@ -336,15 +329,31 @@ void ReadFragmentFrames(CReadProject& file)
     }
 }
 
-} // namespace
-
-void CProject::Load(std::span<const std::uint8_t> bytes, FragmentSound sound)
+// The refusals of ReadFragmentFrames, in the same order, without reading: a
+// data file is looked at again only for beats beyond those it was seen to hold.
+void CheckFragmentSources(const CReadProject& file)
 {
-    CSpanStream in(bytes, kInvalidProjectText);
-    Load(in, sound);
+    std::map<const CSample*, std::int64_t> heldBeats;
+    for (const auto& f : file.fragments) {
+        if (f->IsInline()) continue;
+        const CSample* source = file.FindSample(f->sourcePath);
+        const std::int64_t end = std::int64_t(f->firstBeat) + f->lengthBeats;
+        auto held = heldBeats.find(source);
+        if (held != heldBeats.end() && end <= held->second) continue;
+        CheckBeatsPresent(*source, f->firstBeat, f->lengthBeats);
+        heldBeats[source] = end;
+    }
 }
 
-void CProject::Load(CByteStream& in, FragmentSound sound)
+} // namespace
+
+void CProject::Load(std::span<const std::uint8_t> bytes, FragmentSound sound, CDataFileSearch* search)
+{
+    CSpanStream in(bytes, kInvalidProjectText);
+    Load(in, sound, search);
+}
+
+void CProject::Load(CByteStream& in, FragmentSound sound, CDataFileSearch* search)
 {
     CBusyCursor busy;
 
@@ -352,28 +361,30 @@ void CProject::Load(CByteStream& in, FragmentSound sound)
     // file leaves no half-loaded project behind.
     CReadProject file;
     ReadCheckedHead(in, file);
-    ReadFragments(in, file);
+    ReadFragments(in, file, sound == FragmentSound::Read || sound == FragmentSound::Skip);
     ReadPatterns(in, file, *this);
+    if (search) search->Resolve(file.head.slots, file.fragments, file.patterns);
     if (sound == FragmentSound::Read) ReadFragmentFrames(file);
+    if (sound == FragmentSound::Check) CheckFragmentSources(file);
 
     fragmentCounter = file.fragmentCounter;
     issued = fragmentCounter;
     for (int i = 0; i < kSlotCount; ++i) {
-        const bool had = slots.slots[std::size_t(i)] != nullptr;
         slots.slots[std::size_t(i)] = std::move(file.head.slots[std::size_t(i)]);
         if (slots.slots[std::size_t(i)]) namedDataFiles.insert(slots.slots[std::size_t(i)]->dataPath);
-        if (had || slots.slots[std::size_t(i)]) view->SlotChanged(i);
     }
     slots.selectedSlot = -1;
     slots.beatLength = file.head.beatLength;
-    view->ShowSlot(-1);
-    view->RedrawSampleSlots();
     fragments.Items() = std::move(file.fragments);
-    view->RedrawFragments();
     patterns.patterns = std::move(file.patterns);
     patterns.barLength = file.barLength;
     patterns.currentPattern = file.currentPattern;
-    view->RedrawPatterns();
+}
+
+void CProject::CheckFragmentIdLeft() const
+{
+    if (std::max(issued, fragmentCounter) == std::numeric_limits<std::int32_t>::max())
+        throw CRefusal(kNoFragmentIdLeftText);
 }
 
 bool CProject::MayDeleteDataFile(const std::string& path) const
@@ -389,8 +400,4 @@ void CProject::Clear()
     slots.Clear();
     fragments.Clear();
     patterns.Clear();
-    view->ProjectCleared();
-    view->RedrawSampleSlots();
-    view->RedrawFragments();
-    view->RedrawPatterns();
 }

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "model/fragment.h"
-#include "model/model_view.h"
 #include "model/pattern.h"
 #include "model/sample.h"
 
 class CByteStream;
+class CDataFileSearch;
 class CEditHistory;
 
 // The most frames the fragments of a project may hold together, about six and
@@ -26,10 +26,19 @@ inline constexpr std::uint64_t kMaxFragmentFrames = std::uint64_t(1) << 30;
 inline constexpr char kProjectMagic[16] = "Quorvantix 1.0-";
 inline constexpr const char* kProjectExtension = ".Tamborillo";
 
-// Whether loading reads the sound of fragments tied to a sample from its data
-// file. Without it (for showing what a project holds when a recording has
-// gone) those fragments have no frames and play as silence.
-enum class FragmentSound { Read, Skip };
+// What loading reads of the fragments' sound. Fragments left without it have
+// no frames and play as silence; the file is checked all the same.
+enum class FragmentSound {
+    Read, // every fragment's frames
+    // Inline frames only: no sample data file is opened (for showing what a
+    // project holds when a recording has gone).
+    Skip,
+    // No frames, but each fragment tied to a sample must find its beats in the
+    // sample's data file, refused as Read would refuse it (for showing what a
+    // project holds without its sound).
+    Check,
+    None, // no frames, and no sample data file opened
+};
 
 // A whole project: the fragment counter and the three containers. The windows
 // (or the command-line tool, or the player library) reach everything through it.
@@ -44,17 +53,20 @@ public:
     CFragmentList fragments;
     CPatternList patterns;
 
-    // Who is told about changes; never null.
-    CModelView* view;
     // A new fragment id. Ids are never issued twice in a project, also when an
     // undo has lowered the counter again (a redo could bring their fragments
-    // back).
+    // back). When the largest id has been issued (a file may hold a counter
+    // there), throws a refusal with kNoFragmentIdLeftText and changes nothing.
     std::int32_t NewFragmentId()
     {
+        CheckFragmentIdLeft();
         issued = std::max(issued, fragmentCounter) + 1;
         fragmentCounter = issued;
         return issued;
     }
+    // The refusal of NewFragmentId, for a maker of fragments that must refuse
+    // before it does any work.
+    void CheckFragmentIdLeft() const;
 
     // The project's undo history, when it has one (the editor's); the reader
     // and the tools have none.
@@ -78,15 +90,16 @@ public:
     // editor could not have written, TooBig for fragments of more sound than
     // kMaxFragmentFrames, SampleData for a sample data file that cannot be
     // read; and replaces nothing then. Bytes after the last pattern are not
-    // read.
-    void Load(std::span<const std::uint8_t> bytes, FragmentSound sound = FragmentSound::Read);
+    // read. With a search, the samples whose data files are not in place are
+    // looked for (and skipped ones left out) before any sound is read.
+    void Load(std::span<const std::uint8_t> bytes, FragmentSound sound = FragmentSound::Read,
+              CDataFileSearch* search = nullptr);
     // The same from a stream (a project file read as it goes, so that memory
     // holds the project and no copy of the file).
-    void Load(CByteStream& in, FragmentSound sound = FragmentSound::Read);
+    void Load(CByteStream& in, FragmentSound sound = FragmentSound::Read, CDataFileSearch* search = nullptr);
     void Clear();
 
 private:
-    CModelView defaultView;
     std::int32_t issued = 0; // the highest id ever handed out by NewFragmentId
     std::vector<std::int16_t> silentBeat;
 };

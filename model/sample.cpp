@@ -2,27 +2,22 @@
 #include "model/sample.h"
 
 #include <algorithm>
-#include <bit>
 #include <new>
 #include <span>
 
 #include "model/project.h"
 #include "model/side_file.h"
+#include "model/texts.h"
 #include "platform/app_services.h"
 #include "platform/file.h"
+#include "platform/progress.h"
 #include "platform/refusal.h"
 #include "platform/texts.h"
-#include "sound/retime.h"
 #include "sound/sound_output.h"
 #include "sound/wav_reader.h"
 #include "sound/wav_writer.h"
 
 namespace {
-
-const CWavFileTexts kSideFileTexts = {
-    kSideFileCreateText, kSideFileRiffText, kSideFileWriteText,
-    kSideFileWriteText, // closing counts as writing
-};
 
 // Reads count bytes at offset of the data file; false when fewer arrive.
 bool ReadAt(CFile& file, std::int64_t offset, void* destination, std::size_t count)
@@ -35,25 +30,23 @@ bool ReadAt(CFile& file, std::int64_t offset, void* destination, std::size_t cou
     }
 }
 
-// A frame on disk is little-endian; on such hosts it is the frame in memory.
-void FromLittleEndian(std::int16_t* samples, std::size_t count)
-{
-    if constexpr (std::endian::native == std::endian::big) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto v = static_cast<std::uint16_t>(samples[i]);
-            samples[i] = static_cast<std::int16_t>(std::uint16_t(v >> 8 | v << 8));
-        }
-    } else {
-        (void)samples, (void)count;
-    }
-}
-
 [[noreturn]] void RefuseRead(const char* text, const std::string& path, const std::string& reason)
 {
     throw CRefusal(text, RefusalKind::SampleData, path + ": " + reason);
 }
 
 } // namespace
+
+int SlotHoldingFile(const CSampleSlots& slots, const std::string& path, int ignoredSlot)
+{
+    const std::string canonical = CanonicalPath(path);
+    for (int i = 0; i < kSlotCount; ++i) {
+        const CSample* s = slots.Sample(i);
+        if (s && i != ignoredSlot && (s->dataPath == path || CanonicalPath(s->dataPath) == canonical))
+            return i;
+    }
+    return -1;
+}
 
 CFile OpenSampleData(const CSample& sample, std::uint64_t endByte, const char* readText)
 {
@@ -82,9 +75,11 @@ CFile OpenSampleData(const CSample& sample, std::uint64_t endByte, const char* r
 }
 
 CSample::CSample(const CSampleDescriptor& descriptor)
-    : dataPath(descriptor.dataPath), dataOffset(descriptor.dataOffset), frameCount(descriptor.frameCount),
-      colour(descriptor.colour)
 {
+    dataPath = descriptor.dataPath;
+    dataOffset = descriptor.dataOffset;
+    frameCount = descriptor.frameCount;
+    colour = descriptor.colour;
 }
 
 void CSample::SetGrid(std::int32_t newFramesPerBeat, std::int32_t newFirstFrame)
@@ -113,28 +108,30 @@ void CSample::ReadBeatsOrRefuse(std::int32_t firstBeat, std::int32_t count, std:
     CFile file = OpenSampleData(*this, std::uint64_t(offset) + bytes, kReadBeatsFailedText);
     if (!ReadAt(file, offset, destination, bytes))
         RefuseRead(kReadBeatsFailedText, dataPath, "a read failed");
-    FromLittleEndian(destination, bytes / 2);
+    FramesFromLittleEndian(destination, bytes / 2);
 }
 
 void CSample::LoadFrames()
 {
     CBusyCursor busy;
     if (!cachedFrames.empty() || frameCount <= 0) return;
-    try {
-        cachedFrames.resize(std::size_t(frameCount) * 2);
-    } catch (const std::bad_alloc&) {
-        ShowFatalError(kOutOfMemoryText);
-    }
     const std::size_t bytes = std::size_t(frameCount) * 4;
     try {
+        // The count may come from a project file: the data file must hold the
+        // frames before a buffer is made for them.
         CFile file = OpenSampleData(*this, std::uint64_t(dataOffset) + bytes, kReadFramesFailedText);
+        try {
+            cachedFrames.resize(std::size_t(frameCount) * 2);
+        } catch (const std::bad_alloc&) {
+            ShowFatalError(kOutOfMemoryText);
+        }
         if (!ReadAt(file, dataOffset, cachedFrames.data(), bytes))
             RefuseRead(kReadFramesFailedText, dataPath, "a read failed");
     } catch (const CRefusal& failure) {
         std::vector<std::int16_t>().swap(cachedFrames);
         ShowFatalError(failure.FullText().c_str());
     }
-    FromLittleEndian(cachedFrames.data(), cachedFrames.size());
+    FramesFromLittleEndian(cachedFrames.data(), cachedFrames.size());
 }
 
 void CSample::PlayAll(CSoundOutput& engine)
@@ -206,19 +203,25 @@ void CSampleSlots::ApplyGridMarks(int slot, std::int32_t startMark, std::int32_t
     // The grid is applied whole or not at all. The cache goes first: the copy
     // need not hold a recording's frames.
     std::vector<std::int16_t>().swap(sample->cachedFrames);
-    const CSample before = *sample;
+    CSample before = *sample;
     sample->SetGrid(framesPerBeat, startMark % framesPerBeat);
     if (beatLength == -1) {
         beatLength = sample->framesPerBeat;
     } else if (sample->framesPerBeat != beatLength) {
         try {
-            sample->ResampleTo(beatLength);
+            sample->ResampleTo(beatLength, retimer);
         } catch (const CRefusal&) {
-            *sample = before; // its side file could not be written
+            // Its side file could not be written, the user stopped it, or the
+            // re-timer is not in this build.
+            *sample = before;
             throw;
         }
+        // A converted recording's side file, once re-timed, is the sample's no
+        // more: it goes as though its sample had left the slot.
+        if (before.ownsDataFile == 1 && HasConvertedName(before.dataPath) &&
+            FindSlotByPath(before.dataPath) == -1 && project.MayDeleteDataFile(before.dataPath))
+            before.DeleteOwnedDataFile();
     }
-    project.view->ShowSlot(slot);
 }
 
 void CSampleSlots::RemoveSample(int slot)
@@ -230,97 +233,75 @@ void CSampleSlots::RemoveSample(int slot)
     // deletes it when it no longer can.
     if (project.MayDeleteDataFile(sample->dataPath)) sample->DeleteOwnedDataFile();
     slots[std::size_t(slot)].reset();
-    project.view->SlotChanged(slot);
 }
 
 void CSampleSlots::Clear()
 {
-    for (int i = 0; i < kSlotCount; ++i) {
-        if (!slots[std::size_t(i)]) continue;
-        slots[std::size_t(i)].reset(); // data files stay: a saved project may name them
-        project.view->SlotChanged(i);
-    }
+    for (auto& slot : slots)
+        slot.reset(); // data files stay: a saved project may name them
     selectedSlot = -1;
     beatLength = -1;
-    project.view->ShowSlot(-1);
 }
 
-CSampleDescriptor CSampleSlots::ReadImport(int slot, const std::string& path, int ignoredSlot) const
-{
-    const std::size_t index = std::size_t(slot);
-    const int holder = FindSlotByPath(path);
-    if (holder != -1 && holder != ignoredSlot) throw CRefusal(kSameFileText, RefusalKind::Plain, path);
-    CWavHeader header;
-    std::uint64_t fileSize = 0;
-    CWavFrames frames;
-    try {
-        {
-            // Others may go on reading the file; POSIX has no share modes to
-            // deny them writing, and import reads only the header anyway. The
-            // file is closed before any check of the format is reported.
-            CWavFileSource file(path);
-            if (!file.IsOpen()) {
-                const CFileStatus status = FileStatus(path);
-                throw CRefusal(kCannotOpenWavText, RefusalKind::Plain,
-                               path + ": " + (status.exists ? "not a file" : SystemReason(status.error)));
-            }
-            header = ReadWavHeader(file);
-            fileSize = file.Size();
-        }
-        frames = CheckWavFormat(header, fileSize);
-    } catch (const CRefusal& refusal) {
-        // The text is the import's own; which file it was about goes with it.
-        if (!refusal.Detail().empty()) throw;
-        throw CRefusal(refusal.what(), refusal.Kind(), path);
-    }
-    return {path, frames.dataOffset, frames.frameCount, kSlotColours.at(index)};
-}
-
-void CSampleSlots::ImportWav(int slot, const std::string& path)
-{
-    const CSampleDescriptor descriptor = ReadImport(slot, path, -1);
-    slots.at(std::size_t(slot)) = std::make_unique<CSample>(descriptor);
-    project.view->SlotChanged(slot);
-}
-
-void CSampleSlots::CheckImport(int slot, const std::string& path) const
-{
-    (void)ReadImport(slot, path, slot);
-}
-
-void CSample::ResampleTo(std::int32_t n)
+void CSample::ResampleTo(std::int32_t n, CRetimer retimer)
 {
     if (!HasGrid() || n < 1) return; // only ever asked for a gridded sample and a set beat length
     CBusyCursor busy;
-    try {
-        LoadFrames();
-        const std::int64_t newFrameCount = std::int64_t(beatCount) * n;
-        // A block that no side file could count is one we cannot hold either.
-        if (newFrameCount < 0 || std::uint64_t(newFrameCount) > kOwnWavMaxFrames) throw std::bad_alloc();
-        std::vector<std::int16_t> block(std::size_t(newFrameCount) * 2);
-        const std::size_t sourceSamples =
-            std::min(cachedFrames.size(), std::size_t(std::max(frameCount, 0)) * 2);
-        RetimeFrames(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame,
-                     framesPerBeat, n, block);
-        std::vector<std::int16_t>().swap(cachedFrames);
+    const std::int64_t newFrameCount = std::int64_t(beatCount) * n;
+    // A block that no side file could count is one we cannot hold either.
+    if (newFrameCount < 0 || std::uint64_t(newFrameCount) > kOwnWavMaxFrames)
+        ShowFatalError(kOutOfMemoryText);
+    std::vector<std::int16_t>().swap(cachedFrames);
 
-        // The sample becomes the side file's only once the file is whole: a
-        // side file that cannot be written (a full disk) leaves no file and
-        // the sample as it was, and the refusal goes to the caller.
-        const std::string sidePath = SideFileName(dataPath);
-        CWavFileWriter file(sidePath, kSideFileTexts);
-        file.Append(block.data(), std::uint64_t(newFrameCount));
-        file.Finish();
-        ownsDataFile = 1;
-        previousPath = dataPath;
-        dataPath = sidePath;
-        namedByProjectFile = false; // no project file has named the new side file yet
-        dataOffset = std::int32_t(kOwnWavHeaderSize);
-        framesPerBeat = n;
-        firstFrame = 0;
-        frameCount = std::int32_t(newFrameCount);
+    // The sample becomes the side file's only once the file is whole: a side
+    // file that cannot be written (a full disk), a cancel or a re-timer this
+    // build lacks leaves no file and the sample as it was, and the refusal
+    // goes to the caller.
+    const std::int64_t sourceFrames = std::max(frameCount, 0);
+    const std::string sidePath = SideFilePath(dataPath, SideFileKind::Retimed);
+    try {
+        if (retimer == RetimeFrames) {
+            // The classic interpolation streams: memory holds a window of the
+            // recording and a block of the side file, never either whole.
+            CFile file = OpenSampleData(*this, std::uint64_t(dataOffset) + 4 * std::uint64_t(sourceFrames),
+                                        kReadFramesFailedText);
+            const std::unique_ptr<CProgress> progress =
+                StartProgress(kRetimingText + ShownName(DisplayPath()));
+            CWavFileWriter out(sidePath, kSideFileTexts);
+            CFileFrames source(file, std::uint64_t(dataOffset), sourceFrames);
+            RetimeInto(source, sourceFrames, firstFrame, framesPerBeat, n, newFrameCount, out,
+                       progress.get());
+            out.Finish();
+        } else {
+            // A stretch that keeps the pitch hears the whole recording at once.
+            LoadFrames();
+            std::vector<std::int16_t> block(std::size_t(newFrameCount) * 2);
+            const std::size_t sourceSamples = std::min(cachedFrames.size(), std::size_t(sourceFrames) * 2);
+            retimer(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame,
+                    framesPerBeat, n, block);
+            std::vector<std::int16_t>().swap(cachedFrames);
+            CWavFileWriter out(sidePath, kSideFileTexts);
+            out.Append(block.data(), std::uint64_t(newFrameCount));
+            out.Finish();
+        }
+    } catch (const CFileError& error) {
+        // The data file failed while it was read: the sample's sound is in doubt.
+        ShowFatalError(
+            (std::string(kReadFramesFailedText) + "\n" + dataPath + ": " + error.Reason()).c_str());
+    } catch (const CRefusal& refusal) {
+        std::vector<std::int16_t>().swap(cachedFrames);
+        if (refusal.Kind() != RefusalKind::SampleData) throw;
+        ShowFatalError(refusal.FullText().c_str());
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }
-    std::vector<std::int16_t>().swap(cachedFrames);
+    // Going back from a converted sample means converting its recording again.
+    if (!(ownsDataFile == 1 && HasConvertedName(dataPath))) previousPath = dataPath;
+    ownsDataFile = 1;
+    dataPath = sidePath;
+    namedByProjectFile = false; // no project file has named the new side file yet
+    dataOffset = std::int32_t(kOwnWavHeaderSize);
+    framesPerBeat = n;
+    firstFrame = 0;
+    frameCount = std::int32_t(newFrameCount);
 }

@@ -69,6 +69,16 @@ std::optional<std::string> AskFilePath(const CFileDialogRequest& request)
     return services->AskFilePath(request);
 }
 
+void ShowNote(const char* text)
+{
+    services->Note(texts->caption, text ? text : "");
+}
+
+std::unique_ptr<CProgress> StartProgress(const std::string& what)
+{
+    return services->BeginProgress(what);
+}
+
 CBusyCursor::CBusyCursor()
 {
     if (busyDepth++ == 0) services->SetBusy(true);

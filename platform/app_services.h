@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/progress.h"
 
 // The reports, the confirmation question and the busy cursor that every part of a
 // program uses. Each program installs one backend (message boxes in the editor,
@@ -45,6 +48,12 @@ public:
     // The full path the user chose, or nothing when the dialog was cancelled.
     // Programs without dialogs cancel.
     virtual std::optional<std::string> AskFilePath(const CFileDialogRequest&) { return std::nullopt; }
+    // Tells the user something they should know that is no failure (a
+    // recording's extra channels left out): no warning's advice to save.
+    virtual void Note(const char* caption, const char* text) { Warning(caption, text); }
+    // The progress of one long operation, described by what ("Converting
+    // loop.flac"), for as long as the object lives; null: the program shows none.
+    virtual std::unique_ptr<CProgress> BeginProgress(const std::string& /*what*/) { return nullptr; }
 };
 
 // The program-wide report buffer: composed texts are cut to fit, NUL included.
@@ -58,6 +67,9 @@ void ShowWarning(const char* text);
 [[noreturn]] void ShowFatalError(const char* text);
 bool AskConfirmation(const char* text);
 std::optional<std::string> AskFilePath(const CFileDialogRequest& request);
+void ShowNote(const char* text);
+// The program's progress display for one long operation, or null when it has none.
+std::unique_ptr<CProgress> StartProgress(const std::string& what);
 
 // Shows the busy cursor for its lifetime; nests, and ends on unwinding too.
 class CBusyCursor {

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/bulk_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -83,10 +86,16 @@ std::shared_ptr<void> CBulkArena::Allocate(std::size_t bytes)
     used = offset + bytes;
     std::uint8_t* block = mapping->start + offset;
 #ifdef MADV_POPULATE_WRITE
-    {
+    // Set up up to the end of the huge page the block ends in, which the
+    // blocks after it fill: one call for every huge page rather than one for
+    // every block (a project's fragments are often a beat each). No further
+    // than the capacity, which is all the arena is asked for.
+    if (used > populated) {
         const std::size_t page = PageSize();
-        auto* first = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(block) / page * page);
-        (void)madvise(first, std::size_t(block + bytes - first), MADV_POPULATE_WRITE);
+        const std::size_t from = std::max(populated, offset / page * page);
+        const std::size_t to = std::min(RoundUp(used, kHugePage), RoundUp(mapping->capacity, page));
+        (void)madvise(mapping->start + from, to - from, MADV_POPULATE_WRITE);
+        populated = to;
     }
 #endif
     // The huge pages wholly inside the block go back when it goes. Smaller
@@ -99,5 +108,31 @@ std::shared_ptr<void> CBulkArena::Allocate(std::size_t bytes)
         const auto begin = RoundUp(reinterpret_cast<std::uintptr_t>(p), kHugePage);
         const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / kHugePage * kHugePage;
         if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    });
+}
+
+std::shared_ptr<void> ReusableBlock(std::size_t bytes)
+{
+    // One block is kept: the work it serves comes one piece at a time.
+    struct CSpare {
+        std::mutex mutex;
+        std::shared_ptr<void> block;
+        std::size_t bytes = 0;
+    };
+    static CSpare spare;
+    std::shared_ptr<void> block;
+    {
+        const std::lock_guard lock(spare.mutex);
+        if (spare.bytes == bytes) block = std::move(spare.block);
+    }
+    if (!block) block = CBulkArena(bytes).Allocate(bytes);
+    // The work holds the block through a handle of its own; letting go of the
+    // handle puts the block back in place of the one kept before.
+    void* memory = block.get();
+    return std::shared_ptr<void>(memory, [block = std::move(block), bytes](void*) mutable {
+        std::shared_ptr<void> replaced; // freed once the lock is let go
+        const std::lock_guard lock(spare.mutex);
+        replaced = std::exchange(spare.block, std::move(block));
+        spare.bytes = bytes;
     });
 }

@@ -32,4 +32,13 @@ private:
     struct CMapping;
     std::shared_ptr<CMapping> mapping; // null when none could be reserved
     std::size_t used = 0;
+    std::size_t populated = 0; // bytes from the start whose pages are set up
 };
+
+// A block of bytes bytes for one piece of work at a time that fills it over
+// and over (a render's frames on their way to the file), set up as CBulkArena
+// sets up its pages. When the work lets go of it, the block is kept and handed
+// to the next piece of work asking for as many bytes, so that a program
+// rendering again and again sets up those pages once. Contents unspecified;
+// std::bad_alloc when there is no memory.
+std::shared_ptr<void> ReusableBlock(std::size_t bytes);

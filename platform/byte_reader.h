@@ -21,10 +21,8 @@ public:
     {
     }
 
-    std::size_t Position() const { return position; }
     std::size_t Remaining() const { return data.size() - position; }
     std::size_t Size() const { return data.size(); }
-    bool AtEnd() const { return position == data.size(); }
 
     [[noreturn]] void Refuse() const { throw CRefusal(refusal, kind); }
 
@@ -131,7 +129,6 @@ public:
         const auto* p = static_cast<const std::uint8_t*>(source);
         bytes.insert(bytes.end(), p, p + count);
     }
-    void WriteTag(const char (&tag)[5]) { WriteBytes(tag, 4); }
 
     std::vector<std::uint8_t> bytes;
 };

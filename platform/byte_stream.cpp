@@ -60,18 +60,32 @@ void CFileStream::ReadAvailable(void* destination, std::size_t count)
             out += n, position += n, count -= n;
         }
         if (count == 0) return;
-        if (count >= kBufferSize) {
+        if (count >= kDirectFrom) {
             file.ReadExactlyAt(position, out, count); // a block of frames: no copy through the buffer
             position += count;
+            nextRefill = kSmallRefill;
             return;
         }
-        bufferStart = position;
-        bufferBytes = file.ReadAt(position, buffer.get(),
-                                  std::size_t(std::min<std::uint64_t>(kBufferSize, size - position)));
-        if (bufferBytes < count) Refuse(); // the file shrank while it was read
+        Refill(count);
         std::memcpy(out, buffer.get(), count);
         position += count;
     } catch (const CFileError&) {
         Refuse();
     }
+}
+
+void CFileStream::SkipAvailable(std::uint64_t count)
+{
+    position += count;
+    if (position >= bufferStart + bufferBytes) nextRefill = kSmallRefill;
+}
+
+void CFileStream::Refill(std::size_t atLeast)
+{
+    const std::size_t want = std::max(atLeast, nextRefill);
+    bufferStart = position;
+    bufferBytes =
+        file.ReadAt(position, buffer.get(), std::size_t(std::min<std::uint64_t>(want, size - position)));
+    if (bufferBytes < atLeast) Refuse(); // the file shrank while it was read
+    nextRefill = std::min(kBufferSize, nextRefill * 2);
 }

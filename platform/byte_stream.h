@@ -39,6 +39,13 @@ public:
         Need(count);
         if (count) ReadAvailable(destination, count);
     }
+    // Passes over count bytes that nobody needs (frames that are not shown),
+    // refused as a read of them would be when they are not there.
+    void Skip(std::uint64_t count)
+    {
+        Need(count);
+        if (count) SkipAvailable(count);
+    }
 
     std::uint8_t ReadUInt8();
     std::uint16_t ReadUInt16();
@@ -50,6 +57,7 @@ public:
 protected:
     // count bytes that Remaining says are there.
     virtual void ReadAvailable(void* destination, std::size_t count) = 0;
+    virtual void SkipAvailable(std::uint64_t count) = 0;
 
 private:
     std::string refusal;
@@ -68,6 +76,7 @@ public:
 
 protected:
     void ReadAvailable(void* destination, std::size_t count) override;
+    void SkipAvailable(std::uint64_t count) override { position += std::size_t(count); }
 
 private:
     std::span<const std::uint8_t> data;
@@ -76,7 +85,8 @@ private:
 
 // The bytes of an open file from its current start, as large as the file was
 // when the stream was made; small fields come through a buffer, large blocks
-// straight into their destination. A file that cannot be read refuses.
+// straight into their destination, and skipped bytes are not read at all. A
+// file that cannot be read, or that ends before a read (it shrank), refuses.
 class CFileStream : public CByteStream {
 public:
     CFileStream(CFile& file, std::string refusalText, RefusalKind refusalKind = RefusalKind::DamagedFile);
@@ -84,9 +94,18 @@ public:
 
 protected:
     void ReadAvailable(void* destination, std::size_t count) override;
+    void SkipAvailable(std::uint64_t count) override;
 
 private:
+    void Refill(std::size_t atLeast);
+
     static constexpr std::size_t kBufferSize = 64 * 1024;
+    // What the buffer takes in after a block or a skip: there the next fields
+    // are usually a record's few before the next block, and a whole buffer
+    // would be read only to be read again straight into that block.
+    static constexpr std::size_t kSmallRefill = 512;
+    // Reads from this size on go straight into their destination.
+    static constexpr std::size_t kDirectFrom = 16 * 1024;
 
     CFile& file;
     std::uint64_t size = 0;
@@ -94,4 +113,5 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer;
     std::uint64_t bufferStart = 0;
     std::size_t bufferBytes = 0;
+    std::size_t nextRefill = kBufferSize; // grows back while fields follow one another
 };

@@ -22,6 +22,14 @@ std::optional<int> ParseDisplayScale(const std::optional<std::string>& value)
     return factor;
 }
 
+int ChooseScale(const std::optional<std::string>& stored, const std::function<CScreenArea()>& availableScreen,
+                int windowWidth, int windowHeight)
+{
+    if (const std::optional<int> fixed = ParseDisplayScale(stored)) return *fixed;
+    const CScreenArea area = availableScreen();
+    return FittingScale(area.width, area.height, windowWidth, windowHeight);
+}
+
 int FittingScale(int availableWidth, int availableHeight, int windowWidth, int windowHeight)
 {
     for (int factor = kMaxDisplayScale; factor > 1; --factor)

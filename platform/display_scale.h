@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,3 +20,15 @@ std::optional<int> ParseDisplayScale(const std::optional<std::string>& value);
 // The largest factor (1 to 4, at least 1) at which a window of the given size
 // fits into 70 % of the available area, both measured at factor 1.
 int FittingScale(int availableWidth, int availableHeight, int windowWidth, int windowHeight);
+
+// The available area of the screen, measured at factor 1.
+struct CScreenArea {
+    int width = 0;
+    int height = 0;
+};
+
+// The factor of a window of the given size by the rule above: the stored
+// value's when it fixes one, else the largest that fits the screen, which is
+// measured (availableScreen called) only then.
+int ChooseScale(const std::optional<std::string>& stored, const std::function<CScreenArea()>& availableScreen,
+                int windowWidth, int windowHeight);

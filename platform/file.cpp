@@ -1,14 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "platform/file.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <random>
+#include <string_view>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/folder.h"
 
 namespace {
 
@@ -50,15 +61,39 @@ std::string CFileError::Reason() const
 
 const int CFileStatus::kNoSuchFile = ENOENT;
 
-CFileStatus FileStatus(const std::string& path)
+namespace {
+
+CFileStatus StatusBy(int (*query)(const char*, struct stat*), const std::string& path)
 {
     struct stat info {};
-    if (!Nameable(path) || stat(path.c_str(), &info) != 0) {
+    if (!Nameable(path) || query(path.c_str(), &info) != 0) {
         CFileStatus status;
         status.error = Nameable(path) ? errno : EINVAL;
         return status;
     }
     return StatusOf(info);
+}
+
+} // namespace
+
+CFileStatus FileStatus(const std::string& path)
+{
+    return StatusBy(stat, path);
+}
+
+CFileStatus EntryStatus(const std::string& path)
+{
+    return StatusBy(lstat, path);
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    if (!Nameable(path)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string canonical = resolved;
+    std::free(resolved);
+    return canonical;
 }
 
 std::string SystemReason(int code)
@@ -200,6 +235,15 @@ void CFile::Sync()
     if (result != 0) Fail("sync", path);
 }
 
+void CFile::StartWriteback(std::uint64_t offset, std::uint64_t count)
+{
+#if defined(__linux__)
+    (void)sync_file_range(fd, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset, (void)count;
+#endif
+}
+
 void CFile::Close()
 {
     if (fd < 0) return;
@@ -222,19 +266,148 @@ void ReplaceFile(const std::string& from, const std::string& to)
 
 namespace {
 
+std::atomic<bool> anonymousAllowed{true};
+
 // A short name in the target's folder: the target's own name may already be as
-// long as the file system allows.
+// long as the file system allows. The process id tells a later save whether
+// the writer is still at work.
 std::string TemporaryPrefix(const std::string& target)
 {
     const std::size_t slash = target.find_last_of('/');
-    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".tamborillo-";
+    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + kTemporaryPrefix +
+           std::to_string(getpid()) + "-";
+}
+
+// A file of no name in folder, or -1 where the file system (or the kernel)
+// makes none, or where it could not be given a name later: it is linked in
+// through /proc. Open for reading too, as a named temporary is: writers of
+// other formats read back what they wrote to finish their headers.
+int OpenAnonymous(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    if (!anonymousAllowed.load() || access("/proc/self/fd", X_OK) != 0) return -1;
+    int fd = -1;
+    do {
+        fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+#else
+    (void)folder;
+    return -1;
+#endif
+}
+
+std::string RandomSuffix()
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string suffix(6, ' ');
+    for (char& c : suffix)
+        c = kLetters[pick(random)];
+    return suffix;
+}
+
+// Gives the complete anonymous file a free temporary name beside the target
+// (a link cannot replace a file; the rename after it does). Killed between
+// the two, the writer leaves a named temporary that the next save removes.
+std::string LinkAnonymous(int fd, const std::string& prefix)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = prefix + RandomSuffix();
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+        if (errno != EEXIST) Fail("link", name);
+    }
+    Fail("link", prefix, EEXIST);
+}
+
+bool IsProcessId(std::string_view digits)
+{
+    return !digits.empty() && digits.size() <= 9 &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsOlderSuffix(std::string_view rest)
+{
+    return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+// Whether nobody holds the lock of the file at fd. On a file system without
+// locks the writer could take none either; its process id alone tells then.
+bool Unlocked(int fd)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+}
+
+// A temporary of ours in the folder at dirFd whose writer has gone.
+bool IsStale(int dirFd, const std::string& name)
+{
+    const std::string_view rest = std::string_view(name).substr(std::strlen(kTemporaryPrefix));
+    const std::size_t dash = rest.find('-');
+    if (dash != std::string_view::npos && IsProcessId(rest.substr(0, dash)) && rest.size() - dash - 1 == 6) {
+        const pid_t pid = pid_t(std::stol(std::string(rest.substr(0, dash))));
+        // A process that runs (EPERM: one of another user's) may still be writing.
+        if (pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) return false;
+        const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat info {};
+        // The lock tells also where process ids do not (another pid namespace).
+        const bool stale = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && Unlocked(fd);
+        close(fd);
+        return stale;
+    }
+    // The older naming held no process id: a day without a change is more
+    // than any save takes.
+    struct stat info {};
+    return IsOlderSuffix(rest) && fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode) && std::time(nullptr) - info.st_mtime > 24 * 60 * 60;
 }
 
 } // namespace
 
-CReplacingFile::CReplacingFile(const std::string& targetPath)
-    : target(targetPath), file(CFile::CreateUnique(TemporaryPrefix(targetPath)))
+int RemoveStaleTemporaries(const std::string& folder)
 {
+    if (!Nameable(folder)) return 0;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return 0;
+    // The names first: a folder changed while it is read may give some twice.
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir))
+        if (std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) names.emplace_back(entry->d_name);
+    int removed = 0;
+    for (const std::string& name : names)
+        if (IsStale(dirfd(dir), name) && unlinkat(dirfd(dir), name.c_str(), 0) == 0) ++removed;
+    closedir(dir);
+    return removed;
+}
+
+void CReplacingFile::AllowAnonymous(bool allow)
+{
+    anonymousAllowed.store(allow);
+}
+
+CReplacingFile::CReplacingFile(const std::string& targetPath) : target(targetPath)
+{
+    if (!Nameable(target)) Fail("create", target, EINVAL);
+    const std::string folder = FolderOf(target);
+    RemoveStaleTemporaries(folder);
+    const int fd = OpenAnonymous(folder);
+    if (fd >= 0) {
+        file = CFile(fd, target);
+        anonymous = true;
+    } else {
+        file = CFile::CreateUnique(TemporaryPrefix(target));
+    }
+    // Held until the end; where no lock can be had the process id still tells.
+    const int holder = fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+    if (holder >= 0) {
+        (void)flock(holder, LOCK_EX | LOCK_NB);
+        lockHolder = CFile(holder, file.Path());
+    }
 }
 
 CReplacingFile::~CReplacingFile()
@@ -242,14 +415,25 @@ CReplacingFile::~CReplacingFile()
     if (committed) return;
     const std::string temporary = file.Path();
     file = CFile();
-    RemoveFile(temporary);
+    if (!anonymous) RemoveFile(temporary); // an anonymous one goes with its descriptor
+}
+
+void CReplacingFile::Complete(Durability durability)
+{
+    if (!file.IsOpen()) return;
+    file.SetModeLike(target);
+    if (durability == Durability::Synced) file.Sync();
+    if (anonymous) {
+        file.path = LinkAnonymous(file.fd, TemporaryPrefix(target));
+        anonymous = false; // from here on it has a name to remove on failure
+    }
+    file.Close();
 }
 
 void CReplacingFile::Commit(Durability durability)
 {
-    file.SetModeLike(target);
-    if (durability == Durability::Synced) file.Sync();
-    file.Close();
+    Complete(durability);
     ReplaceFile(file.Path(), target);
     committed = true;
+    lockHolder = CFile();
 }

@@ -44,6 +44,13 @@ struct CFileStatus {
 // What is at path now (following links). Never throws: a path that cannot be
 // asked about reads as not existing, with its error.
 CFileStatus FileStatus(const std::string& path);
+// The same for the entry at path itself: a link is there (and not regular)
+// even when what it names is not.
+CFileStatus EntryStatus(const std::string& path);
+
+// The path with every link followed and every "." and ".." resolved, or the
+// path itself when that cannot be had (nothing is there).
+std::string CanonicalPath(const std::string& path);
 
 // The system's wording of an error number.
 std::string SystemReason(int code);
@@ -89,9 +96,14 @@ public:
     void SetModeLike(const std::string& like);
     // Waits until what was written is on the disk.
     void Sync();
+    // Asks the system to start putting count bytes from offset on the disk
+    // now, without waiting: a Sync later has less left to wait for. Only a
+    // hint; where the system has no such call it does nothing.
+    void StartWriteback(std::uint64_t offset, std::uint64_t count);
     void Close();
 
 private:
+    friend class CReplacingFile;
     CFile(int descriptor, std::string filePath) : fd(descriptor), path(std::move(filePath)) {}
 
     int fd = -1;
@@ -108,6 +120,12 @@ void ReplaceFile(const std::string& from, const std::string& to);
 // A file written beside its target and put in its place only when complete,
 // so that a failure (a full disk) never leaves a half-written file where the
 // old one was. Without Commit the temporary file is removed.
+//
+// Where the file system can, the temporary has no name until it is complete,
+// so a program killed while it writes leaves nothing behind. Elsewhere it is a
+// hidden file beside the target whose name holds the writing process's id and
+// which that process keeps locked; each new temporary removes, in its folder,
+// those whose process has gone.
 class CReplacingFile {
 public:
     explicit CReplacingFile(const std::string& target);
@@ -121,9 +139,33 @@ public:
     // empty (what the user cannot make again: projects, sample data).
     enum class Durability { Synced, Cached };
     void Commit(Durability durability = Durability::Synced);
+    // Closes the finished file beside its target without putting it in place:
+    // for a set of files that go in place together, each holding no open
+    // descriptor meanwhile. Commit then only renames it.
+    void Complete(Durability durability = Durability::Synced);
+
+    // Whether this temporary has no name (false: a named one).
+    bool Anonymous() const { return anonymous; }
+    // Off, every temporary is named, as on file systems that cannot make them
+    // without one: for the tests of that path on a machine whose file systems
+    // all can.
+    static void AllowAnonymous(bool allow);
 
 private:
     std::string target;
     CFile file;
+    // A second descriptor of the temporary that holds its lock until the end,
+    // also while the first one is closed before the rename.
+    CFile lockHolder;
+    bool anonymous = false;
     bool committed = false;
 };
+
+// The prefix of every temporary name CReplacingFile gives, in the target's folder.
+inline constexpr const char* kTemporaryPrefix = ".tamborillo-";
+
+// Removes the temporaries of CReplacingFile in folder whose process has gone:
+// those named with a process id that is no longer running and not locked by
+// anyone, and those of the older naming (no process id) untouched for a day.
+// Returns how many it removed; never throws.
+int RemoveStaleTemporaries(const std::string& folder);

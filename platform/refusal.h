@@ -13,6 +13,7 @@ enum class RefusalKind {
     WriteFailed, // a file being written could not be completed
     TooBig,      // more than the program takes on: refused before any memory is asked for
     SampleData,  // a sample data file that a project needs cannot be read
+    Cancelled,   // the user stopped a long operation, which undid what it had done
 };
 
 // A refusal the user is told about: model operations throw it, the commands

@@ -6,6 +6,18 @@
 #include <optional>
 #include <string>
 
+// The names under which the editor and the launcher keep their settings: the
+// maker's and the program's (on Linux the file fennowick/Tamborillo.conf).
+inline constexpr const char* kSettingsOrganisation = "fennowick";
+inline constexpr const char* kSettingsApplication = "Tamborillo";
+
+// The desktop entry both programs' windows belong to (Wayland's app id) and
+// the class of their X11 WM_CLASS, which the entry names as StartupWMClass:
+// docks match the title and the editor's window to the entry and its icon by
+// these.
+inline constexpr const char* kDesktopEntryName = "tamborillo";
+inline constexpr const char* kWindowClass = "Tamborillo";
+
 // The per-user settings of the programs, by section and entry. The editor's store
 // is a file the user can edit by hand, so every value read is checked.
 class CSettingsStore {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The library's four exports. Their C++ signatures are the interface: hosts bind
-// them by their decorated names, so they are not extern "C".
+// The library's four exports, as the public header declares them. Their C++
+// signatures are the interface: hosts bind them by their decorated names, so
+// they are not extern "C".
 #include <memory>
 
+#include "include/tamborillo/player.h"
 #include "platform/sound_backends.h"
 #include "player/player.h"
 

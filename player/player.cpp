@@ -8,7 +8,9 @@
 #include "app/pattern_commands.h"
 #include "app/project_commands.h"
 #include "model/project.h"
+#include "model/texts.h"
 #include "platform/texts.h"
+#include "player/texts.h"
 #include "sound/sound_output.h"
 
 const CReportTexts kPlayerReportTexts = {
@@ -133,8 +135,12 @@ int CPlayer::Load(const char* path)
         engine->Stop();
         // Read into a project of its own: a failed load (reported as a warning)
         // leaves the host the music it had, and the library usable.
+        if (!path || !*path) {
+            ShowWarning(kNoFileNamedText);
+            return;
+        }
         auto loaded = std::make_unique<CProject>();
-        if (!OpenProjectFile(*loaded, path ? path : "", kPlayerOpenTexts)) return;
+        if (!OpenProjectFile(*loaded, path, kPlayerOpenTexts)) return;
         project = std::move(loaded);
         result = 1;
     });

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sound/rendered_data_file.h"
 
-#include "platform/texts.h"
+#include "sound/texts.h"
 
 const CWavFileTexts kRenderedDataFileTexts = {kRenderCreateText, kRenderRiffText, kRenderWriteText,
                                               kRenderCloseText};

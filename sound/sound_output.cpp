@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/app_services.h"
-#include "platform/texts.h"
+#include "sound/texts.h"
 
 namespace {
 
@@ -379,7 +379,10 @@ void CSoundOutput::OnDeviceLost()
     deviceOpen = false;
     deviceLost = true;
     (void)device.Close();
-    ShowWarning(kDeviceLostText);
+    if (lostNotice)
+        lostNotice();
+    else
+        ShowWarning(kDeviceLostText);
 }
 
 bool CSoundOutput::ReopenLostDevice()

@@ -84,6 +84,10 @@ public:
     // buffer heard may have changed: a stream starts or stops, a buffer comes
     // back. Empty: nobody is told.
     void SetHeardNotice(std::function<void()> notice) { heardNotice = std::move(notice); }
+    // Called on the owner thread when the device stops working, instead of
+    // the engine's warning (which promises that the next play reaches the
+    // device again): for an owner that ends then. Empty: the warning.
+    void SetLostNotice(std::function<void()> notice) { lostNotice = std::move(notice); }
 
     // Read-only views for the owner and for tests.
     bool IsPlaying() const { return mixer.IsPlaying(); }
@@ -156,4 +160,5 @@ private:
     int recallLeft = 0;
     std::int64_t remixFrom = -1;
     std::function<void()> heardNotice;
+    std::function<void()> lostNotice;
 };

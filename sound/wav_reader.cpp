@@ -2,13 +2,14 @@
 #include "sound/wav_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
 
 #include "platform/byte_reader.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
+#include "sound/texts.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ std::size_t CWavFileSource::ReadThrough(std::uint64_t offset, std::span<std::uin
     const std::size_t wanted = std::size_t(std::min<std::uint64_t>(into.size(), size - offset));
     try {
         return file.ReadAt(offset, into.data(), wanted);
-    } catch (const CFileError&) {
+    } catch (const CFileError& error) {
+        readFailure = error.Reason();
         return 0; // what cannot be read is not there
     }
 }
@@ -144,4 +146,16 @@ CWavFrames CheckWavFormat(const CWavHeader& header, std::uint64_t fileSize)
     result.dataOffset = std::int32_t(header.dataOffset);
     result.frameCount = std::int32_t(frames);
     return result;
+}
+
+void FramesFromLittleEndian(std::int16_t* samples, std::size_t count)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto v = static_cast<std::uint16_t>(samples[i]);
+            samples[i] = static_cast<std::int16_t>(std::uint16_t(v >> 8 | v << 8));
+        }
+    } else {
+        (void)samples, (void)count;
+    }
 }

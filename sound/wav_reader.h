@@ -53,6 +53,9 @@ public:
     CFile& File() { return file; }
     std::uint64_t Size() const override { return size; }
     std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
+    // The system's reason when a read failed (such bytes read as not there),
+    // else empty: for a reader that must tell a damaged disk from a short file.
+    const std::string& ReadFailure() const { return readFailure; }
 
 private:
     std::size_t ReadThrough(std::uint64_t offset, std::span<std::uint8_t> into);
@@ -62,6 +65,7 @@ private:
     std::array<std::uint8_t, 64 * 1024> window{};
     std::uint64_t windowStart = 0;
     std::size_t windowSize = 0;
+    std::string readFailure;
 };
 
 // Walks RIFF/WAVE, `fmt ` and then `data` (searched on from the end of `fmt `).
@@ -73,3 +77,8 @@ CWavHeader ReadWavHeader(CByteSource& file);
 // frames that the file really holds are counted; fewer than 2 frames are
 // refused as corrupted.
 CWavFrames CheckWavFormat(const CWavHeader& header, std::uint64_t fileSize);
+
+// Samples as a file holds them (little-endian) turned into the host's order,
+// in place: nothing to do on a little-endian host, where a frame on disk is
+// the frame in memory.
+void FramesFromLittleEndian(std::int16_t* samples, std::size_t count);

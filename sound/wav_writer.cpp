@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/bulk_memory.h"
 #include "platform/refusal.h"
 
 namespace {
@@ -33,22 +34,46 @@ bool HasOwnWavLayout(const std::string& path)
     }
 }
 
+void FailWriting(const char* text, const std::string& path, const std::string& reason, bool replacing)
+{
+    throw CRefusal(text, RefusalKind::WriteFailed,
+                   path + ": " + reason +
+                       (replacing ? "; the file there is unchanged." : "; nothing was written."));
+}
+
+std::unique_ptr<CReplacingFile> CreateReplacing(const std::string& path, const char* createText,
+                                                bool& replacing)
+{
+    const CFileStatus there = FileStatus(path);
+    replacing = there.exists;
+    // A folder (or a device) of that name cannot become our file, nor can a
+    // name the file system refuses.
+    if (there.exists && !there.regular) FailWriting(createText, path, "it is not a file", replacing);
+    if (!there.exists && !there.Free()) FailWriting(createText, path, SystemReason(there.error), replacing);
+    try {
+        return std::make_unique<CReplacingFile>(path);
+    } catch (const CFileError& error) {
+        FailWriting(createText, path, error.Reason(), replacing);
+    }
+}
+
+void PutInPlace(std::unique_ptr<CReplacingFile> file, CReplacingFile::Durability durability,
+                const char* closeText, const std::string& path, bool replacing)
+{
+    try {
+        file->Commit(durability);
+    } catch (const CFileError& error) {
+        file.reset();
+        FailWriting(closeText, path, error.Reason(), replacing);
+    }
+}
+
 CWavFileWriter::CWavFileWriter(const std::string& filePath, const CWavFileTexts& fileTexts,
                                CReplacingFile::Durability whenFinished)
     : texts(fileTexts), path(filePath), durability(whenFinished)
 {
-    const CFileStatus there = FileStatus(path);
-    replacing = there.exists;
-    // A folder (or a device) of that name cannot become a WAV file, nor can a
-    // name the file system refuses.
-    if (there.exists && !there.regular) Fail(texts.create, "it is not a file");
-    if (!there.exists && !there.Free()) Fail(texts.create, SystemReason(there.error));
-    try {
-        block = std::make_unique_for_overwrite<std::int16_t[]>(kWriteBlock / 2);
-        out = std::make_unique<CReplacingFile>(path);
-    } catch (const CFileError& error) {
-        Fail(texts.create, error.Reason());
-    }
+    block = ReusableBlock(kWriteBlock);
+    out = CreateReplacing(path, texts.create, replacing);
     const auto header = OwnWavHeader(0);
     const char* failure = texts.riff;
     try {
@@ -64,9 +89,7 @@ void CWavFileWriter::Fail(const char* text, const std::string& reason)
 {
     // The unfinished file goes at once, so that the disk it filled has room again.
     out.reset();
-    throw CRefusal(text, RefusalKind::WriteFailed,
-                   path + ": " + reason +
-                       (replacing ? "; the file there is unchanged." : "; nothing was written."));
+    FailWriting(text, path, reason, replacing);
 }
 
 void CWavFileWriter::Write(const void* bytes, std::size_t count)
@@ -74,9 +97,10 @@ void CWavFileWriter::Write(const void* bytes, std::size_t count)
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     if (pendingBytes == 0 && count >= kWriteBlock) {
         out->File().WriteAll(p, count); // already a large block
+        Written(count);
         return;
     }
-    auto* pending = reinterpret_cast<std::uint8_t*>(block.get());
+    auto* pending = static_cast<std::uint8_t*>(block.get());
     while (count > 0) {
         const std::size_t n = std::min(count, kWriteBlock - pendingBytes);
         std::memcpy(pending + pendingBytes, p, n);
@@ -91,7 +115,16 @@ void CWavFileWriter::Flush()
 {
     if (pendingBytes == 0) return;
     out->File().WriteAll(block.get(), pendingBytes);
+    Written(pendingBytes);
     pendingBytes = 0;
+}
+
+void CWavFileWriter::Written(std::size_t count)
+{
+    // A file that is waited for at its end goes to the disk while the rest
+    // is still being made, so that the wait is for its tail only.
+    if (durability == CReplacingFile::Durability::Synced) out->File().StartWriteback(flushedBytes, count);
+    flushedBytes += count;
 }
 
 std::int16_t* CWavFileWriter::Space(std::uint64_t frameCount)
@@ -105,7 +138,7 @@ std::int16_t* CWavFileWriter::Space(std::uint64_t frameCount)
             Fail(texts.write, error.Reason());
         }
     }
-    return block.get() + pendingBytes / 2;
+    return Frames() + pendingBytes / 2;
 }
 
 void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount)
@@ -114,7 +147,7 @@ void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount
     if (frameCount > kOwnWavMaxFrames - framesWritten) Fail(texts.write, "more than a WAV file can hold");
     framesWritten += frameCount;
     try {
-        if (frames == block.get() + pendingBytes / 2) {
+        if (frames == Frames() + pendingBytes / 2) {
             // Filled in place, in the space handed out.
             pendingBytes += std::size_t(frameCount) * 4;
             if (pendingBytes == kWriteBlock) Flush();
@@ -143,7 +176,7 @@ void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount
     }
 }
 
-void CWavFileWriter::Finish()
+std::unique_ptr<CReplacingFile> CWavFileWriter::FinishUnplaced()
 {
     const auto header = OwnWavHeader(std::uint32_t(framesWritten));
     try {
@@ -154,8 +187,14 @@ void CWavFileWriter::Finish()
         Fail(texts.write, error.Reason());
     }
     try {
-        out->Commit(durability);
+        out->Complete(durability);
     } catch (const CFileError& error) {
         Fail(texts.close, error.Reason());
     }
+    return std::move(out);
+}
+
+void CWavFileWriter::Finish()
+{
+    PutInPlace(FinishUnplaced(), durability, texts.close, path, replacing);
 }

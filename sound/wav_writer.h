@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/frame_rate.h"
 
 // The one header layout of every WAV file we write: PCM, 2 channels, 44 100 Hz,
 // 16 bits, an 18-byte `fmt ` and the frames from byte 46 on.
@@ -40,13 +41,13 @@ constexpr std::array<std::uint8_t, kOwnWavHeaderSize> OwnWavHeader(std::uint32_t
     tag("WAVE");
     tag("fmt ");
     u32(18);
-    u16(1);      // PCM
-    u16(2);      // channels
-    u32(44100);  // frames per second
-    u32(176400); // bytes per second
-    u16(4);      // bytes per frame
-    u16(16);     // bits per sample
-    u16(0);      // no extra format bytes
+    u16(1);                    // PCM
+    u16(2);                    // channels
+    u32(kFramesPerSecond);     // frames per second
+    u32(kFramesPerSecond * 4); // bytes per second
+    u16(4);                    // bytes per frame
+    u16(16);                   // bits per sample
+    u16(0);                    // no extra format bytes
     tag("data");
     u32(dataSize);
     return h;
@@ -63,6 +64,20 @@ struct CWavFileTexts {
     const char* write;  // the format, the data header, frames or a size
     const char* close;  // closing the file
 };
+
+// The refusal of a file that could not be written: the text of the step, and
+// the file with the reason and whether the file that was there is unchanged.
+[[noreturn]] void FailWriting(const char* text, const std::string& path, const std::string& reason,
+                              bool replacing);
+// The replacing file (see CReplacingFile) for writing path, or the refusal
+// with createText where none can be made: a folder of that name, a name the
+// file system refuses. Sets replacing when a file is there now.
+std::unique_ptr<CReplacingFile> CreateReplacing(const std::string& path, const char* createText,
+                                                bool& replacing);
+// Puts a file finished beside its target in place, or refuses with closeText
+// (the temporary file is gone then).
+void PutInPlace(std::unique_ptr<CReplacingFile> file, CReplacingFile::Durability durability,
+                const char* closeText, const std::string& path, bool replacing);
 
 // Writes a WAV file of our own layout: the header at construction (sizes 0),
 // frames after it, the two sizes at Finish. The file is written beside its
@@ -89,11 +104,17 @@ public:
     std::int16_t* Space(std::uint64_t frameCount);
     // Writes the data size, then the RIFF size, and puts the file in place.
     void Finish();
+    // The same, but the closed file stays beside its target, for a set of
+    // files that go in place together (each by its Commit).
+    std::unique_ptr<CReplacingFile> FinishUnplaced();
 
 private:
     [[noreturn]] void Fail(const char* text, const std::string& reason);
     void Write(const void* bytes, std::size_t count);
     void Flush();
+    // count bytes went to the file after those before them.
+    void Written(std::size_t count);
+    std::int16_t* Frames() const { return static_cast<std::int16_t*>(block.get()); }
 
     const CWavFileTexts& texts;
     std::string path;
@@ -103,6 +124,9 @@ private:
     std::uint64_t framesWritten = 0;
     // Frames gather here and go to the file a mebibyte at a time: one write
     // per beat would be thousands of small system calls for a long render.
-    std::unique_ptr<std::int16_t[]> block;
+    // The block serves the next writer when this one goes, so that rendering
+    // again does not set up fresh pages.
+    std::shared_ptr<void> block;
     std::size_t pendingBytes = 0;
+    std::uint64_t flushedBytes = kOwnWavHeaderSize; // where the next block lands
 };

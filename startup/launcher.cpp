@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -12,29 +13,30 @@
 
 #include "graphics/palette.h"
 #include "platform/display_scale.h"
-#include "platform/texts.h"
+#include "platform/settings.h"
 #include "startup/startup_wnd.h"
+#include "startup/texts.h"
 
 bool ChooseTitleScale(int& argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) return false;
-    const QSettings settings("fennowick", "Tamborillo");
+    const QSettings settings(kSettingsOrganisation, kSettingsApplication);
     const QString key = QString(kDisplaySection) + '/' + kScaleEntry;
-    std::optional<int> factor = ParseDisplayScale(
-        settings.contains(key) ? std::optional(settings.value(key).toString().toStdString()) : std::nullopt);
-    if (!factor) {
+    const auto screen = [&] {
         // A copy: Qt takes the options it knows out of the array it is given,
         // and the real application must see them too.
         std::vector<char*> arguments(argv, argv + argc);
         arguments.push_back(nullptr);
         int count = argc;
         QGuiApplication probe(count, arguments.data());
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize available = screen ? screen->availableGeometry().size() : QSize();
-        factor =
-            FittingScale(available.width(), available.height(), CStartUpWnd::kWidth, CStartUpWnd::kHeight);
-    }
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(*factor));
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QSize available = primary ? primary->availableGeometry().size() : QSize();
+        return CScreenArea{available.width(), available.height()};
+    };
+    const int factor = ChooseScale(
+        settings.contains(key) ? std::optional(settings.value(key).toString().toStdString()) : std::nullopt,
+        screen, CStartUpWnd::kWidth, CStartUpWnd::kHeight);
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
     return true;
 }
 
@@ -48,19 +50,28 @@ bool StartEditor(const QString& program, const QStringList& arguments)
     return QProcess::startDetached(program, arguments, QDir::currentPath());
 }
 
-int RunLauncher(QApplication& app, const QString& editorProgram, const QStringList& arguments)
+QString LoadingErrorText(const QString& editorProgram)
+{
+    return QString(kLoadingErrorText) + '\n' + kLookedInText + QFileInfo(editorProgram).absolutePath();
+}
+
+int RunLauncher(QApplication& app, const QString& editorProgram, const QStringList& project)
 {
     // Read and checked as the editor does; the pictures carry their own colours.
     const CGlobalPalette palette = CreateGlobalPalette();
     (void)palette;
 
     // The window, and with it the marker, exists before the editor starts, so
-    // the editor's first look finds it; it is shown only once the editor is on
-    // its way, so that a failed start shows nothing but its box.
+    // the editor's first look finds it; it is shown (and its four seconds
+    // begin) only once the editor is on its way, so that a failed start shows
+    // nothing but its box.
     CStartUpWnd window;
+    // After "--" a project whose name begins with a dash is still a project.
+    const QStringList arguments = project.isEmpty() ? QStringList() : QStringList{"--"} + project;
     if (!StartEditor(editorProgram, arguments)) {
         window.Abandon();
-        QMessageBox box(QMessageBox::Warning, kLoadingErrorCaption, kLoadingErrorText, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Warning, kLoadingErrorCaption, LoadingErrorText(editorProgram),
+                        QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();
         return 1;

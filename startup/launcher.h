@@ -21,7 +21,12 @@ QString EditorProgramPath();
 // False when it cannot be started: missing, or not executable.
 bool StartEditor(const QString& program, const QStringList& arguments);
 
-// The launcher: shows the title window and starts the editor meanwhile. When
-// the editor cannot be started, only the "Loading error" box is seen and the
-// result is 1; otherwise the title stays for its four seconds and the result is 0.
-int RunLauncher(QApplication& app, const QString& editorProgram, const QStringList& arguments);
+// The "Loading error" box's text for an editor that could not be started: the
+// fixed text, then the folder it was looked for in.
+QString LoadingErrorText(const QString& editorProgram);
+
+// The launcher: shows the title window and starts the editor meanwhile, with
+// the project (none or one) to open. When the editor cannot be started, only
+// the "Loading error" box is seen and the result is 1; otherwise the title
+// stays for its four seconds and the result is 0.
+int RunLauncher(QApplication& app, const QString& editorProgram, const QStringList& project);

@@ -1,25 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QLocalServer>
 #include <QString>
 
-// The sign the editor waits on: a local socket named after the title window, in
-// the user's runtime folder, that accepts (and at once drops) every connection
-// while it is held. A crashed launcher leaves only a socket file that refuses
-// connections; the next launcher removes it first.
+#include "platform/startup_marker.h"
+
+// The sign the editor waits on (see platform/startup_marker.h), in the user's
+// runtime folder as Qt finds it, held from the making of this object until
+// Release or its end.
 class CStartUpMarker {
 public:
     CStartUpMarker();
-    ~CStartUpMarker();
-    CStartUpMarker(const CStartUpMarker&) = delete;
-    CStartUpMarker& operator=(const CStartUpMarker&) = delete;
 
-    void Release();
-    bool Held() const { return server.isListening(); }
+    void Release() { lock.Release(); }
+    bool Held() const { return lock.Held(); }
 
     static QString Path();
 
 private:
-    QLocalServer server;
+    CStartUpLock lock;
 };

@@ -20,7 +20,7 @@ QImage TitleImage(const CPicture& picture)
     QList<QRgb> colours;
     colours.reserve(256);
     for (const CRgbQuad& e : picture.ColourTable())
-        colours.push_back(qRgb(e.red, e.green, e.blue));
+        colours.push_back(ColourWord(e));
     image.setColorTable(colours);
     return image;
 }
@@ -46,7 +46,15 @@ CStartUpWnd::CStartUpWnd()
     timer.setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
 
     QObject::connect(&timer, &QTimer::timeout, this, &CStartUpWnd::TimeUp);
-    timer.start(kShowMilliseconds);
+}
+
+void CStartUpWnd::showEvent(QShowEvent* event)
+{
+    // The four seconds are counted from the showing, not from the making,
+    // which comes before the editor is started.
+    if (!shownOnce) timer.start(kShowMilliseconds);
+    shownOnce = true;
+    QWidget::showEvent(event);
 }
 
 void CStartUpWnd::TimeUp()

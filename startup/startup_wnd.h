@@ -8,8 +8,8 @@
 #include "startup/startup_marker.h"
 
 // The title window: the title picture, 600 x 400, without a frame, on top of
-// everything, in the middle of the screen, for four seconds. It holds the marker
-// for exactly as long as it is there.
+// everything, in the middle of the screen, for four seconds from its showing.
+// It holds the marker for exactly as long as it is there.
 class CStartUpWnd : public QWidget {
 public:
     static constexpr int kWidth = 600;
@@ -25,14 +25,18 @@ public:
     void Abandon();
 
     bool MarkerHeld() const { return marker.Held(); }
+    // What is left of the four seconds; -1 before the window is shown.
+    int RemainingMilliseconds() const { return timer.remainingTime(); }
     const CPicture& Title() const { return title; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     CPicture title;
     CStartUpMarker marker;
     QTimer timer;
+    bool shownOnce = false;
 };

@@ -5,8 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-mapfile -t files < <(find platform sound model graphics app player editor startup cli tests bench fuzz examples tools \
-  -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+mapfile -t files < <(find platform sound model graphics app player editor startup cli include tests bench fuzz examples tools \
+  -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) 2>/dev/null | sort)
 if [ "${1:-}" = "--fix" ]; then
   "${CLANG_FORMAT:-clang-format}" -i "${files[@]}"
   exit 0

@@ -3,13 +3,14 @@
 """Checks the #include lines of the program's folders against the layers.
 
 The line is platform -> sound -> model -> graphics -> app -> (editor, cli,
-player); startup stands on graphics and platform. A file may include only its
+player); startup stands on graphics and platform; the player library's public
+header in include/ stands on nothing, and the player includes it. A file may include only its
 own folder and the folders its layer stands on; only platform and cli include
 system headers beyond the C++ standard library; only editor and startup
 include Qt; only platform includes PortAudio, ALSA, PulseAudio or JACK; only
-sound includes the signal libraries (soxr, libsndfile, aubio, Rubber Band). No two files
-include each other in a circle. Prints every breach and exits 1 if there is
-one.
+sound includes the signal libraries (libsndfile, soxr, aubio, Rubber Band),
+behind interfaces of its own. No two files include each other in a circle.
+Prints every breach and exits 1 if there is one.
 
 Usage: check_layers.py [ROOT]
 """
@@ -24,14 +25,16 @@ LAYERS = {
     "model": {"model", "sound", "platform"},
     "graphics": {"graphics", "model", "platform"},
     "app": {"app", "graphics", "model", "sound", "platform"},
-    "player": {"player", "app", "graphics", "model", "sound", "platform"},
+    "player": {"player", "include", "app", "graphics", "model", "sound", "platform"},
     "editor": {"editor", "app", "graphics", "model", "sound", "platform"},
     "cli": {"cli", "app", "graphics", "model", "sound", "platform"},
     "startup": {"startup", "graphics", "platform"},
+    # The public header of the player library, for hosts: it stands on nothing.
+    "include": {"include"},
 }
 # Folders whose files see only the C++ standard library besides the project
 # (and Qt, where it is allowed): system headers belong to platform/ and cli/.
-STANDARD_ONLY = {"sound", "model", "graphics", "app", "player", "editor", "startup"}
+STANDARD_ONLY = {"sound", "model", "graphics", "app", "player", "editor", "startup", "include"}
 QT_ALLOWED = {"editor", "startup"}
 SOUND_SYSTEM_ALLOWED = {"platform"}
 # The signal libraries, behind interfaces of sound/'s own.
@@ -41,7 +44,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 STANDARD_HEADER = re.compile(r"^[a-z_0-9]+$")  # <vector>, <cstdint>: no slash, no .h
 QT_HEADER = re.compile(r"^Q")
 SOUND_SYSTEM_HEADER = re.compile(r"^(portaudio|pa_[a-z_]+\.h$|alsa/|pulse/|jack/)")
-SIGNAL_HEADER = re.compile(r"^(soxr\.h|sndfile\.h|sndfile\.hh|aubio/|rubberband/)")
+SIGNAL_HEADER = re.compile(r"^(sndfile\.hh?|soxr(-lsr)?\.h|aubio/.*|rubberband/.*)$")
 SOURCE = re.compile(r"\.(h|hpp|cpp|inc)$")
 
 

@@ -12,6 +12,13 @@ tamborillo_packages=(
   pulseaudio pulseaudio-utils jackd2
   pipewire pipewire-pulse wireplumber dbus
   libcli11-dev nlohmann-json3-dev
+  libaubio-dev librubberband-dev
+  libsndfile1-dev libsoxr-dev python3-mido
+  # The checks of the desktop's and the packager's files: icons, metainfo,
+  # desktop entry, manual pages, shell completions.
+  librsvg2-bin imagemagick appstream desktop-file-utils man-db bash-completion zsh
+  # The Debian package and its checks (tools/check_package.sh).
+  dpkg-dev lintian
 )
 
 tamborillo_install_packages() {

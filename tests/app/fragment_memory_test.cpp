@@ -1,14 +1,49 @@
 // SPDX-License-Identifier: MIT
-// Cutting a fragment when the memory for the fragment object is refused: this
-// binary has its own operator new, so that one allocation can be made to fail.
+// Memory that is refused: the object of a fragment being cut, and a buffer as
+// large as a crafted frame count. This binary has its own operator new, so
+// that allocations can be made to fail.
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "app/fragment_commands.h"
+#include "app/project_commands.h"
 #include "model/project.h"
 #include "tests/support/model_fixture.h"
 #include "tests/support/replaced_new.h"
 
 namespace {
+
+// A project of 136 bytes whose one sample claims 2 147 483 647 frames of a
+// recording of 88 200: the data file is asked before any buffer is sized from
+// the count, so the read text names the file and no large buffer is asked for.
+TEST_F(ModelTest, ACraftedFrameCountIsRefusedByTheDataFileBeforeAnyBufferIsMade)
+{
+    const std::string wav = dir.File("break-of-two-seconds.wav");
+    CSample& real = AddSample(0, CountingFrames(88200), "break-of-two-seconds.wav");
+    real.frameCount = std::numeric_limits<std::int32_t>::max();
+    ASSERT_TRUE(SaveProjectFile(project, dir.File("crafted.Tamborillo")));
+    ASSERT_EQ(ReadBytes(dir.File("crafted.Tamborillo")).size(), 102u + wav.size());
+
+    CProject crafted;
+    ASSERT_NO_THROW(ReadProjectFile(crafted, dir.File("crafted.Tamborillo")));
+    CSample& sample = *crafted.slots.Sample(0);
+    EXPECT_EXIT(
+        {
+            replaced_new::largestAllowed = std::size_t(64) << 20; // more is the crafted count's
+            sample.LoadFrames();
+        },
+        testing::ExitedWithCode(1),
+        "Problem reading sample data file  - perhaps the file has become corrupted\\?\n.*"
+        "break-of-two-seconds\\.wav: its sound ends before the frames the project needs");
+
+    // The true count loads under the same limit.
+    sample.frameCount = 88200;
+    replaced_new::largestAllowed = std::size_t(64) << 20;
+    sample.LoadFrames();
+    replaced_new::largestAllowed = 0;
+    EXPECT_EQ(sample.cachedFrames, CountingFrames(88200));
+}
 
 TEST_F(ModelTest, NoMemoryForTheFragmentObjectIsAWarningAndCutsNothing)
 {

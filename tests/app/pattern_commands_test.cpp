@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/pattern_commands.h"
-#include "platform/texts.h"
+#include "app/texts.h"
+#include "platform/refusal.h"
+#include "sound/wav_writer.h"
 #include "tests/import/wav_bytes.h"
 #include "tests/support/model_fixture.h"
 
@@ -189,6 +191,34 @@ TEST_F(PatternCommandsTest, ARenderThatCannotBeWrittenWarnsAndLeavesNoFile)
 }
 
 } // namespace
+
+TEST_F(PatternCommandsTest, ARenderOfTheMostBeatsAWavFileCanHoldIsTakenAndOneMoreRefused)
+{
+    // At the longest beat a WAV file holds a few hundred beats: the check runs
+    // through them without a sound.
+    constexpr std::int32_t kLongBeat = kMaxBeatLength;
+    const std::int64_t limit = MaxRenderBeats(kLongBeat);
+    ASSERT_GT(limit, 100);
+    ASSERT_LT(limit, 1000);
+    EXPECT_LE(std::uint64_t(limit) * kLongBeat, kOwnWavMaxFrames);
+    EXPECT_GT(std::uint64_t(limit + 1) * kLongBeat, kOwnWavMaxFrames);
+    struct Case {
+        std::int64_t beats;
+        bool taken;
+    };
+    for (const Case& c : {Case{limit - 1, true}, {limit, true}, {limit + 1, false}}) {
+        SCOPED_TRACE(c.beats);
+        CPattern pattern(project);
+        pattern.Grow(std::int32_t(c.beats));
+        try {
+            EXPECT_EQ(CheckRenderLength({&pattern}, kLongBeat), c.beats);
+            EXPECT_TRUE(c.taken) << "more than a WAV file can hold was taken";
+        } catch (const CRefusal& refusal) {
+            EXPECT_FALSE(c.taken);
+            EXPECT_STREQ(refusal.what(), kRenderTooLongText);
+        }
+    }
+}
 
 TEST_F(PatternCommandsTest, ARenderTooLongForAWavFileWhilePlayingStopsTheSoundAndWritesNothing)
 {

@@ -56,21 +56,29 @@ protected:
                std::all_of(p.slots.slots.begin(), p.slots.slots.end(), [](const auto& s) { return !s; });
     }
 
-    // Opens bytes (magic added) and expects the invalid-file refusal.
+    // Opens bytes (magic added) and expects the invalid-file refusal, however
+    // much of the sound is read: a reader that passes over frames checks the
+    // file as much as one that reads them.
     void ExpectRefused(const std::vector<std::uint8_t>& body, const std::string& text = kInvalid)
     {
         std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + 16);
         bytes.insert(bytes.end(), body.begin(), body.end());
         const std::string file = dir.File("damaged.Tamborillo");
         WriteBytes(file, bytes);
-        CProject target;
-        target.fragmentCounter = 5; // something to lose
-        rec->reports.clear();
-        EXPECT_FALSE(OpenProjectFile(target, file));
-        ASSERT_EQ(rec->Warnings().size(), 1u);
-        EXPECT_EQ(rec->Warnings()[0].substr(0, text.size()), text);
-        EXPECT_TRUE(IsEmpty(target)) << "a refused file leaves an empty project";
+        for (const FragmentSound sound : kEverySound) {
+            SCOPED_TRACE(int(sound));
+            CProject target;
+            target.fragmentCounter = 5; // something to lose
+            rec->reports.clear();
+            EXPECT_FALSE(OpenProjectFile(target, file, kEditorOpenTexts, nullptr, sound));
+            ASSERT_EQ(rec->Warnings().size(), 1u);
+            EXPECT_EQ(rec->Warnings()[0].substr(0, text.size()), text);
+            EXPECT_TRUE(IsEmpty(target)) << "a refused file leaves an empty project";
+        }
     }
+
+    static constexpr FragmentSound kEverySound[] = {FragmentSound::Read, FragmentSound::Skip,
+                                                    FragmentSound::Check, FragmentSound::None};
 };
 
 // The fields of an otherwise empty project, for hand-made damaged files.
@@ -275,6 +283,100 @@ TEST_F(ProjectTest, AMissingSampleDataFileIsNamedAndTheProjectLeftEmpty)
     EXPECT_TRUE(IsEmpty(loaded));
 }
 
+// Each way of reading the sound loads the same project, with the frames it
+// reads and without the others.
+TEST_F(ProjectTest, WhatIsReadOfTheSoundChangesNothingElse)
+{
+    BuildFullProject();
+    const std::string file = SaveTo("full.Tamborillo");
+    CProject full;
+    ASSERT_TRUE(OpenProjectFile(full, file));
+    struct Case {
+        FragmentSound sound;
+        bool inlineFrames, tiedFrames;
+    };
+    for (const Case c : {Case{FragmentSound::Skip, true, false}, Case{FragmentSound::Check, false, false},
+                         Case{FragmentSound::None, false, false}}) {
+        SCOPED_TRACE(int(c.sound));
+        CProject loaded;
+        ASSERT_TRUE(OpenProjectFile(loaded, file, kEditorOpenTexts, nullptr, c.sound));
+        EXPECT_TRUE(rec->reports.empty());
+        ASSERT_EQ(loaded.fragments.Count(), 2);
+        ASSERT_TRUE(loaded.fragments.At(0)->IsInline());
+        EXPECT_EQ(loaded.fragments.At(0)->frames, c.inlineFrames ? full.fragments.At(0)->frames : CFrames());
+        EXPECT_EQ(loaded.fragments.At(1)->frames.empty(), !c.tiedFrames);
+        // Everything but the frames is as the full reader has it.
+        loaded.fragments.At(0)->frames = full.fragments.At(0)->frames;
+        EXPECT_EQ(loaded.Save(), full.Save());
+    }
+}
+
+// Passing over the sound still refuses a project whose recordings cannot give
+// it, with what reading it says, naming the same file first; nothing that reads
+// no data file is refused for them.
+TEST_F(ProjectTest, CheckingTheSoundRefusesWhatReadingItRefuses)
+{
+    AddSample(0, CountingFrames(1700));
+    project.slots.ApplyGridMarks(0, 100, 1700, 4); // 400 frames per beat from frame 100
+    AddSample(1, CountingFrames(500, 3), "second.wav");
+    project.slots.ApplyGridMarks(1, 0, 400, 1);
+    const auto tie = [&](int slot, std::int32_t firstBeat, std::int32_t lengthBeats) {
+        auto f = std::make_unique<CFragment>();
+        f->id = project.NewFragmentId();
+        f->firstBeat = firstBeat;
+        f->lengthBeats = lengthBeats;
+        f->sourcePath = project.slots.Sample(slot)->dataPath;
+        project.fragments.Append(std::move(f));
+    };
+    tie(0, 0, 1);
+    tie(0, 1, 3); // reaches the last beat of slot 0
+    tie(1, 0, 1);
+    tie(0, 0, 2); // within what the second fragment needs
+    const std::string file = SaveTo("tied.Tamborillo");
+    const std::string first = project.slots.Sample(0)->dataPath, second = project.slots.Sample(1)->dataPath;
+    const std::vector<std::uint8_t> firstBytes = ReadBytes(first), secondBytes = ReadBytes(second);
+
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const std::vector<Case> cases = {
+        {"sound as it was", [] {}},
+        {"first recording gone", [&] { std::filesystem::remove(first); }},
+        {"both recordings gone", [&] { std::filesystem::remove(first), std::filesystem::remove(second); }},
+        {"second recording gone", [&] { std::filesystem::remove(second); }},
+        {"last beat of the first cut off",
+         [&] { std::filesystem::resize_file(first, 46 + 4 * (100 + 3 * 400) + 4); }},
+        {"first recording not a WAV file",
+         [&] {
+             WriteBytes(first, {1, 2, 3});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(first, firstBytes);
+        WriteBytes(second, secondBytes);
+        c.damage();
+        rec->reports.clear();
+        CProject read;
+        const COpenResult readResult = OpenProjectFile(read, file);
+        const std::vector<std::string> readWarnings = rec->Warnings();
+        rec->reports.clear();
+        CProject checked;
+        const COpenResult checkResult =
+            OpenProjectFile(checked, file, kEditorOpenTexts, nullptr, FragmentSound::Check);
+        EXPECT_EQ(checkResult.opened, readResult.opened);
+        EXPECT_EQ(checkResult.failure, readResult.failure);
+        EXPECT_EQ(rec->Warnings(), readWarnings);
+        EXPECT_EQ(checked.fragments.Count(), read.fragments.Count());
+        for (const FragmentSound sound : {FragmentSound::Skip, FragmentSound::None}) {
+            CProject shown;
+            EXPECT_TRUE(OpenProjectFile(shown, file, kEditorOpenTexts, nullptr, sound));
+            EXPECT_EQ(shown.fragments.Count(), 4);
+        }
+    }
+}
+
 TEST_F(ProjectTest, WhatNoEditorCouldHoldIsRefusedBeforeAnythingIsAllocated)
 {
     // A beat of more than a minute.
@@ -317,10 +419,20 @@ TEST_F(ProjectTest, AFailedSaveKeepsTheFileSavedBefore)
     // A folder in the way of the rename stands for a write that fails late.
     const std::string blocked = dir.File("blocked.Tamborillo");
     std::filesystem::create_directories(blocked + "/inside");
-    EXPECT_FALSE(SaveProjectFile(project, blocked));
-    const std::string failed = "The file could not be saved. Make sure you have sufficient disk space.";
-    EXPECT_EQ(rec->Warnings().at(0).substr(0, failed.size()), failed);
-    EXPECT_FALSE(SaveProjectFile(project, dir.File("no-such-folder/x.Tamborillo")));
+    const std::string failed = "The file could not be saved. Make sure you have sufficient disk space.\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {blocked, blocked + ": Is a directory; nothing was written."},
+        {dir.File("no-such-folder/x.Tamborillo"),
+         dir.File("no-such-folder/x.Tamborillo") + ": No such file or directory; nothing was written."},
+    };
+    for (const auto& [target, detail] : cases) {
+        SCOPED_TRACE(target);
+        rec->reports.clear();
+        EXPECT_FALSE(SaveProjectFile(project, target));
+        ASSERT_EQ(rec->Warnings().size(), 1u);
+        EXPECT_EQ(rec->Warnings()[0].substr(0, failed.size() + detail.size()), failed + detail)
+            << "the text, then the file and the system's reason";
+    }
     EXPECT_EQ(ReadBytes(file), before);
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path))

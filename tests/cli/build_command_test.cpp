@@ -304,8 +304,17 @@ TEST_F(CliBuildTest, RefusalsNameTheirPlaceAndWriteNothing)
          "{dir}/song.json: A description is one JSON object holding the project's fields."},
         {"a key twice", R"({"patterns": [{}, {"loops": [], "loops": []}]})",
          "patterns[1].loops: given twice in one object."},
+        {"an object of very many keys",
+         [] {
+             std::string keys;
+             for (int i = 0; i < 65; ++i)
+                 keys += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": 0";
+             return R"({"slots": [{)" + keys + "}]}";
+         }(),
+         "slots[0].k64: more than 64 fields in one object; no object of a description has so many."},
         {"a field misspelt", slots + R"(, "pattern": []})",
-         "pattern: not a field of a description; its fields are beatLength, fragmentCounter, slots, "
+         "pattern: not a field of a description; its fields are beatLength, keepPitch, fragmentCounter, "
+         "slots, "
          "fragments, "
          "patterns, barLength, currentPattern."},
         {"five slots", R"({"slots": [null, null, null, null, null]})",
@@ -320,7 +329,8 @@ TEST_F(CliBuildTest, RefusalsNameTheirPlaceAndWriteNothing)
         {"a recording that is not there", R"({"slots": [{"dataPath": "none.wav"}]})",
          "slots[0].dataPath: Couldn't open the requested file. ({dir}/none.wav: No such file or directory)"},
         {"not a WAV file", R"({"slots": [{"dataPath": "song.Tamborillo"}]})",
-         "slots[0].dataPath: File is corrupted or not a valid .WAV. ({dir}/song.Tamborillo)"},
+         "slots[0].dataPath: File is corrupted or not a valid .WAV. ({dir}/song.Tamborillo: Format not "
+         "recognised.)"},
         {"one recording twice", R"({"slots": [{"dataPath": "break.wav"}, {"dataPath": "./break.wav"}]})",
          "slots[1].dataPath: You can't load the same file twice. ({dir}/break.wav)"},
         {"no path", R"({"slots": [{"grid": null}]})", "slots[0].dataPath: missing; a slot needs it."},
@@ -453,6 +463,58 @@ TEST_F(CliBuildTest, AFailedSideFileFailsTheBuildAndTakesTheOthersAway)
               std::string::npos)
         << result.err;
     EXPECT_EQ(Files(), before);
+}
+
+// An empty file or a link to nothing at the side file's name is the user's:
+// a build, whether it succeeds or is refused, neither writes over it nor
+// removes it, and takes the next name.
+TEST_F(CliBuildTest, ASideFileNeverTakesTheNameOfWhatTheUserHasThere)
+{
+    std::filesystem::create_directory(dir.File("sub"));
+    WriteBytes(Slow(), WavBytes(Counting(30, 500)));
+    const std::string slots =
+        R"({"slots": [{"dataPath": "break.wav", "grid": {"marks": [0, 12], "beats": 3}},)"
+        R"( {"dataPath": "sub/slow.wav", "grid": {"marks": [0, 24], "beats": 4}}])";
+    const std::string taken = dir.File("sub/slow.resampled0.wav");
+    const std::string next = dir.File("sub/slow.resampled1.wav");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"an empty file", [&] { WriteBytes(taken, {}); },
+         [&] {
+             ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(taken)));
+             EXPECT_EQ(std::filesystem::file_size(taken), 0u);
+         }},
+        {"a link to nothing", [&] { std::filesystem::create_symlink(dir.File("sub/nothing.wav"), taken); },
+         [&] {
+             ASSERT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(taken)));
+             EXPECT_EQ(std::filesystem::read_symlink(taken), dir.File("sub/nothing.wav"));
+             EXPECT_FALSE(std::filesystem::exists(dir.File("sub/nothing.wav")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const std::string refused = dir.Write(
+            "refused.json",
+            Bytes(slots + R"(, "fragments": [{"id": 1, "slot": 0, "firstBeat": 5, "lengthBeats": 1}]})"));
+        EXPECT_EQ(Run({"build", refused, dir.File("out.Tamborillo")}).status, 1);
+        c.check();
+        EXPECT_FALSE(std::filesystem::exists(next)) << "the refused build's side file went";
+
+        const std::string built = dir.Write("built.json", Bytes(slots + "}"));
+        const CResult result = Run({"build", built, dir.File("out.Tamborillo")});
+        ASSERT_EQ(result.status, 0) << result.err;
+        c.check();
+        CProject p;
+        ASSERT_NO_THROW(ReadProjectFile(p, dir.File("out.Tamborillo")));
+        EXPECT_EQ(p.slots.Sample(1)->dataPath, next);
+        std::filesystem::remove(next);
+        std::filesystem::remove(taken);
+    }
 }
 
 TEST_F(CliBuildTest, NeverWritesOverWhatItIsBuiltFrom)

@@ -169,16 +169,17 @@ protected:
     }
 
     // Starts the built program with standard output and error going to files
-    // of the temporary folder; standard input is empty.
-    pid_t StartProgram(const std::vector<std::string>& args) const
+    // of the temporary folder (standard output to outPath when one is given);
+    // standard input is empty.
+    pid_t StartProgram(const std::vector<std::string>& args, const std::string& outPath = "") const
     {
         std::vector<std::string> words = {TAMBORILLO_CLI_PATH};
         words.insert(words.end(), args.begin(), args.end());
-        return Spawn(words);
+        return Spawn(words, outPath);
     }
 
     // The same for any program: words[0] is its path.
-    pid_t Spawn(std::vector<std::string> words) const
+    pid_t Spawn(std::vector<std::string> words, const std::string& outPath = "") const
     {
         std::vector<char*> argv;
         for (auto& w : words)
@@ -187,7 +188,8 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, OutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string out = outPath.empty() ? OutFile() : outPath;
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, ErrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
         if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;

@@ -3,6 +3,7 @@
 // to standard output and standard error.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/import/wav_bytes.h"
@@ -115,11 +116,41 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
          {"render", "{proj}", "{nodir}"},
          1,
          "Couldn't create the rendered data file."},
+        {"unknown format",
+         {"render", "{proj}", "{out}", "--format", "mp3"},
+         2,
+         "--format: must be one of wav16|wav24|float|flac16|flac24|ogg, not mp3"},
+        {"rate not offered",
+         {"render", "{proj}", "{out}", "--rate", "22050"},
+         2,
+         "must be 44100, 48000 or 96000"},
+        {"a loop in a FLAC file",
+         {"render", "{proj}", "{out}", "--format", "flac16", "--loop-chunk"},
+         2,
+         "--loop-chunk: only a WAV file carries a loop, not flac16."},
+        {"export without a folder", {"export", "{proj}"}, 2, "FOLDER is required"},
+        {"export with an unknown format", {"export", "{proj}", "{out}", "--format", "aiff"}, 2, "not aiff"},
+        {"export without beat length: no folder is left",
+         {"export", "{nobeat}", "{out}"},
+         1,
+         "no beat length"},
+        {"export into a file",
+         {"export", "{proj}", "{wav}"},
+         1,
+         "The folder to export into could not be made."},
+        {"export with a recording gone",
+         {"export", "{gone}", "{out}"},
+         1,
+         "Couldn't open a required sample data file: "},
         {"no command",
          {},
          2,
-         "no command given; the commands are render, info, retime, play, build, devices.\n"},
-        {"unknown command", {"rendr", "{proj}"}, 2, "unknown command 'rendr'; the commands are render, info"},
+         "no command given; the commands are render, export, info, retime, play, build, collect, detect, "
+         "devices.\n"},
+        {"unknown command",
+         {"rendr", "{proj}"},
+         2,
+         "unknown command 'rendr'; the commands are render, export, info"},
         {"render without output",
          {"render", "{proj}"},
          2,
@@ -222,9 +253,58 @@ TEST_F(CliExitStatusTest, ARenderOntoAFullDiskSaysSoAndLeavesNoFile)
             << "left behind: " << entry.path();
 }
 
+// What a command prints is part of its work: when standard output cannot
+// take it (a full disk, /dev/full), the command fails with the reason.
+TEST_F(CliExitStatusTest, OutputThatCannotBeWrittenFailsTheCommandWithTheReason)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* out; // where standard output goes; null: a file of 200 bytes' room
+        int status;
+        const char* err; // all of standard error
+    };
+    const char* const kFull = "tamborillo-cli: Couldn't write to standard output: No space left on device\n";
+    const Case cases[] = {
+        {"info", {"info", "{proj}"}, "/dev/full", 1, kFull},
+        {"info --json", {"info", "{proj}", "--json"}, "/dev/full", 1, kFull},
+        {"info of a project whose recording is missing", {"info", "{gone}"}, "/dev/full", 1, nullptr},
+        {"the version", {"--version"}, "/dev/full", 1, kFull},
+        {"a command's help", {"render", "--help"}, "/dev/full", 1, kFull},
+        {"retime's data path",
+         {"retime", "{wav}", "--marks", "0", "12", "--beats", "3", "--beat-length", "3"},
+         "/dev/full",
+         1,
+         kFull},
+        {"a render prints nothing", {"render", "{proj}", "{out}"}, "/dev/full", 0, ""},
+        {"info --json onto a full disk",
+         {"info", "{proj}", "--json"},
+         nullptr,
+         1,
+         "tamborillo-cli: Couldn't write to standard output: File too large\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> words;
+        for (const auto& a : c.args)
+            words.push_back(Expand(a));
+        CResult result;
+        {
+            std::optional<CFileSizeLimit> disk;
+            if (!c.out) disk.emplace(200); // the limit is the child's too
+            result = FinishProgram(StartProgram(words, c.out ? c.out : ""));
+        }
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.err)
+            EXPECT_EQ(result.err, c.err);
+        else
+            EXPECT_NE(result.err.find(kFull), std::string::npos) << result.err;
+    }
+}
+
 TEST_F(CliExitStatusTest, EveryCommandHasHelp)
 {
-    for (const std::string command : {"", "render", "info", "retime", "play", "build"}) {
+    for (const std::string command : {"", "render", "export", "info", "retime", "play", "build", "collect"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> args;
         if (!command.empty()) args.push_back(command);

@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: MIT
+#include <cctype>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
+
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/import/wav_bytes.h"
 
 namespace {
 
@@ -48,9 +55,10 @@ TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
     EXPECT_TRUE(j["slots"][1].is_null());
     EXPECT_TRUE(j["slots"][3].is_null());
     const Json& s = j["slots"][0];
-    EXPECT_EQ(Keys(s), (std::set<std::string>{"dataPath", "grid", "previousPath", "dataOffset", "firstFrame",
-                                              "framesPerBeat", "beatCount", "frameCount", "colour",
-                                              "ownsDataFile", "present"}));
+    EXPECT_EQ(Keys(s), (std::set<std::string>{"dataPath", "grid", "previousPath", "originalFormat",
+                                              "dataOffset", "firstFrame", "framesPerBeat", "beatCount",
+                                              "frameCount", "colour", "ownsDataFile", "present"}));
+    EXPECT_TRUE(s["originalFormat"].is_null()) << "the recording itself";
     EXPECT_EQ(s["grid"], (Json{{"marks", {0, 3 * kBeat}}, {"beats", 3}})) << "the marks that give this grid";
     EXPECT_EQ(s["dataPath"], SamplePath());
     EXPECT_EQ(s["previousPath"], "");
@@ -125,6 +133,65 @@ TEST_F(CliInfoTest, InlineFramesReplaceOnlyWhatInfoWroteBefore)
     EXPECT_TRUE(SameBytes(ReadBytes(frames), WavBytes(BeatsOf(1, 1))));
 }
 
+// Fragments 1, 2 and 3 are inline. Whatever stops the frames part of the way
+// (a file of the user's at a later fragment's name, a full disk at the second
+// file) leaves the folder exactly as it was: not one file written, none of
+// those written before replaced.
+TEST_F(CliInfoTest, FramesThatCannotAllBeWrittenLeaveTheFolderAsItWas)
+{
+    const std::vector<std::string> args = {"info", Project(), "--json", "--frames", dir.path.string()};
+    const std::string first = dir.File("song.fragment1.wav"), second = dir.File("song.fragment2.wav"),
+                      third = dir.File("song.fragment3.wav");
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        rlim_t diskRoom; // 0: as much as there is
+        std::string err;
+    };
+    const Case cases[] = {
+        {"the user's file at the last fragment's name",
+         [&] {
+             WriteBytes(third, {'m', 'i', 'n', 'e'});
+         },
+         0,
+         "tamborillo-cli: A file of that name is there already and holds something else; give --frames "
+         "another folder.\n" +
+             third + "\n"},
+        {"a full disk at the second file, over what info wrote before",
+         [&] { WriteBytes(first, WavBytes(BeatsOf(7, 1))); }, 70,
+         "tamborillo-cli: Problem in writing the WAV file of a fragment's frames. Check disk space.\n" +
+             second + ": File too large; nothing was written.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        std::map<std::string, std::vector<std::uint8_t>> before;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+            if (entry.is_regular_file()) before[entry.path().string()] = ReadBytes(entry.path().string());
+        CResult result;
+        {
+            std::optional<CFileSizeLimit> disk;
+            if (c.diskRoom) disk.emplace(c.diskRoom);
+            result = Run(args);
+        }
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        std::map<std::string, std::vector<std::uint8_t>> after;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+            EXPECT_TRUE(entry.is_regular_file()) << "left behind: " << entry.path();
+            after[entry.path().string()] = ReadBytes(entry.path().string());
+        }
+        EXPECT_EQ(after, before);
+        std::filesystem::remove(first);
+        std::filesystem::remove(third);
+    }
+    // With room and the names free, all three are written.
+    ASSERT_EQ(Run(args).status, 0);
+    for (const std::string& file : {first, second, third})
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+}
+
 TEST_F(CliInfoTest, TextNamesTempoSamplesFragmentsAndPatterns)
 {
     const CResult result = Run({"info", Project()});
@@ -191,6 +258,29 @@ TEST_F(CliInfoTest, ALoopThatOutgrowsAWavFileIsSaidSo)
     EXPECT_FALSE(std::filesystem::exists(dir.File("bomb.wav")));
 }
 
+// Info passes over the frames it does not show, but a project cut short
+// anywhere, in frames or around them, is refused as opening it for a render
+// refuses it.
+TEST_F(CliInfoTest, AProjectCutShortIsRefusedAsARenderRefusesIt)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(Project());
+    const std::string cut = dir.File("cut.Tamborillo");
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        SCOPED_TRACE(n);
+        WriteBytes(cut, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(n)));
+        const CResult render = Run({"render", cut, dir.File("out.wav")});
+        ASSERT_EQ(render.status, 1);
+        for (const auto& args :
+             {std::vector<std::string>{"info", cut}, std::vector<std::string>{"info", cut, "--json"},
+              std::vector<std::string>{"info", cut, "--json", "--frames", dir.path.string()}}) {
+            const CResult info = Run(args);
+            EXPECT_EQ(info.status, 1);
+            EXPECT_EQ(info.out, "");
+            EXPECT_EQ(info.err, render.err);
+        }
+    }
+}
+
 TEST_F(CliInfoTest, ControlCharactersInPathsNeverReachTheTerminal)
 {
     const std::string crafted = dir.File("evil\x1b]0;owned\x07.wav");
@@ -231,6 +321,36 @@ TEST_F(CliInfoTest, NamesMissingSampleFilesThatLoadingNeeds)
                                     "\nNo such file or directory\n"))
             << r->err;
         EXPECT_TRUE(Has(r->err, "missing: " + SamplePath())) << r->err;
+    }
+}
+
+// A recording that is there but is no file to read is named for what it is,
+// in the list of recordings to put back and beside its slot.
+TEST_F(CliInfoTest, SaysWhatStandsWhereARecordingShouldBe)
+{
+    const std::string folder = dir.File("folder.wav"), pipe = dir.File("pipe.wav");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string what;
+    };
+    const Case cases[] = {
+        {dir.File("gone-away.wav"), "missing"},
+        {folder, "a folder, not a recording"},
+        {pipe, "a named pipe, not a recording"},
+        {"/dev/null", "a device, not a recording"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        WriteProject(Project(), c.path);
+        const CResult result = Run({"info", Project()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(Has(result.err, "\ntamborillo-cli: " + c.what + ": " + c.path + "\n")) << result.err;
+        std::string mark = c.what;
+        for (char& ch : mark)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(Has(result.out, "slot 0: " + c.path + "  [" + mark + "]\n")) << result.out;
     }
 }
 

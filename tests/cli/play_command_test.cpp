@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include <signal.h>
 
@@ -57,19 +58,27 @@ TEST_F(CliPlayTest, PlaysUntilTheMusicEnds)
     EXPECT_EQ(result.err, ""); // no beat display when standard error is not a terminal
 }
 
+// Stopped by a signal, the program ends cleanly (its own exit, the stream
+// closed) with the status a shell gives a program that signal ended.
 TEST_F(CliPlayTest, InterruptStopsTheMusicAndEndsCleanly)
 {
-    const pid_t pid = StartProgram({"play", WriteLongProject()});
-    ASSERT_GT(pid, 0);
-    for (int i = 0; i < 200 && !StreamOpen(); ++i)
-        std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(200ms); // let the first beats reach the device
-    kill(pid, SIGINT);
-    // A program that ignored the interrupt would play on for minutes.
-    const std::optional<int> status = AwaitExit(pid, 10s);
-    ASSERT_TRUE(status) << "still playing after the interrupt";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    const std::string project = WriteLongProject();
+    for (const auto& [signal, expected] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(signal);
+        const pid_t pid = StartProgram({"play", project});
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 200 && !StreamOpen(); ++i)
+            std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(200ms); // let the first beats reach the device
+        kill(pid, signal);
+        // A program that ignored the interrupt would play on for minutes.
+        const std::optional<int> status = AwaitExit(pid, 10s);
+        ASSERT_TRUE(status) << "still playing after the interrupt";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), expected);
+        for (int i = 0; i < 40 && StreamOpen(); ++i)
+            std::this_thread::sleep_for(50ms);
+    }
 }
 
 TEST_F(CliPlayTest, ASoundServerThatGoesAwayEndsThePlayWithAMessage)
@@ -91,8 +100,10 @@ TEST_F(CliPlayTest, ASoundServerThatGoesAwayEndsThePlayWithAMessage)
     EXPECT_EQ(WEXITSTATUS(*status), 1);
     const auto bytes = ReadBytes(ErrFile());
     const std::string err(bytes.begin(), bytes.end());
-    EXPECT_EQ(err.rfind("tamborillo-cli: The sound output stopped working", 0), 0u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "only the tool's own line: " << err;
+    // The tool's own line: it has ended, so no next play will try again.
+    EXPECT_EQ(err,
+              "tamborillo-cli: The sound output stopped working (the sound server may have gone away), so "
+              "the music has stopped.\n");
     if (before.empty())
         unsetenv("PULSE_SERVER");
     else

@@ -84,6 +84,12 @@ TEST_F(CliRenderTest, WritesWhatTheEditorsRenderWrites)
 
 namespace {
 
+// The sound systems' libraries and our backend modules; the signal libraries
+// (libsndfile, soxr) belong to the sound layer itself, which imports
+// recordings.
+constexpr const char* kSoundSystemLibraries[] = {"libpulse", "libjack", "libportaudio", "libasound",
+                                                 "libtamborillo-"};
+
 bool SoundLibraryLoaded(std::string* which)
 {
     struct CFound {
@@ -92,8 +98,7 @@ bool SoundLibraryLoaded(std::string* which)
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             const std::string name = info->dlpi_name ? info->dlpi_name : "";
-            for (const char* library :
-                 {"libpulse", "libjack", "libportaudio", "libasound", "libsoxr", "libtamborillo-"})
+            for (const char* library : kSoundSystemLibraries)
                 if (name.find(library) != std::string::npos) {
                     static_cast<CFound*>(data)->name = name;
                     return 1;
@@ -114,6 +119,30 @@ TEST_F(CliRenderTest, RenderAndInfoLoadNoSoundLibrary)
     EXPECT_EQ(Run({"render", Project(), dir.File("out.wav")}).status, 0);
     EXPECT_EQ(Run({"info", Project()}).status, 0);
     EXPECT_FALSE(SoundLibraryLoaded(&which)) << which;
+}
+
+// The same of the program itself: the dynamic loader names every library it
+// maps, at start and through dlopen, and none is a sound system's.
+TEST_F(CliRenderTest, TheProgramsRenderAndInfoMapNoSoundLibrary)
+{
+    const char* before = std::getenv("LD_DEBUG");
+    const std::string saved = before ? before : "";
+    setenv("LD_DEBUG", "files", 1);
+    const CResult render = RunBuiltProgram({"render", Project(), dir.File("out.wav")});
+    const CResult info = RunBuiltProgram({"info", Project()});
+    if (before)
+        setenv("LD_DEBUG", saved.c_str(), 1);
+    else
+        unsetenv("LD_DEBUG");
+    for (const CResult* result : {&render, &info}) {
+        EXPECT_EQ(result->status, 0) << result->err;
+        // The loader's own lines say which file it maps; it maps libc.
+        EXPECT_NE(result->err.find("file=libc.so"), std::string::npos) << result->err;
+        for (const char* library : kSoundSystemLibraries)
+            EXPECT_EQ(result->err.find(std::string("file=") + library), std::string::npos)
+                << library << " in\n"
+                << result->err;
+    }
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // view with its inverted selection, and the arrows.
 #include <string>
 
-#include "platform/texts.h"
+#include "app/texts.h"
 #include "tests/editor/cutting_fixture.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "app/sample_commands.h"
 #include "editor/cutting_wnd.h"
 #include "editor/source_wnd.h"
 #include "tests/editor/editor_fixture.h"
@@ -95,7 +96,7 @@ protected:
                       std::int32_t beats)
     {
         Load(slot, path);
-        Slots().ApplyGridMarks(slot, start, end, beats);
+        app->Show(ApplyGrid(app->Project(), slot, start, end, beats));
         ASSERT_TRUE(Cutting().BeatMode());
     }
     static QPoint SlotPoint(int slot) { return Src(slot % 2 == 0 ? 150 : 400, slot / 2 == 0 ? 35 : 60); }

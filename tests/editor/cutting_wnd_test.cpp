@@ -13,6 +13,7 @@
 
 #include "editor/fragment_wnd.h"
 #include "editor/pattern_wnd.h"
+#include "model/texts.h"
 #include "platform/texts.h"
 #include "sound/retime.h"
 #include "tests/editor/cutting_fixture.h"
@@ -328,7 +329,7 @@ TEST_F(CuttingWndTest, TheArrowsStepOneBeatWithinTheirLimits)
             Click(LeftArrow());
         EXPECT_EQ(Cutting().FirstShownBeat(), 0);
         Slots().RemoveSample(0);
-        app->ShowSlot(-1);
+        app->Show(CChanges::Replaced(0) | CChanges::Slots(-1));
     }
     // In marking mode they do nothing.
     LoadMarking();
@@ -703,7 +704,7 @@ TEST_F(CuttingWndTest, ApplyWhoseSideFileCannotBeWrittenWarnsAndLeavesTheSampleW
         EXPECT_EQ(Cutting().EndMark(), 24000);
         EXPECT_EQ(Cutting().MarkBeats(), 4);
         Slots().RemoveSample(0);
-        app->ShowSlot(-1);
+        app->Show(CChanges::Replaced(0) | CChanges::Slots(-1));
     }
 }
 

@@ -15,7 +15,7 @@
 
 #include "editor/help_wnd.h"
 #include "editor/preferences_dialog.h"
-#include "platform/texts.h"
+#include "editor/texts.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -53,9 +53,9 @@ TEST_F(DialogsTest, PreferencesOpenWithTheStoredSettings)
                 // Greyed under Automatic, and greyed radios keep their check.
                 EXPECT_EQ(d->LevelRadio(i)->isEnabled(), c.mode == 1) << "level radio " << i;
             }
-            // Activation comes through the event loop, late on a busy machine.
-            (void)QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; });
-            EXPECT_EQ(QApplication::focusWidget(), d->findChild<QPushButton*>("IDOK"));
+            // The dialog's own focus child: the application's focus arrives
+            // only with the activation, which a loaded machine delivers late.
+            EXPECT_EQ(d->focusWidget(), d->findChild<QPushButton*>("IDOK"));
             PressKey(modal, Qt::Key_Escape);
         });
         app->OnPreferences();

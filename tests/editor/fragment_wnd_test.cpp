@@ -2,11 +2,14 @@
 // The fragment window: its rows, the scroll buttons, the new fragment dropped
 // from the cutting window, delete and the copies, the audition, and a drag
 // that a box cancels. Everything through the top-level window's real routing.
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <QGuiApplication>
 
+#include "app/project_commands.h"
+#include "app/texts.h"
 #include "editor/cutting_wnd.h"
 #include "editor/fragment_wnd.h"
 #include "editor/pattern_wnd.h"
@@ -309,6 +312,45 @@ TEST_F(FragmentWndTest, ARecordingThatCannotBeReadIsAWarningAndNoDrag)
     EXPECT_EQ(Project().fragmentCounter, 0) << "no id for a fragment that was never made";
 }
 
+// A project whose counter has reached the largest id: a new fragment of any
+// kind is a warning, and the project, the history and the window stay as they
+// were.
+TEST_F(FragmentWndTest, WithNoFragmentIdLeftEveryNewFragmentIsAWarningAndChangesNothing)
+{
+    AddGriddedSample();
+    AddFragments({1});
+    Click(At(70, 30)); // select it, for the copies
+    CCuttingPress cutting(*app);
+    struct Case {
+        const char* name;
+        QPoint press;
+    };
+    const Case cases[] = {
+        {"a cut dragged from the cutting window", QPoint(300, 170)},
+        {"an inverted copy", At(580, 50)},
+        {"a reversed copy", At(580, 70)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project().fragmentCounter = std::numeric_limits<std::int32_t>::max();
+        const std::size_t steps = app->History().UndoSteps();
+        CModalScript script;
+        std::string shown;
+        script.Then([&](QWidget* modal) {
+            shown = qobject_cast<QMessageBox*>(modal)->text().toStdString();
+            ClickBoxButton(modal, QMessageBox::Ok);
+        });
+        Click(c.press);
+        EXPECT_EQ(shown.rfind("No more fragment numbers are left in this project.", 0), 0u) << shown;
+        EXPECT_NE(shown.find(kEditorWarningSuffix), std::string::npos) << "a warning, not the end";
+        EXPECT_FALSE(Wnd().NewFragmentDragging());
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        EXPECT_EQ(Ids(), (std::vector<std::int32_t>{1}));
+        EXPECT_EQ(Project().fragmentCounter, std::numeric_limits<std::int32_t>::max());
+        EXPECT_EQ(app->History().UndoSteps(), steps) << "no step for an edit that made nothing";
+    }
+}
+
 TEST_F(FragmentWndTest, TheSelectedFragmentHasTwoBlackOutlinesOnItsEdgeAndNoOtherHasAny)
 {
     AddFragments({2, 1, 3});
@@ -474,7 +516,7 @@ TEST_F(FragmentWndTest, AClearedProjectSelectsTheFirstFragmentAgain)
     Click(At(300, 88));
     Click(At(70, 30));
     ASSERT_EQ(Wnd().Selected(), 13);
-    Project().Clear();
+    app->Show(ClearProject(Project()));
     EXPECT_EQ(Wnd().Selected(), 0);
     EXPECT_EQ(Wnd().FirstShown(), 0);
 }

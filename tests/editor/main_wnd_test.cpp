@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The main window: its children and what they draw, minimising and restoring
 // with the sound device, closing while the engine plays, and the keyboard.
+#include <array>
+#include <functional>
+
 #include <QCloseEvent>
 #include <QImage>
 #include <QShortcut>
 
 #include "app/pattern_commands.h"
+#include "app/texts.h"
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
 #include "editor/fragment_wnd.h"
 #include "editor/help_wnd.h"
 #include "editor/pattern_wnd.h"
 #include "editor/source_wnd.h"
-#include "platform/texts.h"
+#include "editor/texts.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/modal_script.h"
 
 namespace {
 
@@ -42,7 +47,7 @@ TEST_F(MainWndTest, MakesTheFiveChildrenInOrderWithTheirRectangles)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(made[i], c.window);
         EXPECT_EQ(c.window->objectName().toStdString(), c.name);
-        EXPECT_EQ(c.window->geometry(), c.rect.ToQRect());
+        EXPECT_EQ(c.window->geometry(), ToQRect(c.rect));
         EXPECT_FALSE(c.window->testAttribute(Qt::WA_NativeWindow)) << "children stay alien";
     }
     EXPECT_EQ(app->controlWnd, Main().controlWnd);
@@ -229,6 +234,53 @@ TEST_F(MainWndTest, TheUndoKeysGoBackAndForthThroughTheEdits)
     EXPECT_EQ(key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier), after);
     EXPECT_EQ(key(Qt::Key_Z, Qt::ControlModifier), before);
     EXPECT_EQ(key(Qt::Key_Y, Qt::ControlModifier), after);
+}
+
+// A command says what it changed and the main window redraws those windows,
+// each once: a deleted fragment leaves its patterns too, and nothing else is
+// composed again.
+TEST_F(MainWndTest, EachCommandRedrawsTheWindowsThatShowWhatItChangedOnce)
+{
+    StartApp();
+    AddPlayablePattern(app->Project());
+    Main().fragmentWnd->Redraw();
+    Main().patternWnd->Redraw();
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        std::array<int, 4> redraws; // slots, cutting, pattern, fragment window
+    };
+    const Case cases[] = {
+        {"an inverted copy",
+         [&] { QTest::mouseClick(Window(), Qt::LeftButton, {}, QPoint(580, 309 + 50)); },
+         {0, 0, 0, 1}},
+        {"a fragment deleted",
+         [&] {
+             CModalScript script;
+             script.Then([](QWidget* modal) { ClickBoxButton(modal, QMessageBox::Yes); });
+             QTest::mouseClick(Window(), Qt::LeftButton, {}, QPoint(580, 309 + 30));
+         },
+         {0, 0, 1, 1}},
+        {"a new pattern",
+         [&] { QTest::mouseClick(Window(), Qt::LeftButton, {}, QPoint(580, 212 + 30)); },
+         {0, 0, 1, 0}},
+        {"undone", [&] { QTest::keyClick(Window(), Qt::Key_Z, Qt::ControlModifier); }, {1, 1, 1, 1}},
+    };
+    CPictureWnd* const windows[] = {Main().sourceWnd, Main().cuttingWnd, Main().patternWnd,
+                                    Main().fragmentWnd};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+        std::array<int, 4> before{};
+        for (std::size_t i = 0; i < 4; ++i)
+            before[i] = windows[i]->Redraws();
+        c.command();
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(windows[i]->Redraws() - before[i], c.redraws[i])
+                << windows[i]->objectName().toStdString();
+    }
+    EXPECT_EQ(app->Project().fragments.Count(), 2) << "the undo took back the new pattern only";
 }
 
 } // namespace

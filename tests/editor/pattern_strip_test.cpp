@@ -140,7 +140,7 @@ TEST_F(StripDrawingTest, AFragmentBegunOnTheFifteenthBeatShowsItsFirstBeatAndNot
     // As the pattern window draws it: at (65, 26) of a larger canvas, whose
     // other pixels hold a colour the strip never uses.
     constexpr std::uint32_t kOutside = 0xff123456u;
-    const CClip strip{65, 26, 65 + kStripWidth, 26 + kStripHeight};
+    const CRect strip{65, 26, 65 + kStripWidth, 26 + kStripHeight};
     struct Case {
         std::int32_t firstBeat, id, start;
         int shownFrom; // the first column of the picture not under a bar line; past 32: none shows
@@ -156,7 +156,7 @@ TEST_F(StripDrawingTest, AFragmentBegunOnTheFifteenthBeatShowsItsFirstBeatAndNot
             P().Grow(20);
             if (withFragment) P().PlaceFragment(c.start, c.id);
             canvas.Resize(608, 97);
-            canvas.Fill(CClip{0, 0, 608, 97}, kOutside);
+            canvas.Fill(CRect{0, 0, 608, 97}, kOutside);
             DrawStrip(P(), canvas, c.firstBeat, 65, 26, kStripWidth, kStripHeight, 4, pictures, glyphs);
             return canvas;
         };

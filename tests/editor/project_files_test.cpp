@@ -9,6 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/project_commands.h"
+#include "app/texts.h"
+#include "model/texts.h"
 #include "platform/texts.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/model_fixture.h"
@@ -182,6 +185,43 @@ TEST_F(ProjectFilesTest, AProjectOnTheCommandLineOpensAfterStartUpWithoutQuestio
     StartApp({QString::fromStdString(saved)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->Project().fragments.Count() == 3; }));
     EXPECT_EQ(app->Services().LastFolder().toStdString(), dir.path.string());
+}
+
+// The dialogs' extension rule is for names typed there: a name on the command
+// line is the file to open, even when a project of the other name lies beside it.
+TEST_F(ProjectFilesTest, TheCommandLineOpensExactlyTheFileNamed)
+{
+    StartApp();
+    const std::string other = dir / "song.Tamborillo";
+    Press(kSave, other); // an empty project
+    MakeProject();
+    const std::string backup = dir / "song.bak";
+    ASSERT_TRUE(SaveProjectFile(app->Project(), backup));
+    const std::string bare = dir / "tune"; // no extension at all
+    ASSERT_TRUE(SaveProjectFile(app->Project(), bare));
+    app.reset();
+
+    struct Case {
+        std::string named;
+        int fragments; // -1: the open fails with its warning
+    };
+    const Case cases[] = {{backup, 3}, {bare, 3}, {dir / "song", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        MakeApp();
+        std::vector<std::string> texts;
+        CModalScript script;
+        if (c.fragments < 0) script.Then(Answer(QMessageBox::Ok, &texts));
+        StartApp({QString::fromStdString(c.named)});
+        if (c.fragments < 0) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() == 1; }));
+            EXPECT_EQ(texts[0].rfind(kInvalidProjectText, 0), 0u) << texts[0];
+            EXPECT_EQ(app->Project().fragments.Count(), 0) << "song.Tamborillo was not opened instead";
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app->Project().fragments.Count() == c.fragments; }));
+        }
+        app.reset();
+    }
 }
 
 TEST_F(ProjectFilesTest, ABadProjectOnTheCommandLineGetsOpensWarning)

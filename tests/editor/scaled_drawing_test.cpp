@@ -3,7 +3,7 @@
 // mouse still speaks in 608 x 410 points.
 #include <QImage>
 
-#include "platform/texts.h"
+#include "app/texts.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {

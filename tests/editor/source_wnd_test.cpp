@@ -8,7 +8,9 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "platform/texts.h"
+#include "app/texts.h"
+#include "model/texts.h"
+#include "sound/texts.h"
 #include "tests/editor/cutting_fixture.h"
 
 namespace {
@@ -56,8 +58,8 @@ TEST_F(SourceWndTest, ALoadedSlotGetsItsLabelIsSelectedAndShownForCutting)
     EXPECT_FALSE(requests[0].save);
     EXPECT_TRUE(requests[0].mustExist);
     EXPECT_STREQ(requests[0].defaultExtension, "wav");
-    EXPECT_STREQ(requests[0].filter, "Sound files (*.wav *.WAV)|*.wav;*.WAV||");
-    EXPECT_EQ(QtNameFilters(requests[0].filter), QStringList{"Sound files (*.wav *.WAV)"});
+    EXPECT_EQ(QtNameFilters(requests[0].filter),
+              (QStringList{"Sound files (*.wav *.aif *.aiff *.flac *.ogg *.opus *.mp3)", "All files (*)"}));
 
     EXPECT_EQ(Slots().Sample(2)->dataPath, wav);
     EXPECT_EQ(Slots().selectedSlot, 2);
@@ -124,8 +126,8 @@ TEST_F(SourceWndTest, AFileThatIsRefusedWarnsAndLeavesTheSlotEmpty)
     const Case cases[] = {
         {"already loaded", loaded, kSameFileText},
         {"missing", dir / "missing.wav", kCannotOpenWavText},
-        {"mono", dir.Write("mono.wav", WavWith(22, 1)), kNotStereoWavText},
-        {"8 bits", dir.Write("eight.wav", WavWith(34, 8)), kNotStereoWavText},
+        {"no channels", dir.Write("none.wav", WavWith(22, 0)), kNotStereoWavText},
+        {"no bits", dir.Write("nothing.wav", WavWith(34, 0)), kNotStereoWavText},
         {"compressed", dir.Write("adpcm.wav", WavWith(20, 2)), kCompressedWavText},
         {"corrupt", dir.Write("corrupt.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'J', 'U', 'N', 'K'}),
          kCorruptWavText},
@@ -357,7 +359,7 @@ protected:
 TEST_F(DropTest, DroppedFilesFillTheDroppedSlotAndThenTheOtherEmptyOnes)
 {
     Load(1, CountingWav("held.wav", 500));
-    const QStringList files = {Q(CountingWav("a.wav", 500)), Q(dir.Write("mono.wav", WavWith(22, 1))),
+    const QStringList files = {Q(CountingWav("a.wav", 500)), Q(dir.Write("none.wav", WavWith(22, 0))),
                                Q(CountingWav("b.wav", 500)), Q(CountingWav("c.wav", 500)),
                                Q(CountingWav("d.wav", 500))};
     CModalScript script;

@@ -2,18 +2,16 @@
 // The editor's start-up: its order, the wait for the launcher's window, the
 // settings it reads, and the fatal report that ends it.
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <QLocalServer>
+#include <QFile>
 #include <QSettings>
 
 #include "editor/launcher_wait.h"
 #include "editor/qt_settings.h"
+#include "platform/startup_marker.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/engine_fixture.h"
 
@@ -73,44 +71,27 @@ TEST_F(StartUpTest, WithoutALauncherTheFrameComesAfterOneSleepOf50Milliseconds)
     EXPECT_EQ(sleeps, std::vector<int>{50});
 }
 
-TEST_F(StartUpTest, WaitsExactlyWhileTheLaunchersMarkerListens)
+TEST_F(StartUpTest, WaitsExactlyWhileTheLaunchersMarkerIsHeld)
 {
     MakeApp();
-    QLocalServer marker;
-    ASSERT_TRUE(marker.listen(StartUpMarkerPath())) << StartUpMarkerPath().toStdString();
+    const std::string path = QFile::encodeName(StartUpMarkerPath()).toStdString();
+    CStartUpLock marker(path);
+    ASSERT_TRUE(marker.Held()) << path;
     int sleeps = 0;
     app->launcherWait.windowExists = LauncherWindowExists;
     app->launcherWait.sleep = [&](int) {
         EXPECT_EQ(app->MainWindow(), nullptr);
-        if (++sleeps == 3) marker.close(); // the launcher's window goes
+        if (++sleeps == 3) marker.Release(); // the launcher's window goes
     };
     StartApp();
     EXPECT_EQ(sleeps, 3);
 }
 
-TEST_F(StartUpTest, ALauncherTooBusyToTakeTheLooksStillHoldsTheEditor)
+TEST_F(StartUpTest, TheMarkerFileOfALauncherThatHasGoneDoesNotHoldTheEditor)
 {
-    MakeApp();
-    QLocalServer marker; // never takes a connection: no event loop runs here
-    ASSERT_TRUE(marker.listen(StartUpMarkerPath()));
-    // More looks than its queue of connections holds.
-    for (int i = 0; i < 55; ++i)
-        ASSERT_TRUE(LauncherWindowExists()) << "look " << i;
-    marker.close();
-    EXPECT_FALSE(LauncherWindowExists());
-}
-
-TEST_F(StartUpTest, AStaleSocketOfACrashedLauncherDoesNotHoldTheEditor)
-{
-    // Bound but not listening: what a launcher that died leaves behind.
-    const std::string path = StartUpMarkerPath().toStdString();
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string path = QFile::encodeName(StartUpMarkerPath()).toStdString();
+    CStartUpLock(path).Release(); // the file stays behind
+    ASSERT_TRUE(std::filesystem::exists(path));
 
     MakeApp();
     int sleeps = 0;
@@ -118,7 +99,20 @@ TEST_F(StartUpTest, AStaleSocketOfACrashedLauncherDoesNotHoldTheEditor)
     app->launcherWait.sleep = [&](int) { ++sleeps; };
     StartApp();
     EXPECT_EQ(sleeps, 1);
-    close(fd);
+}
+
+// Docks and compositors find the window's entry and icon by the entry's file
+// name (Wayland's app id) and by the class of WM_CLASS (the entry's StartupWMClass).
+TEST_F(StartUpTest, TheWindowNamesTheDesktopEntryThatNamesIt)
+{
+    StartApp();
+    std::ifstream entry(TAMBORILLO_DESKTOP_ENTRY);
+    std::string line, windowClass;
+    while (std::getline(entry, line))
+        if (line.rfind("StartupWMClass=", 0) == 0) windowClass = line.substr(15);
+    EXPECT_EQ(QCoreApplication::applicationName().toStdString(), windowClass);
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString() + ".desktop",
+              std::filesystem::path(TAMBORILLO_DESKTOP_ENTRY).filename().string());
 }
 
 // The settings file is the user's to edit: whatever it holds, the editor starts

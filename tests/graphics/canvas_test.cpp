@@ -32,7 +32,7 @@ TEST(Canvas, DrawsThroughThePicturesOwnColoursOnlyInsideTheCanvasAndTheClip)
     struct Case {
         const char* name;
         int x, y;
-        CClip clip;
+        CRect clip;
     };
     const Case cases[] = {
         {"whole, inside", 2, 1, {0, 0, 8, 6}},

@@ -50,8 +50,8 @@ TEST(DrawThrough, CopiesOnlyWhatLiesInsideTheClipAndTheTarget)
     struct Case {
         const char* name;
         int x, y;
-        CPixelRect clip;
-        CPixelRect drawn; // where the target changes
+        CRect clip;
+        CRect drawn; // where the target changes
     };
     const Case cases[] = {
         {"inside", 2, 1, {0, 0, 10, 6}, {2, 1, 5, 3}},

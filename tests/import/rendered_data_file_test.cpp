@@ -77,6 +77,52 @@ TEST_F(RenderedDataFile, HoldsTheHeaderAndEveryFrameWritten)
     }
 }
 
+// As the mixer writes: each buffer filled in the room the sink hands out. The
+// room's block serves one render after another and two at once; every file
+// holds exactly its own frames, whatever the one before left in the block.
+TEST_F(RenderedDataFile, RendersThatShareTheirBlockKeepTheirOwnFrames)
+{
+    const auto write = [](CRenderedDataFile& sink, std::vector<std::int16_t>& all, int first, int frames) {
+        std::int16_t* room = sink.Space(frames);
+        ASSERT_NE(room, nullptr);
+        const auto buffer = Buffer(first, frames);
+        std::copy(buffer.begin(), buffer.end(), room);
+        sink.WriteFrames(frames, room);
+        all.insert(all.end(), buffer.begin(), buffer.end());
+    };
+    const auto holds = [](const std::string& path, const std::vector<std::int16_t>& all) {
+        const std::vector<std::uint8_t> file = ReadBytes(path);
+        return file.size() == 46 + all.size() * 2 && U32At(file, 42) == all.size() * 2 &&
+               std::vector<std::uint8_t>(file.begin() + 46, file.end()) == FrameBytes(all);
+    };
+    struct Render {
+        int beats, beatFrames, firstValue;
+    };
+    // Long beats across several blocks, then fewer and shorter ones.
+    for (const Render r : {Render{40, 22050, 0}, Render{3, 441, 20000}, Render{1, 7, 9}}) {
+        SCOPED_TRACE(r.beats);
+        const std::string path = dir / ("render" + std::to_string(r.beats) + ".wav");
+        std::vector<std::int16_t> all;
+        CRenderedDataFile sink(path);
+        for (int b = 0; b < r.beats; ++b)
+            write(sink, all, r.firstValue + b * r.beatFrames, r.beatFrames);
+        sink.Finish();
+        EXPECT_TRUE(holds(path, all));
+    }
+    std::vector<std::int16_t> a, b;
+    {
+        CRenderedDataFile first(dir / "a.wav"), second(dir / "b.wav");
+        for (int beat = 0; beat < 30; ++beat) {
+            write(first, a, beat * 22050, 22050);
+            write(second, b, -beat * 22050, 22050);
+        }
+        first.Finish();
+        second.Finish();
+    }
+    EXPECT_TRUE(holds(dir / "a.wav", a));
+    EXPECT_TRUE(holds(dir / "b.wav", b));
+}
+
 TEST_F(RenderedDataFile, ReplacesAnExistingFileAndReadsBackAsASample)
 {
     const std::string path = dir.Write("take.wav", std::vector<std::uint8_t>(5000, 0x7F));

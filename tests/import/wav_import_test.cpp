@@ -8,9 +8,10 @@
 
 #include "model/project.h"
 #include "model/side_file.h"
+#include "model/texts.h"
 #include "platform/refusal.h"
-#include "platform/texts.h"
 #include "sound/retime.h"
+#include "sound/texts.h"
 #include "sound/wav_reader.h"
 #include "sound/wav_writer.h"
 #include "tests/import/wav_bytes.h"
@@ -18,22 +19,16 @@
 
 namespace {
 
-class CRecordingView : public CModelView {
-public:
-    void SlotChanged(int slot) override { changedSlots.push_back(slot); }
-    std::vector<int> changedSlots;
-};
-
 class WavImport : public testing::Test {
 protected:
-    WavImport() { project.view = &view; }
-
     // Imports into the slot and gives back the refusal text, empty on success.
+    // Every refusal names the file on its second line.
     std::string TryImport(int slot, const std::string& path)
     {
         try {
             project.slots.ImportWav(slot, path);
         } catch (const CRefusal& refusal) {
+            EXPECT_EQ(refusal.Detail().substr(0, path.size()), path) << refusal.FullText();
             return refusal.what();
         }
         return "";
@@ -41,7 +36,6 @@ protected:
 
     CTempDir dir;
     CScopedRecorder rec;
-    CRecordingView view;
     CProject project;
 };
 
@@ -67,6 +61,9 @@ std::vector<std::int16_t> TestFrames(int frameCount)
     return samples;
 }
 
+// The refusals of 16-bit stereo 44.1 kHz files, and of the files that the
+// sound-file library cannot read either (the formats it does read are
+// converted: see the format tests).
 struct RefusalCase {
     const char* name;
     std::function<void(CWavLayout&)> change;
@@ -99,22 +96,12 @@ const RefusalCase kRefusalCases[] = {
      kCorruptWavText},
     {"ADPCM", [](CWavLayout& w) { w.formatTag = 2; }, kCompressedWavText},
     {"IMA ADPCM", [](CWavLayout& w) { w.formatTag = 17; }, kCompressedWavText},
-    {"floating point",
-     [](CWavLayout& w) {
-         w.formatTag = 3;
-         w.bitsPerSample = 32;
-     },
-     kCompressedWavText},
     {"compression found before channels",
      [](CWavLayout& w) {
          w.formatTag = 17;
          w.channels = 1;
      },
      kCompressedWavText},
-    {"mono", [](CWavLayout& w) { w.channels = 1; }, kNotStereoWavText},
-    {"four channels", [](CWavLayout& w) { w.channels = 4; }, kNotStereoWavText},
-    {"8-bit", [](CWavLayout& w) { w.bitsPerSample = 8; }, kNotStereoWavText},
-    {"24-bit", [](CWavLayout& w) { w.bitsPerSample = 24; }, kNotStereoWavText},
     {"no frames", [](CWavLayout& w) { w.data.clear(); }, kCorruptWavText},
     {"one frame", [](CWavLayout& w) { w.data.resize(4); }, kCorruptWavText},
     {"one frame and a part", [](CWavLayout& w) { w.data.resize(7); }, kCorruptWavText},
@@ -124,12 +111,20 @@ const RefusalCase kRefusalCases[] = {
          w.data.resize(7);
      },
      kCorruptWavText},
-    {"format found before the frame count",
+    // Of a file the sound-file library reads, the frame count is all that
+    // is checked before it is converted.
+    {"mono of one frame",
      [](CWavLayout& w) {
          w.channels = 1;
          w.data.resize(2);
      },
-     kNotStereoWavText},
+     kCorruptWavText},
+    {"a 16-bit stereo file at another rate of one frame",
+     [](CWavLayout& w) {
+         w.samplesPerSec = 48000;
+         w.data.resize(4);
+     },
+     kCorruptWavText},
 };
 
 TEST_F(WavImport, RefusesInOrderAndLeavesTheSlotEmpty)
@@ -142,7 +137,6 @@ TEST_F(WavImport, RefusesInOrderAndLeavesTheSlotEmpty)
         EXPECT_EQ(TryImport(2, path), c.expected);
         EXPECT_EQ(project.slots.Sample(2), nullptr);
     }
-    EXPECT_TRUE(view.changedSlots.empty());
 }
 
 TEST_F(WavImport, RefusesWhatCannotBeOpened)
@@ -166,8 +160,6 @@ struct AcceptedCase {
 
 const AcceptedCase kAcceptedCases[] = {
     {"plain", [](CWavLayout&) {}, 46, 10},
-    {"22 050 Hz", [](CWavLayout& w) { w.samplesPerSec = 22050; }, 46, 10},
-    {"96 000 Hz", [](CWavLayout& w) { w.samplesPerSec = 96000; }, 46, 10},
     {"16-byte fmt", [](CWavLayout& w) { w.fmtSize = 16; }, 44, 10},
     {"fmt with extra bytes", [](CWavLayout& w) { w.fmtSize = 22; }, 50, 10},
     {"odd chunk before fmt is padded",
@@ -226,7 +218,6 @@ TEST_F(WavImport, FillsTheSlotWithAnUngriddedSampleOfTheSlotColour)
         EXPECT_EQ(sample.ownsDataFile, 0);
         EXPECT_EQ(sample.previousPath, "");
     }
-    EXPECT_EQ(view.changedSlots, (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST_F(WavImport, RefusesAPathAlreadyInASlotButNotTheSameNameInOtherCase)
@@ -239,6 +230,30 @@ TEST_F(WavImport, RefusesAPathAlreadyInASlotButNotTheSameNameInOtherCase)
     EXPECT_EQ(TryImport(1, path), kSameFileText);
     EXPECT_EQ(project.slots.Sample(1), nullptr);
     EXPECT_EQ(TryImport(1, upper), "");
+}
+
+// One recording is one file however it is named: through a link or a path
+// with ".." it is refused as the same file; a copy is another recording.
+TEST_F(WavImport, RefusesTheSameFileByAnotherPath)
+{
+    const std::string path = dir.Write("loop.wav", WavBytes(CWavLayout{}));
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(path, dir / "link.wav");
+    std::filesystem::create_symlink(dir.path, dir / "sub/up");
+    ASSERT_EQ(TryImport(0, dir / "link.wav"), "") << "a link alone is a recording like any other";
+    const std::pair<const char*, std::string> cases[] = {
+        {"the file the link in slot 0 leads to", path},
+        {"another link's folder", dir / "sub/up/loop.wav"},
+        {"a path through ..", dir / "sub/../loop.wav"},
+    };
+    for (const auto& [name, other] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TryImport(1, other), kSameFileText);
+        EXPECT_EQ(project.slots.Sample(1), nullptr);
+    }
+    EXPECT_EQ(TryImport(1, dir.Write("copy.wav", WavBytes(CWavLayout{}))), "");
+    // A slot may be loaded again from its own file by another path.
+    EXPECT_NO_THROW(project.slots.CheckImport(0, path));
 }
 
 // A sample of frameCount test frames, imported into slot 0, with a grid.
@@ -355,22 +370,31 @@ TEST_F(Retiming, ASecondRetimingNamesItsFileAfterTheFirstSideFile)
     EXPECT_EQ(ReadBytes(first), firstBytes);
 }
 
+constexpr int kFolder = -1, kLinkToNothing = -2, kLinkToEmptyFile = -3;
+
 struct SideNameCase {
     const char* name;
     const char* dataFile;
-    std::map<std::string, int> existing; // file name to its size; -1 for a folder
+    std::map<std::string, int> existing; // file name to its size, or one of the kinds above
     const char* expected;
 };
 
+// Only a name at which nothing at all is counts as free: whatever the user
+// has there (an empty file, a link to nothing) is never written over.
 const SideNameCase kSideNameCases[] = {
     {"free", "loop.wav", {}, "loop.resampled0.wav"},
     {"non-empty file skipped", "loop.wav", {{"loop.resampled0.wav", 5}}, "loop.resampled1.wav"},
-    {"empty file overwritten", "loop.wav", {{"loop.resampled0.wav", 0}}, "loop.resampled0.wav"},
+    {"empty file skipped", "loop.wav", {{"loop.resampled0.wav", 0}}, "loop.resampled1.wav"},
+    {"link to nothing skipped", "loop.wav", {{"loop.resampled0.wav", kLinkToNothing}}, "loop.resampled1.wav"},
+    {"link to an empty file skipped",
+     "loop.wav",
+     {{"loop.resampled0.wav", kLinkToEmptyFile}},
+     "loop.resampled1.wav"},
     {"first free of several",
      "loop.wav",
      {{"loop.resampled0.wav", 5}, {"loop.resampled1.wav", 9}, {"loop.resampled2.wav", 0}},
-     "loop.resampled2.wav"},
-    {"folder skipped", "loop.wav", {{"loop.resampled0.wav", -1}}, "loop.resampled1.wav"},
+     "loop.resampled3.wav"},
+    {"folder skipped", "loop.wav", {{"loop.resampled0.wav", kFolder}}, "loop.resampled1.wav"},
     {"upper-case extension dropped", "beat.WAV", {}, "beat.resampled0.wav"},
     {"mixed-case extension dropped", "beat.Wav", {}, "beat.resampled0.wav"},
     {"no extension: the whole name kept", "drumloop", {}, "drumloop.resampled0.wav"},
@@ -384,8 +408,12 @@ TEST_F(Retiming, NamesTheSideFileByTheFirstFreeIndex)
         SCOPED_TRACE(c.name);
         CTempDir caseDir;
         for (const auto& [name, size] : c.existing) {
-            if (size < 0)
+            if (size == kFolder)
                 std::filesystem::create_directory(caseDir / name);
+            else if (size == kLinkToNothing)
+                std::filesystem::create_symlink(caseDir / "nothing.wav", caseDir / name);
+            else if (size == kLinkToEmptyFile)
+                std::filesystem::create_symlink(caseDir.Write("empty.wav", {}), caseDir / name);
             else
                 caseDir.Write(name, std::vector<std::uint8_t>(std::size_t(size), 0x55));
         }
@@ -399,11 +427,51 @@ TEST_F(Retiming, NamesTheSideFileByTheFirstFreeIndex)
         EXPECT_EQ(sample.dataPath, caseDir / c.expected);
         EXPECT_EQ(ReadBytes(sample.dataPath).size(), 46u + 2400u);
         for (const auto& [name, size] : c.existing) {
-            if (size > 0) {
+            const auto status = std::filesystem::symlink_status(caseDir / name);
+            if (size == kFolder) {
+                EXPECT_TRUE(std::filesystem::is_directory(status)) << name;
+            } else if (size == kLinkToNothing || size == kLinkToEmptyFile) {
+                ASSERT_TRUE(std::filesystem::is_symlink(status)) << name;
+                EXPECT_EQ(std::filesystem::read_symlink(caseDir / name).filename(),
+                          size == kLinkToNothing ? "nothing.wav" : "empty.wav");
+                EXPECT_EQ(std::filesystem::exists(caseDir / "nothing.wav"), false);
+            } else {
+                ASSERT_TRUE(std::filesystem::is_regular_file(status)) << name;
                 EXPECT_EQ(std::filesystem::file_size(caseDir / name), std::uintmax_t(size)) << name;
             }
         }
+        if (std::filesystem::exists(caseDir / "empty.wav")) {
+            EXPECT_EQ(std::filesystem::file_size(caseDir / "empty.wav"), 0u);
+        }
         project.slots.slots[0].reset();
+    }
+}
+
+struct ConvertedNameCase {
+    const char* recording;
+    std::vector<const char*> existing;
+    const char* expected;
+};
+
+const ConvertedNameCase kConvertedNameCases[] = {
+    {"loop.flac", {}, "loop.converted0.wav"},
+    {"loop.AIFF", {}, "loop.converted0.wav"},
+    {"take.2.mp3", {}, "take.2.converted0.wav"},
+    {"drumloop", {}, "drumloop.converted0.wav"},
+    {".hidden", {}, ".hidden.converted0.wav"},
+    {"loop.ogg", {"loop.converted0.wav"}, "loop.converted1.wav"},
+    // A recording of the same name in another format has its own index.
+    {"loop.flac", {"loop.converted0.wav", "loop.converted1.wav"}, "loop.converted2.wav"},
+};
+
+TEST_F(Retiming, NamesAConvertedSideFileWithoutTheRecordingsExtension)
+{
+    for (const auto& c : kConvertedNameCases) {
+        SCOPED_TRACE(c.recording);
+        CTempDir caseDir;
+        for (const char* name : c.existing)
+            caseDir.Write(name, {1, 2, 3});
+        EXPECT_EQ(SideFilePath(caseDir / c.recording, SideFileKind::Converted), caseDir / c.expected);
     }
 }
 
@@ -416,6 +484,10 @@ struct OwnFileCase {
 
 const OwnFileCase kOwnFileCases[] = {
     {"as written", "loop.resampled0.wav", nullptr, true},
+    {"converted", "loop.converted0.wav", nullptr, true},
+    {"converted, then re-timed", "loop.converted3.resampled0.wav", nullptr, true},
+    {"converted without an index", "loop.converted.wav", nullptr, false},
+    {"converted of another ending", "loop.converted0.flac", nullptr, false},
     {"many-digit index", "loop.resampled12.wav", nullptr, true},
     {"the user's name", "loop.wav", nullptr, false},
     {"no index", "loop.resampled.wav", nullptr, false},
@@ -424,7 +496,7 @@ const OwnFileCase kOwnFileCases[] = {
     {"text after the name", "loop.resampled0.wav.bak", nullptr, false},
     {"other stem", "loop.sampled0.wav", nullptr, false},
     {"a byte more", "loop.resampled0.wav", [](auto& b) { b.push_back(0); }, false},
-    {"a frame less", "loop.resampled0.wav", [](auto& b) { b.resize(b.size() - 4); }, false},
+    {"a frame less", "loop.resampled0.wav", [](auto& b) { b.erase(b.end() - 4, b.end()); }, false},
     {"RIFF size off", "loop.resampled0.wav", [](auto& b) { b[4] ^= 1; }, false},
     {"48 000 Hz", "loop.resampled0.wav",
      [](auto& b) {

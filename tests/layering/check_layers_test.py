@@ -16,7 +16,9 @@ CHECK = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "check_laye
 # (None: the tree is clean).
 CASES = [
     ("clean", {"platform/file.h": "#include <unistd.h>\n", "model/a.h": '#include "platform/file.h"\n#include <vector>\n',
-               "editor/w.cpp": '#include <QWidget>\n#include "model/a.h"\n', "cli/m.cpp": "#include <sys/stat.h>\n"}, None),
+               "editor/w.cpp": '#include <QWidget>\n#include "model/a.h"\n', "cli/m.cpp": "#include <sys/stat.h>\n",
+               "include/tamborillo/p.h": "", "player/x.cpp": '#include "include/tamborillo/p.h"\n',
+               "sound/d.cpp": "#include <aubio/aubio.h>\n#include <rubberband/RubberBandStretcher.h>\n"}, None),
     ("upward include", {"model/a.h": '#include "app/b.h"\n', "app/b.h": ""}, "model/ may not include app/"),
     ("system header in sound", {"sound/s.cpp": "#include <unistd.h>\n"}, "sound/ includes only the C++ standard library"),
     ("system header in the player", {"player/p.cpp": "#include <dlfcn.h>\n"}, "player/ includes only"),
@@ -28,6 +30,14 @@ CASES = [
     ("JACK in the player", {"player/p.cpp": "#include <jack/jack.h>\n"}, "the sound system outside platform/"),
     ("soxr in the platform", {"platform/p.cpp": "#include <soxr.h>\n"}, "a signal library outside sound/"),
     ("libsndfile in the model", {"model/m.cpp": "#include <sndfile.h>\n"}, "a signal library outside sound/"),
+    ("aubio in the model", {"model/m.cpp": "#include <aubio/aubio.h>\n"}, "a signal library outside sound/"),
+    ("Rubber Band in the CLI", {"cli/c.cpp": "#include <rubberband/RubberBandStretcher.h>\n"},
+     "a signal library outside sound/"),
+    ("libsndfile in sound", {"sound/f.cpp": "#include <sndfile.h>\n#include <soxr.h>\n"}, None),
+    ("libsndfile in app", {"app/f.cpp": "#include <sndfile.h>\n"}, "a signal library outside sound/"),
+    ("soxr in the CLI", {"cli/f.cpp": "#include <soxr.h>\n"}, "a signal library outside sound/"),
+    ("the public header on the project", {"include/tamborillo/p.h": '#include "platform/file.h"\n', "platform/file.h": ""},
+     "include/ may not include platform/"),
     ("a file that is not there", {"app/a.cpp": '#include "app/gone.h"\n'}, "no such file in the tree"),
     ("a circle", {"model/a.h": '#include "model/b.h"\n', "model/b.h": '#include "model/a.h"\n'}, "in a circle"),
 ]

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include <functional>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "model/fragment.h"
+#include "platform/refusal.h"
 #include "tests/support/model_fixture.h"
 
 namespace {
@@ -25,6 +29,45 @@ TEST_F(FragmentTest, IdsAreNeverIssuedTwice)
     EXPECT_EQ(project.fragments.At(0)->id, 2);
     project.fragmentCounter = 7; // as a loaded project may say
     EXPECT_EQ(project.fragments.CutFromSlot(0, 0, 1)->id, 8);
+}
+
+// A file may hold the largest counter there is: the next fragment has no id
+// left, and every maker refuses before it changes anything.
+TEST_F(FragmentTest, WhenNoIdIsLeftEveryMakerRefusesAndChangesNothing)
+{
+    constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
+    const CFragment source = *project.fragments.CutFromSlot(0, 0, 1);
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CFragment>(CFragmentList&)> make;
+    };
+    const Case cases[] = {
+        {"a cut", [](CFragmentList& f) { return f.CutFromSlot(0, 0, 2); }},
+        {"a cut that may refuse", [](CFragmentList& f) { return f.CutFromSlotOrRefuse(0, 1, 3); }},
+        {"a reversed copy", [&](CFragmentList& f) { return f.ReversedCopy(source); }},
+        {"an inverted copy", [&](CFragmentList& f) { return f.InvertedCopy(source); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project.fragmentCounter = kLast - 1;
+        EXPECT_EQ(c.make(project.fragments)->id, kLast) << "the last id is still issued";
+        for (const std::int32_t counter : {kLast, std::int32_t(5)}) {
+            // 5: an undo lowered the counter again, yet the last id has gone.
+            project.fragmentCounter = counter;
+            try {
+                c.make(project.fragments);
+                ADD_FAILURE() << "made a fragment without an id";
+            } catch (const CRefusal& refusal) {
+                EXPECT_STREQ(refusal.what(), "No more fragment numbers are left in this project.");
+                EXPECT_EQ(refusal.Kind(), RefusalKind::Plain);
+            }
+            EXPECT_EQ(project.fragmentCounter, counter);
+        }
+        EXPECT_EQ(project.fragments.Count(), 0);
+        project.Clear(); // ids start again in a new project
+        AddSample(0, CountingFrames(1200));
+        project.slots.ApplyGridMarks(0, 0, 1200, 3);
+    }
 }
 
 TEST_F(FragmentTest, CutReadsItsBeatsAndRemembersWhereFrom)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "model/history.h"
+#include "model/tempo.h"
 #include "tests/support/model_fixture.h"
 
 namespace {
@@ -75,6 +76,7 @@ const EditCase kEditCases[] = {
     {"a pattern deleted", [](CProject& p) { p.patterns.DeleteCurrent(); }},
     {"a group number changed", [](CProject& p) { p.patterns.Current().groupNumber = 9; }},
     {"the bar length changed", [](CProject& p) { p.patterns.CycleBarLength(); }},
+    {"the tempo changed, every slot re-timed", [](CProject& p) { ChangeTempo(p, 320); }},
 };
 
 TEST_F(HistoryTest, EveryKindOfEditIsUndoneAndRedoneToTheByte)
@@ -97,6 +99,63 @@ TEST_F(HistoryTest, EveryKindOfEditIsUndoneAndRedoneToTheByte)
     }
 }
 
+// A step keeps a copy only of the patterns its edit changed: the arrays of
+// every other pattern are those of the state next to it, also when a pattern
+// was inserted or deleted before them.
+TEST_F(HistoryTest, StatesShareTheArraysOfEveryPatternTheEditLeftAsItWas)
+{
+    project.patterns.InsertNew();
+    project.patterns.Current().PlaceFragment(0, 2);
+    project.patterns.currentPattern = 2;
+    struct Case {
+        const char* name;
+        std::function<void(CProject&)> edit;
+        // For each pattern after the edit: the pattern of the state before whose
+        // arrays it shares, or -1 for a copy of its own.
+        std::vector<int> shared;
+    };
+    const Case cases[] = {
+        {"a flag set on pattern 1", [](CProject& p) { p.patterns.patterns[1]->SetFlag(4, 3); }, {0, -1, 2}},
+        {"a fragment placed on pattern 2",
+         [](CProject& p) { p.patterns.patterns[2]->PlaceFragment(3, 1); },
+         {0, 1, -1}},
+        {"a group number changed", [](CProject& p) { p.patterns.patterns[0]->groupNumber = 7; }, {0, 1, 2}},
+        {"a pattern inserted first",
+         [](CProject& p) {
+             p.patterns.currentPattern = 0;
+             p.patterns.InsertNew();
+         },
+         {-1, 0, 1, 2}},
+        {"the first pattern deleted",
+         [](CProject& p) {
+             p.patterns.currentPattern = 0;
+             p.patterns.DeleteCurrent();
+         },
+         {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CProjectState before = CProjectState::Of(project);
+        c.edit(project);
+        const CProjectState after = CProjectState::Of(project, {&before});
+        ASSERT_EQ(after.patterns.size(), c.shared.size());
+        for (std::size_t i = 0; i < c.shared.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (c.shared[i] < 0) {
+                for (const auto& p : before.patterns)
+                    EXPECT_NE(after.patterns[i].arrays, p.arrays) << "a copy of its own";
+            } else {
+                EXPECT_EQ(after.patterns[i].arrays, before.patterns[std::size_t(c.shared[i])].arrays);
+            }
+            EXPECT_TRUE(project.patterns.patterns[i]->HasArrays(*after.patterns[i].arrays));
+        }
+        EXPECT_TRUE(after.SameAs(project));
+        EXPECT_FALSE(before.SameAs(project));
+        before.RestoreInto(project);
+        EXPECT_TRUE(before.SameAs(project)) << "the state before comes back whole";
+    }
+}
+
 TEST_F(HistoryTest, AnEditThatChangesNothingIsNoStepAndANewEditDropsTheRedoSteps)
 {
     Edit([] {});
@@ -108,6 +167,33 @@ TEST_F(HistoryTest, AnEditThatChangesNothingIsNoStepAndANewEditDropsTheRedoSteps
     Edit([&] { project.patterns.Current().groupNumber = 2; });
     EXPECT_FALSE(history.CanRedo());
     EXPECT_EQ(history.UndoSteps(), 2u);
+}
+
+TEST_F(HistoryTest, TheHistoryKeepsTheLast250StepsAndDropsTheOldest)
+{
+    const std::int32_t firstGroup = project.patterns.Current().groupNumber;
+    std::int32_t edits = 0;
+    const auto editUpTo = [&](std::int32_t count) {
+        while (edits < count) {
+            ++edits;
+            Edit([&] { project.patterns.Current().groupNumber = 1 + edits % 9; });
+        }
+    };
+    struct Case {
+        std::int32_t edits;
+        std::size_t kept;
+    };
+    for (const Case& c : {Case{249, 249}, {250, 250}, {251, 250}, {252, 250}}) {
+        SCOPED_TRACE(c.edits);
+        editUpTo(c.edits);
+        EXPECT_EQ(history.UndoSteps(), c.kept);
+    }
+    // All the way back: the oldest two edits are gone, so the group is the
+    // one the second edit left.
+    while (history.Undo()) {
+    }
+    EXPECT_NE(project.patterns.Current().groupNumber, firstGroup);
+    EXPECT_EQ(project.patterns.Current().groupNumber, 1 + 2 % 9);
 }
 
 TEST_F(HistoryTest, EditsInsideADragAreOneStepAndAGivenUpInnerEditKeepsTheDragGoing)
@@ -212,6 +298,47 @@ TEST_F(HistoryTest, ASideFileStaysWhileTheHistoryCanBringItsSampleBack)
     EXPECT_TRUE(std::filesystem::exists(side));
     history.Clear(); // New, Open, or the editor ending
     EXPECT_FALSE(std::filesystem::exists(side)) << "nothing can bring it back any more";
+}
+
+// What the user has at the side file's name (an empty file, a link to
+// nothing) is never taken for it: not when a grid is applied, nor when an undo
+// and another edit drop the side file again.
+TEST_F(HistoryTest, ASideFileNeverTakesNorDeletesTheUsersEntryAtItsName)
+{
+    const std::string taken = dir.File("second.resampled0.wav");
+    const std::string nothing = dir.File("nothing.wav");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> intact;
+    };
+    const Case cases[] = {
+        {"an empty file", [&] { WriteBytes(taken, {}); },
+         [&] {
+             return std::filesystem::is_regular_file(std::filesystem::symlink_status(taken)) &&
+                    std::filesystem::file_size(taken) == 0;
+         }},
+        {"a link to nothing", [&] { std::filesystem::create_symlink(nothing, taken); },
+         [&] {
+             return std::filesystem::is_symlink(std::filesystem::symlink_status(taken)) &&
+                    std::filesystem::read_symlink(taken) == nothing && !std::filesystem::exists(nothing);
+         }},
+    };
+    std::int32_t flagBeat = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        Edit([&] { project.slots.ApplyGridMarks(1, 0, 1200, 4); });
+        const std::string side = project.slots.Sample(1)->dataPath;
+        EXPECT_EQ(side, dir.File("second.resampled1.wav"));
+        EXPECT_TRUE(c.intact()) << "apply";
+        ASSERT_TRUE(history.Undo());
+        // Drops the redo step, and with it the side file.
+        Edit([&] { project.patterns.Current().SetFlag(flagBeat++, 2); });
+        EXPECT_FALSE(std::filesystem::exists(side));
+        EXPECT_TRUE(c.intact()) << "undo and another edit";
+        std::filesystem::remove(taken);
+    }
 }
 
 TEST_F(HistoryTest, ASideFileOfASampleStillInItsSlotOrSavedIsNeverDeleted)

@@ -111,13 +111,7 @@ TEST_F(LiveEditTest, AnEditOfTheHistoryRemixesWhatPlays)
 {
     CEditHistory history(project);
     project.history = &history;
-    struct CRemixView : CModelView {
-        CSoundOutput* engine = nullptr;
-        void ProjectEdited() override { engine->Remix(); }
-    } view;
-    view.engine = engine.get();
-    CModelView* const before = project.view;
-    project.view = &view;
+    history.engine = engine.get();
     project.patterns.Current().StartPlayback(*engine, 0);
     device.FinishHead();
     device.DeliverNotices();
@@ -131,7 +125,6 @@ TEST_F(LiveEditTest, AnEditOfTheHistoryRemixesWhatPlays)
     }
     EXPECT_EQ(device.recallCount, 1);
     project.history = nullptr;
-    project.view = before;
 }
 
 } // namespace

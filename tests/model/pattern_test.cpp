@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "model/pattern.h"
@@ -120,6 +122,136 @@ TEST_F(PatternTest, PlaysEveryBeatOfLongFragmentsAndSilenceForHolesAndUnknownIds
     EXPECT_EQ(heard, (std::vector<int>{500, 501, 0, 0, 700, 701}));
     EXPECT_EQ(Play(P(), 4), (std::vector<int>{700, 701})) << "from a beat";
     EXPECT_TRUE(Play(P(), 6).empty()) << "from past the end it ends at once";
+}
+
+// The play order walked the plain way, from the arrays as they stand at each
+// beat: the nearest flag searched back beat by beat, a fragment's start found
+// by walking back over its continuation entries. Playing looks both up in an
+// index of its own and must hand out the same beats.
+class CPlainPlayer {
+public:
+    explicit CPlainPlayer(const CPattern& pattern) : p(pattern) {}
+
+    void Rewind(std::int32_t from)
+    {
+        counters = p.loopCounts;
+        beat = from;
+    }
+    // The beat handed out next and the beat its fragment starts at; false
+    // once the pattern has ended.
+    bool Next(std::int32_t& handed, std::int32_t& start)
+    {
+        if (beat < 0 || beat >= p.length) return false;
+        handed = start = beat;
+        while (start > 0 && p.beats[std::size_t(start)] < 0)
+            --start;
+        for (int t = 0; t < kTrackCount; ++t)
+            for (std::size_t b = counters[std::size_t(t)].size(); b < p.loopCounts[std::size_t(t)].size();
+                 ++b)
+                counters[std::size_t(t)].push_back(p.loopCounts[std::size_t(t)][b]);
+        for (int t = 0; t < kTrackCount; ++t) {
+            const std::int32_t k = p.loopCounts[std::size_t(t)][std::size_t(beat)];
+            if (k == 0) continue;
+            std::int32_t& c = counters[std::size_t(t)][std::size_t(beat)];
+            if (c <= 1) {
+                c = k;
+                continue;
+            }
+            --c;
+            for (std::int32_t f = beat; f >= 0; --f)
+                if (p.flags[std::size_t(t)][std::size_t(f)]) {
+                    beat = f;
+                    return true;
+                }
+        }
+        ++beat;
+        return true;
+    }
+
+private:
+    const CPattern& p;
+    std::array<CPattern::Track, kTrackCount> counters;
+    std::int32_t beat = 0;
+};
+
+TEST_F(PatternTest, PlaysRandomPatternsInThePlainOrderAlsoWhenEditedWhilePlaying)
+{
+    std::mt19937 random(20240521);
+    const auto below = [&](int n) { return int(random() % unsigned(n)); };
+    const std::int16_t* silence = project.SilentBeat();
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        project.patterns.Clear();
+        const std::int32_t length = 1 + below(40);
+        P().Grow(length);
+        if (round % 3 == 0) {
+            // Beats such as only a damaged file holds, written directly.
+            for (auto& e : P().beats)
+                e = below(3) == 0 ? 0 : below(17) - 8;
+        } else {
+            for (int i = 0; i < length; ++i)
+                P().PlaceFragment(below(length), 1 + below(8));
+        }
+        for (int t = 0; t < kTrackCount; ++t)
+            for (std::int32_t b = 0; b < length; ++b) {
+                if (below(6) == 0) P().SetFlag(b, t);
+                if (below(8) == 0) P().SetLoop(b, t, 1 + below(4));
+            }
+        const auto edit = [&] {
+            CPattern& q = P();
+            const std::int32_t b = below(q.length + 3);
+            const int t = below(kTrackCount);
+            switch (below(9)) {
+            case 0:
+                q.SetFlag(b, t);
+                break;
+            case 1:
+                q.ClearFlag(b, t);
+                break;
+            case 2:
+                q.SetLoop(b, t, 1 + below(4));
+                break;
+            case 3:
+                q.TakeLoop(b, t);
+                break;
+            case 4:
+                q.PlaceFragment(b, 1 + below(8));
+                break;
+            case 5:
+                q.TakeFragment(b);
+                break;
+            case 6:
+                q.RemoveFragment(1 + below(8));
+                break;
+            case 7:
+                q.Grow(q.length + 1 + below(3));
+                break;
+            default: // a drag's preview: an edit drawn and taken back
+                q.SaveSnapshot();
+                q.SetFlag(b, t);
+                q.PlaceFragment(b, 1 + below(8));
+                q.RestoreSnapshot();
+            }
+        };
+
+        CPlainPlayer plain(P());
+        const std::int32_t from = below(length);
+        plain.Rewind(from);
+        P().Rewind(from);
+        const std::int16_t* frames = nullptr;
+        std::int32_t handed = 0, start = 0;
+        for (std::int64_t serial = 0; serial < 2000; ++serial) {
+            if (round % 2 == 1 && below(20) == 0) edit();
+            const bool more = plain.Next(handed, start);
+            ASSERT_EQ(P().NextBuffer(frames), more ? 1 : 0) << "beat " << serial;
+            if (!more) break;
+            ASSERT_EQ(P().HandedOutBeat(serial), handed) << "beat " << serial;
+            const std::int32_t e = P().beats[std::size_t(handed)];
+            const CFragment* f = e == 0 ? nullptr : project.fragments.FindById(e > 0 ? e : -e);
+            const bool sounds = f && handed - start < f->lengthBeats;
+            ASSERT_EQ(frames, sounds ? f->FramesOfBeat(handed - start, 4) : silence) << "beat " << serial;
+        }
+    }
 }
 
 TEST_F(PatternTest, LoopMarksAddedWhilePlayingCountFromTheirLoopCount)

@@ -75,16 +75,31 @@ TEST_F(SampleTest, GridsWhoseBeatsTheProgramCannotHoldAreRefusedBeforeAnythingIs
 {
     // A beat longer than a minute, in a recording of two minutes.
     CSample& first = AddSample(0, std::vector<std::int16_t>(2 * 44100 * 120, 1));
-    try {
-        project.slots.ApplyGridMarks(0, 0, 44100 * 120, 1);
-        ADD_FAILURE() << "a two-minute beat was taken";
-    } catch (const CRefusal& refusal) {
-        EXPECT_STREQ(
-            refusal.what(),
-            "A beat between these marks would be longer than a minute. Set more beats between the marks.");
+    struct Case {
+        std::int32_t framesPerBeat;
+        bool taken;
+    };
+    const Case lengths[] = {{kMaxBeatLength - 1, true},
+                            {kMaxBeatLength, true},
+                            {kMaxBeatLength + 1, false},
+                            {44100 * 120, false}};
+    for (const Case& c : lengths) {
+        SCOPED_TRACE(c.framesPerBeat);
+        first.firstFrame = -1;
+        project.slots.beatLength = -1;
+        try {
+            project.slots.ApplyGridMarks(0, 0, c.framesPerBeat, 1);
+            EXPECT_TRUE(c.taken) << "a beat of more than a minute was taken";
+        } catch (const CRefusal& refusal) {
+            EXPECT_FALSE(c.taken) << refusal.what();
+            EXPECT_STREQ(refusal.what(), "A beat between these marks would be longer than a minute. Set more "
+                                         "beats between the marks.");
+        }
+        EXPECT_EQ(first.HasGrid(), c.taken);
+        EXPECT_EQ(project.slots.beatLength, c.taken ? c.framesPerBeat : -1);
     }
-    EXPECT_FALSE(first.HasGrid());
-    EXPECT_EQ(project.slots.beatLength, -1);
+    first.firstFrame = -1;
+    project.slots.beatLength = -1;
 
     // A typo of tens of thousands of beats: at the project's beat length the side file
     // would pass 4 GB.

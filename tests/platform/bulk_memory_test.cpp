@@ -70,4 +70,28 @@ TEST(BulkArena, AnArenaTooSmallForAMappingHandsOutOrdinaryBlocks)
     }
 }
 
+// A block let go of is handed out again, whole, to the next piece of work of
+// its size; two at once never share memory, and another size gets its own.
+TEST(ReusableBlock, ComesBackToTheNextWorkOfItsSize)
+{
+    constexpr std::size_t kBytes = 1 << 20;
+    CBlock first{ReusableBlock(kBytes), kBytes, 3};
+    Fill(first);
+    const void* memory = first.memory.get();
+    CBlock second{ReusableBlock(kBytes), kBytes, 4};
+    EXPECT_NE(second.memory.get(), memory) << "one in use is not handed out twice";
+    Fill(second);
+    EXPECT_TRUE(Holds(first));
+    second.memory.reset();
+    first.memory.reset();
+    CBlock again{ReusableBlock(kBytes), kBytes, 5};
+    EXPECT_EQ(again.memory.get(), memory) << "the block let go of last";
+    Fill(again);
+    CBlock other{ReusableBlock(kBytes / 2), kBytes / 2, 6};
+    EXPECT_NE(other.memory.get(), memory);
+    Fill(other);
+    EXPECT_TRUE(Holds(again));
+    EXPECT_TRUE(Holds(other));
+}
+
 } // namespace

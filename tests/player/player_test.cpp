@@ -135,6 +135,18 @@ TEST_F(PlayerTest, LoadFailuresShowTheLibraryWarningAndReturnZero)
         ASSERT_EQ(Shown().size(), 1u);
         EXPECT_EQ(Shown()[0], "Quorvantix/Player error|" + c.text + kSuffixWarning);
     }
+    // No file named at all: nothing to name, nor a reason to give.
+    char empty[] = "";
+    for (char* path : {static_cast<char*>(nullptr), empty}) {
+        SCOPED_TRACE(path ? "empty" : "null");
+        shown.clear();
+        EXPECT_EQ(player->Load(path), 0);
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_EQ(Shown()[0],
+                  "Quorvantix/Player error|No project file was named (qvLoad was given no path), so "
+                  "none was opened." +
+                      kSuffixWarning);
+    }
     player->Play(1);
     EXPECT_EQ(Heard(), (std::vector<int>{500, 1000, 1500})) << "every failed load kept the project before it";
     EXPECT_EQ(player->Load(good.data()), 1);
@@ -224,11 +236,46 @@ TEST_F(PlayerTest, AMissingSampleDataFileIsAnOrdinaryFailureThatKeepsTheMusic)
     EXPECT_FALSE(player->Disabled());
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0], "Quorvantix/Player error|Couldn't open a required sample data file: " + d.dataPath +
-                              "\nNo such file or directory" + kSuffixWarning);
+                              "\nNo such file or directory\nmissing: " + d.dataPath + kSuffixWarning)
+        << "the refusal, then each recording that was not found elsewhere either";
     player->Play(1);
     EXPECT_EQ(Heard(), (std::vector<int>{(1000 + 0) / 2, (2000 + 0) / 2, (0 + 3000) / 2}))
         << "the project loaded before still plays";
     EXPECT_EQ(player->Load(good.data()), 1) << "and the library takes the next good file";
+}
+
+TEST_F(PlayerTest, AProjectMovedWithItsRecordingsLoadsAndPlays)
+{
+    std::filesystem::create_directories(dir.File("band"));
+    CProject p;
+    CSampleDescriptor d{dir.File("band/beat.wav"), 46, 40, 0};
+    WriteBytes(d.dataPath, WavBytes(CountingFrames(40)));
+    p.slots.slots[0] = std::make_unique<CSample>(d);
+    p.slots.ApplyGridMarks(0, 0, 40, 4);
+    p.fragments.Append(p.fragments.CutFromSlot(0, 1, 3));
+    p.patterns.Current().PlaceFragment(0, 1);
+    ASSERT_TRUE(SaveProjectFile(p, dir.File("band/tied.Tamborillo")));
+    std::filesystem::rename(dir.File("band"), dir.File("moved"));
+
+    std::string file = dir.File("moved/tied.Tamborillo");
+    EXPECT_EQ(player->Load(file.data()), 1);
+    EXPECT_TRUE(Shown().empty());
+    player->Play(1);
+    // The left samples of every frame played (the beats come in pieces).
+    for (bool more = true; more;)
+        player->Run([&] {
+            more = Device().FinishHead();
+            Device().DeliverNotices();
+        });
+    std::vector<int> left, expected;
+    player->Run([&] {
+        for (const auto& w : Device().writes)
+            for (std::size_t i = 0; i < w.frames.size(); i += 2)
+                left.push_back(w.frames[i]);
+    });
+    for (int frame = 10; frame < 30; ++frame)
+        expected.push_back(frame);
+    EXPECT_EQ(left, expected) << "beats 1 and 2, read from where the recording is now";
 }
 
 } // namespace

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file.h"
+#include "platform/progress.h"
+#include "platform/refusal.h"
 #include "sound/retime.h"
+#include "sound/wav_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -88,6 +93,88 @@ TEST(Retime, AToneKeepsItsPitchToTheEnd)
         EXPECT_NEAR(Frequency(out, outFrames - tenSeconds, outFrames), expected, expected * 0.001)
             << "the last ten seconds";
     }
+}
+
+// Streamed through a file and a writer, block by block, re-timing makes the
+// bytes of the whole block held in memory, where the beats cross the file
+// window's edges, where one step is longer than the window, and up to the
+// last frame.
+struct StreamCase {
+    const char* name;
+    std::int32_t sourceFrames, firstFrame, framesPerBeat, n, beats;
+};
+
+const StreamCase kStreamCases[] = {
+    {"many windows, shorter beats", 300000, 77, 29400, 22050, 10},
+    {"many windows, longer beats", 300000, 5, 22050, 29400, 13},
+    {"a step longer than the window", 400000, 0, 200000, 3, 2},
+    {"the last frame for both neighbours", 1000, 100, 400, 500, 2},
+};
+
+const CWavFileTexts kTexts = {"create", "riff", "write", "close"};
+
+class CCountedProgress : public CProgress {
+public:
+    bool Report(double done) override
+    {
+        reports.push_back(done);
+        return done < cancelAt;
+    }
+    std::vector<double> reports;
+    double cancelAt = 2;
+};
+
+TEST(Retime, StreamedThroughAFileItMakesTheBytesOfTheWholeBlock)
+{
+    for (const auto& c : kStreamCases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        std::vector<std::int16_t> source(std::size_t(c.sourceFrames) * 2);
+        std::uint32_t state = 7;
+        for (auto& v : source) {
+            state = state * 1664525u + 1013904223u;
+            v = std::int16_t(state >> 16);
+        }
+        const std::string in = dir.Write("in.wav", WavBytes(source)), out = dir / "out.wav";
+        const std::int64_t outFrames = std::int64_t(c.beats) * c.n;
+        std::vector<std::int16_t> whole(std::size_t(outFrames) * 2);
+        RetimeFrames(source, c.firstFrame, c.framesPerBeat, c.n, whole);
+
+        CFile file = CFile::OpenRead(in);
+        CFileFrames frames(file, 46, c.sourceFrames);
+        CCountedProgress progress;
+        CWavFileWriter writer(out, kTexts);
+        RetimeInto(frames, c.sourceFrames, c.firstFrame, c.framesPerBeat, c.n, outFrames, writer, &progress);
+        writer.Finish();
+        EXPECT_TRUE(ReadBytes(out) == WavBytes(whole));
+        ASSERT_FALSE(progress.reports.empty());
+        EXPECT_EQ(progress.reports.back(), 1.0);
+    }
+}
+
+TEST(Retime, ACancelStopsTheStreamBeforeTheFileIsFinished)
+{
+    CTempDir dir;
+    const std::vector<std::int16_t> source(2 * 100000, 1);
+    const std::string in = dir.Write("in.wav", WavBytes(source)), out = dir / "out.wav";
+    CFile file = CFile::OpenRead(in);
+    CFileFrames frames(file, 46, 100000);
+    CCountedProgress progress;
+    progress.cancelAt = 0.3;
+    {
+        CWavFileWriter writer(out, kTexts);
+        try {
+            RetimeInto(frames, 100000, 0, 1000, 1500, 150000, writer, &progress);
+            ADD_FAILURE() << "not cancelled";
+        } catch (const CRefusal& refusal) {
+            EXPECT_EQ(refusal.Kind(), RefusalKind::Cancelled);
+        }
+        EXPECT_LT(progress.reports.back(), 0.5) << "it stopped at the first report past the cancel";
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()),
+        1);
 }
 
 } // namespace

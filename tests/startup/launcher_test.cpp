@@ -11,24 +11,21 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QLocalSocket>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "platform/texts.h"
 #include "startup/launcher.h"
 #include "startup/startup_wnd.h"
+#include "startup/texts.h"
 #include "tests/support/modal_script.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,11 +36,7 @@ using namespace std::chrono_literals;
 // What the editor does to find the launcher's window.
 bool MarkerAnswers()
 {
-    QLocalSocket probe;
-    probe.connectToServer(CStartUpMarker::Path());
-    const bool connected = probe.waitForConnected(1000);
-    probe.abort();
-    return connected;
+    return StartUpLockHeld(CStartUpMarker::Path().toStdString());
 }
 
 class LauncherTest : public testing::Test {
@@ -99,10 +92,8 @@ TEST_F(LauncherTest, TheMarkerLivesExactlyAsLongAsTheWindow)
         CStartUpWnd window;
         EXPECT_TRUE(MarkerAnswers()) << "from the window's making on, before it is shown";
         window.show();
-        for (int i = 0; i < 100; ++i) { // the editor looks every 50 ms for four seconds
+        for (int i = 0; i < 100; ++i) // the editor looks every 50 ms for four seconds
             ASSERT_TRUE(MarkerAnswers()) << "look " << i;
-            QCoreApplication::processEvents(); // the launcher's event loop takes the looks
-        }
         window.TimeUp(); // the four seconds are over
         EXPECT_FALSE(window.isVisible());
         EXPECT_FALSE(MarkerAnswers());
@@ -114,20 +105,17 @@ TEST_F(LauncherTest, TheMarkerLivesExactlyAsLongAsTheWindow)
     EXPECT_FALSE(MarkerAnswers()) << "a window destroyed any other way takes its marker along";
 }
 
-TEST_F(LauncherTest, AStaleSocketLeftByACrashedLauncherIsReplaced)
+TEST_F(LauncherTest, TheFourSecondsBeginWhenTheWindowIsShown)
 {
-    const std::string path = CStartUpMarker::Path().toStdString();
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    close(fd);
-    ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_FALSE(MarkerAnswers());
-
     CStartUpWnd window;
-    EXPECT_TRUE(MarkerAnswers());
+    QTest::qWait(300); // the editor being started
+    EXPECT_EQ(window.RemainingMilliseconds(), -1) << "counted from the making";
+    window.show();
+    EXPECT_GT(window.RemainingMilliseconds(), 3900);
+    QTest::qWait(100);
+    window.hide();
+    window.show(); // shown again: the count goes on
+    EXPECT_LT(window.RemainingMilliseconds(), 3950);
 }
 
 TEST_F(LauncherTest, TheWindowGoesAfterFourSecondsAndTheLauncherEndsWithIt)
@@ -180,7 +168,9 @@ TEST_F(LauncherTest, AnEditorThatCannotStartGivesOnlyTheLoadingErrorAndStatus1)
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle().toStdString(), "Loading error");
-        EXPECT_EQ(box->text().toStdString(), kLoadingErrorText);
+        // The fixed text, then where the editor was looked for.
+        EXPECT_EQ(box->text().toStdString(),
+                  std::string(kLoadingErrorText) + "\nLooked for in: " + dir.path.string());
         EXPECT_EQ(box->icon(), QMessageBox::Warning);
         EXPECT_EQ(box->parentWidget(), nullptr);
         for (QWidget* w : QApplication::topLevelWidgets())

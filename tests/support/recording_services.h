@@ -12,7 +12,7 @@
 class CRecordingServices : public CAppServices {
 public:
     struct CReport {
-        std::string kind; // "warning", "fatal", "confirm"
+        std::string kind; // "warning", "note", "fatal", "confirm"
         std::string caption;
         std::string text;
     };
@@ -22,6 +22,8 @@ public:
     bool Confirm(const char* caption, const char* text) override;
     void SetBusy(bool busy) override;
     std::optional<std::string> AskFilePath(const CFileDialogRequest& request) override;
+    void Note(const char* caption, const char* text) override;
+    std::unique_ptr<CProgress> BeginProgress(const std::string& what) override;
 
     std::vector<CReport> reports;
     std::vector<bool> answers; // consumed front first; no answer left means no
@@ -29,8 +31,14 @@ public:
     // Answers to file dialogs, front first; nullopt or none left means cancel.
     std::vector<std::optional<std::string>> filePaths;
     std::vector<CFileDialogRequest> dialogs;
+    // Each long operation's title as it begins and the fractions reported to
+    // it; an operation is cancelled at the first report of cancelAt or more.
+    std::vector<std::string> progressTitles;
+    std::vector<double> progressReports;
+    double cancelAt = 2; // never
 
     std::vector<std::string> Warnings() const;
+    std::vector<std::string> Notes() const;
 };
 
 // Installs a recorder for the lifetime of the scope.

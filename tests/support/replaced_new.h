@@ -13,6 +13,8 @@ namespace replaced_new {
 inline std::atomic<long> allocations{0};
 // The next allocation of exactly this many bytes throws std::bad_alloc (0: none).
 inline std::atomic<std::size_t> failSize{0};
+// Every allocation of more than this many bytes throws std::bad_alloc (0: no limit).
+inline std::atomic<std::size_t> largestAllowed{0};
 
 } // namespace replaced_new
 
@@ -25,6 +27,8 @@ void* operator new(std::size_t size)
     replaced_new::allocations.fetch_add(1, std::memory_order_relaxed);
     std::size_t armed = size;
     if (size != 0 && replaced_new::failSize.compare_exchange_strong(armed, 0)) throw std::bad_alloc();
+    const std::size_t limit = replaced_new::largestAllowed.load(std::memory_order_relaxed);
+    if (limit != 0 && size > limit) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }

@@ -17,6 +17,7 @@
 #include "graphics/rle_encoder.h"
 #include "tools/artwork/canvas.h"
 #include "tools/artwork/output.h"
+#include "tools/artwork/vector.h"
 
 namespace {
 
@@ -191,39 +192,53 @@ void IconButton(CCanvas& c, int x0, int y0, int x1, int y1, CIcon icon)
     }
 }
 
+struct CDrumColours {
+    CRgb body, head, rim, sticks;
+};
+const CDrumColours kDrumColours = {kOrange, kCream, Rgb(120, 64, 28), Rgb(214, 196, 160)};
+
 // A drum seen from above at an angle, with two sticks; (x, y) is its top-left
-// corner in units of scale (38 x 36 at scale 1).
-void Drum(CCanvas& c, double x, double y, double s, CRgb body, CRgb head, CRgb rim, CRgb sticks)
+// corner in units of scale (38 x 36 at scale 1). Small pictures leave out the
+// tension rods, which would be a blur there, and keep the sticks at least
+// minStick pixels wide.
+std::vector<CVectorItem> DrumItems(double x, double y, double s, const CDrumColours& colours,
+                                   bool rods = true, double minStick = 0)
 {
     auto P = [&](double px, double py) { return CPoint{x + px * s, y + py * s}; };
-    const double cx = 19, top = 15, rx = 17, ry = 5.5, depth = 13;
-    const double bx0 = x, by0 = y, bx1 = x + 38 * s, by1 = y + 36 * s;
     auto ellipse = [&](double ecx, double ecy, double erx, double ery) {
-        return [=](double px, double py) {
-            const double dx = (px - (x + ecx * s)) / (erx * s), dy = (py - (y + ecy * s)) / (ery * s);
-            return dx * dx + dy * dy <= 1;
-        };
+        return VectorEllipse(x + ecx * s, y + ecy * s, erx * s, ery * s);
     };
-    const CShape side =
-        Union({RectShape(x + (cx - rx) * s, y + top * s, x + (cx + rx) * s, y + (top + depth) * s),
-               ellipse(cx, top + depth, rx, ry)});
-    c.Fill(side, bx0, by0, bx1, by1, rim);
-    c.Fill(Union({RectShape(x + (cx - rx + 1.2) * s, y + top * s, x + (cx + rx - 1.2) * s,
-                            y + (top + depth - 1.5) * s),
-                  ellipse(cx, top + depth - 1.5, rx - 1.2, ry - 0.6)}),
-           bx0, by0, bx1, by1, body);
-    // Tension rods.
-    for (double rod : {-12.0, -4.0, 4.0, 12.0}) {
-        const double drop = ry * std::sqrt(std::max(0.0, 1 - rod * rod / (rx * rx)));
-        c.Fill(StrokeShape({P(cx + rod, top + drop), P(cx + rod, top + depth + drop - 0.5)}, 1.1 * s), bx0,
-               by0, bx1, by1, rim);
-    }
-    c.Fill(ellipse(cx, top, rx, ry), bx0, by0, bx1, by1, rim);
-    c.Fill(ellipse(cx, top, rx - 1.4, ry - 1.1), bx0, by0, bx1, by1, head);
-    c.Fill(StrokeShape({P(5, 2.5), P(21, 13)}, 2.2 * s), bx0, by0, bx1, by1, sticks);
-    c.Fill(StrokeShape({P(33, 2.5), P(17, 13)}, 2.2 * s), bx0, by0, bx1, by1, sticks);
-    c.Fill(CircleShape(x + 21 * s, y + 13 * s, 1.7 * s), bx0, by0, bx1, by1, sticks);
-    c.Fill(CircleShape(x + 17 * s, y + 13 * s, 1.7 * s), bx0, by0, bx1, by1, sticks);
+    const double cx = 19, top = 15, rx = 17, ry = 5.5, depth = 13;
+    std::vector<CVectorItem> items;
+    items.push_back({{VectorRect(x + (cx - rx) * s, y + top * s, x + (cx + rx) * s, y + (top + depth) * s),
+                      ellipse(cx, top + depth, rx, ry)},
+                     colours.rim});
+    items.push_back({{VectorRect(x + (cx - rx + 1.2) * s, y + top * s, x + (cx + rx - 1.2) * s,
+                                 y + (top + depth - 1.5) * s),
+                      ellipse(cx, top + depth - 1.5, rx - 1.2, ry - 0.6)},
+                     colours.body});
+    if (rods)
+        for (double rod : {-12.0, -4.0, 4.0, 12.0}) {
+            const double drop = ry * std::sqrt(std::max(0.0, 1 - rod * rod / (rx * rx)));
+            items.push_back(
+                {{VectorStroke({P(cx + rod, top + drop), P(cx + rod, top + depth + drop - 0.5)}, 1.1 * s)},
+                 colours.rim});
+        }
+    items.push_back({{ellipse(cx, top, rx, ry)}, colours.rim});
+    items.push_back({{ellipse(cx, top, rx - 1.4, ry - 1.1)}, colours.head});
+    const double stick = std::max(2.2 * s, minStick);
+    items.push_back({{VectorStroke({P(5, 2.5), P(21, 13)}, stick)}, colours.sticks});
+    items.push_back({{VectorStroke({P(33, 2.5), P(17, 13)}, stick)}, colours.sticks});
+    items.push_back(
+        {{VectorCircle(x + 21 * s, y + 13 * s, std::max(1.7 * s, stick * 0.75))}, colours.sticks});
+    items.push_back(
+        {{VectorCircle(x + 17 * s, y + 13 * s, std::max(1.7 * s, stick * 0.75))}, colours.sticks});
+    return items;
+}
+
+void Drum(CCanvas& c, double x, double y, double s)
+{
+    Paint({DrumItems(x, y, s, kDrumColours), x, y, x + 38 * s, y + 36 * s}, c);
 }
 
 // The name in round-capped strokes, 20 units high from (x, y); returns the
@@ -297,7 +312,7 @@ void ControlBar(CCanvas& c)
     c.FillRect(0, 0, kScreenWidth, 1, Rgb(84, 87, 95));
     c.FillRect(0, 47, kScreenWidth, 48, Rgb(14, 14, 16));
 
-    Drum(c, 9, 6, 1.0, kOrange, kCream, Rgb(120, 64, 28), Rgb(214, 196, 160));
+    Drum(c, 9, 6, 1.0);
     LogoText(c, 60, 8, 1.0, 3.2, kCream, "TAMBORILLO");
     Fonts().tiny.Draw(c, 61, 36, "BREAKBEAT CUTTING TABLE", Rgb(150, 146, 138));
 
@@ -546,7 +561,7 @@ CCanvas TitlePicture()
     c.FillRect(16, 16, w - 16, 17, Rgb(74, 70, 66));
     c.FillRect(16, h - 17, w - 16, h - 16, Rgb(74, 70, 66));
 
-    Drum(c, 248, 44, 2.7, kOrange, kCream, Rgb(120, 64, 28), Rgb(214, 196, 160));
+    Drum(c, 248, 44, 2.7);
 
     // The name, centred.
     CCanvas probe(1, 1);
@@ -650,21 +665,55 @@ CLayered DragCursor(bool plus)
     return c;
 }
 
-CLayered ProgramIcon()
+// The program's icon at n x n pixels: a drum over a strip of sound on a dark
+// tile. The design is drawn on 64 units; edges that would fall between pixels
+// at the smaller sizes are put on whole pixels, and detail that would be a blur
+// there is left out (the rods at 32 and below, the strip at 16, where the drum
+// grows to fill the tile).
+CVectorPicture ProgramIcon(int n)
 {
-    const int n = 64;
-    CLayered c(n, n);
-    c.Fill(RoundRectShape(1, 1, n - 1, n - 1, 12), Rgb(20, 20, 22), 0, 0, n, n);
-    c.colour.FillGradient(RoundRectShape(2, 2, n - 2, n - 2, 11), 0, 0, n, n, kBarTop, kBarBottom);
-    Drum(c.colour, 7, 5, 1.32, kOrange, kCream, Rgb(120, 64, 28), Rgb(214, 196, 160));
-    // A strip of sound along the bottom.
+    const double k = n / 64.0;
+    const double margin = std::floor(k + 0.5), border = std::max(1.0, std::floor(k + 0.5));
+    CVectorPicture icon{{}, 0, 0, double(n), double(n)};
+    icon.items.push_back(
+        {{VectorRoundRect(margin, margin, n - margin, n - margin, 12 * k)}, Rgb(20, 20, 22)});
+    const double inner = margin + border;
+    icon.items.push_back(
+        {{VectorRoundRect(inner, inner, n - inner, n - inner, 11 * k)}, kBarTop, kBarBottom, 0, double(n)});
+    const bool strip = n > 16;
+    const double drumScale = strip ? 1.32 * k : 1.5 * k;
+    const double drumX = (n - 38 * drumScale) / 2, drumY = strip ? 5 * k : (n - 36 * drumScale) / 2;
+    for (CVectorItem& item : DrumItems(drumX, drumY, drumScale, kDrumColours, n > 32, k < 1 ? 1.2 : 0))
+        icon.items.push_back(std::move(item));
+    if (!strip) return icon;
     const double heights[] = {4.5, 1.5, 2.5, 1, 3.5, 1.5, 2.5, 3.5, 1, 4.5, 2, 1.5};
-    for (int k = 0; k < 12; ++k) {
-        const double x = 9.5 + k * 3.9, h = heights[k];
-        c.colour.Fill(RoundRectShape(x, 53.5 - h, x + 2.4, 53.5 + h, 1.1), 0, 0, n, n,
-                      k % 4 == 0 ? kOrange : kCream);
+    if (k >= 1) {
+        for (int b = 0; b < 12; ++b) {
+            const double x = (9.5 + b * 3.9) * k, h = heights[b] * k, mid = 53.5 * k;
+            icon.items.push_back({{VectorRoundRect(x, mid - h, x + 2.4 * k, mid + h, 1.1 * k)},
+                                  b % 4 == 0 ? kOrange : kCream});
+        }
+        return icon;
     }
-    return c;
+    // Bars of whole pixels: 12 of 2 at 48, every other one of them at 32.
+    const int count = n >= 48 ? 12 : 6, width = 2, pitch = n >= 48 ? 3 : 4;
+    const double left = std::floor((n - (count * pitch - (pitch - width))) / 2.0);
+    const double mid = std::floor(53.5 * k) + 0.5;
+    for (int b = 0; b < count; ++b) {
+        const int design = count == 12 ? b : 2 * b;
+        const double h = std::max(1.0, std::floor(heights[design] * k * 2 + 0.5) / 2) - 0.5;
+        const double x = left + b * pitch;
+        icon.items.push_back(
+            {{VectorRect(x, mid - h - 0.5, x + width, mid + h + 0.5)}, design % 4 == 0 ? kOrange : kCream});
+    }
+    return icon;
+}
+
+CLayered Layered(const CVectorPicture& picture, int n)
+{
+    CLayered layered(n, n);
+    Paint(picture, layered.colour, &layered.alpha);
+    return layered;
 }
 
 // ---- writing ----------------------------------------------------------------
@@ -848,8 +897,20 @@ void Run(const CWriter& out)
     const CLayered cursors[2] = {DragCursor(false), DragCursor(true)};
     out.Resource("Cursor301.png", EncodePng(32, 32, 4, cursors[0].Rgba()));
     out.Resource("Cursor303.png", EncodePng(32, 32, 4, cursors[1].Rgba()));
-    const CLayered icon = ProgramIcon();
+    // The window's icon, and the desktop's at every size of its icon theme.
+    const CLayered icon = Layered(ProgramIcon(64), 64);
     out.Resource("Icon128.png", EncodePng(64, 64, 4, icon.Rgba()));
+    CCanvas icons(16 + 32 + 48 + 64 + 128 + 256 + 6 * 8, 256, Rgb(200, 200, 200));
+    int iconX = 0;
+    for (int n : {16, 32, 48, 64, 128, 256}) {
+        const CLayered sized = Layered(ProgramIcon(n), n);
+        out.Resource("tamborillo-" + std::to_string(n) + ".png", EncodePng(n, n, 4, sized.Rgba()));
+        Paste(icons, sized.Over(Rgb(200, 200, 200)), iconX, 0);
+        iconX += n + 8;
+    }
+    out.Preview("Icons.png", icons);
+    const std::string svg = ToSvg(ProgramIcon(64), 64, 64, "Tamborillo");
+    out.Resource("tamborillo.svg", std::vector<std::uint8_t>(svg.begin(), svg.end()));
 
     // The review sheet: font, digits, sprites, cursors and icon, enlarged.
     CCanvas review(600, 150, Rgb(200, 200, 200));
