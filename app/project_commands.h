@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ void ReadProjectBytes(const std::string& path, const std::function<void(CByteStr
 // bad_alloc.
 void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound = FragmentSound::Read,
                      CDataFileSearch* search = nullptr);
+// The same for the bytes of a project file already read (from a pipe): name
+// stands for the file in refusals, and moved recordings are looked for under
+// folder, as under a project file's own.
+void ReadProjectData(CProject& project, std::span<const std::uint8_t> bytes, const std::string& name,
+                     const std::string& folder, FragmentSound sound = FragmentSound::Read);
 
 // How opening went. Converts to true when the project was opened.
 struct COpenResult {
@@ -74,6 +80,10 @@ struct COpenResult {
 COpenResult OpenProjectFile(CProject& project, const std::string& path,
                             const CProjectOpenTexts& texts = kEditorOpenTexts,
                             CDataFileSearch* search = nullptr, FragmentSound sound = FragmentSound::Read);
+// The same for the bytes of a project file already read, as ReadProjectData.
+COpenResult OpenProjectData(CProject& project, std::span<const std::uint8_t> bytes, const std::string& name,
+                            const std::string& folder, const CProjectOpenTexts& texts = kEditorOpenTexts,
+                            FragmentSound sound = FragmentSound::Read);
 
 // Writes the project to path safely (a temporary file renamed into place). A
 // failure is shown with ShowWarning (the text, then the file and the system's

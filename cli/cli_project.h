@@ -29,6 +29,21 @@ bool SameFile(const std::string& a, const std::string& b);
 // what the musician is working from.
 bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project);
 
+// The project file a command names: a path, or "-" for one piped into
+// standard input, whose bytes are read once (see ReadStandardInput) and kept
+// for a second reading.
+struct CProjectSource {
+    std::string path;
+    std::vector<std::uint8_t> piped;
+
+    bool IsPiped() const;
+    // What messages call it: the path, or "standard input".
+    std::string Name() const;
+    // The path, or nothing for standard input: for checks that a file written
+    // is not the project's.
+    std::string PathIfNamed() const { return IsPiped() ? std::string() : path; }
+};
+
 enum class LoadOutcome {
     Loaded,
     Refused,              // the file is missing, damaged or not a project
@@ -39,8 +54,16 @@ enum class LoadOutcome {
 // the fragments' sound as asked; every failure is reported. A sample data file
 // that loading needs and cannot read gets its read text (naming it) and a line
 // for each recording still missing; the project is then left empty.
+LoadOutcome LoadProject(CProject& project, CProjectSource& source, CCliContext& context,
+                        FragmentSound sound = FragmentSound::Read);
+// For the commands that need the project file by its name.
 LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context,
                         FragmentSound sound = FragmentSound::Read);
+
+// Reads the project again without the sound of fragments tied to a sample
+// (sound is Skip or None), for showing what it holds when a recording has
+// gone. Throws the refusals of ReadProjectFile.
+void ReadWithoutSound(CProject& project, const CProjectSource& source, FragmentSound sound);
 
 // The patterns to take, in list order. Empty (after a report) when there is
 // nothing to take: no beat length, no such pattern, or no pattern in the group.
