@@ -34,8 +34,6 @@ struct CProjectSource {
     bool IsPiped() const;
     // What messages call it: the path, or "standard input".
     std::string Name() const;
-    // The path, or nothing for standard input: for checks that a file written
-    // is not the project's.
 };
 
 enum class LoadOutcome {
