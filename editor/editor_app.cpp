@@ -94,10 +94,10 @@ void CEditorApp::Start(const QStringList& arguments)
     std::vector<std::string> named;
     for (const QString& argument : arguments)
         named.push_back(QFile::encodeName(argument).toStdString());
-    Start(named);
+    StartWithFiles(named);
 }
 
-void CEditorApp::Start(const std::vector<std::string>& projectFiles)
+void CEditorApp::StartWithFiles(const std::vector<std::string>& projectFiles)
 {
     amplification = ReadAmplification(settings);
     glyphs.Load();

@@ -53,7 +53,7 @@ public:
     // screen, the welcome message, then a project named on the command line.
     void Start(const QStringList& arguments);
     // The same with the project files' names as the system has them.
-    void Start(const std::vector<std::string>& projectFiles);
+    void StartWithFiles(const std::vector<std::string>& projectFiles);
     bool StartUpFinished() const { return startUpFinished; }
 
     // The wait for the launcher, replaceable in tests.

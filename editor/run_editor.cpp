@@ -24,7 +24,7 @@ int RunEditor(int& argc, char** argv, CSoundDevice& device, CSettingsStore& sett
     std::vector<std::string> files;
     for (const QString& argument : std::get<QStringList>(arguments))
         files.push_back(RawArgument(argument, argc, argv));
-    app.Start(files);
+    app.StartWithFiles(files);
     if (started) started(app);
     return app.exec();
 }

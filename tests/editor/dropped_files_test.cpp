@@ -161,7 +161,7 @@ TEST_F(DroppedFilesTest, NamesThatAreNoTextAreOpenedByTheirBytes)
     EXPECT_EQ(RawArgument(parsed, 2, given), project);
     MakeApp();
     CModalScript none;
-    app->Start(std::vector<std::string>{project});
+    app->StartWithFiles({project});
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->StartUpFinished(); }));
     EXPECT_EQ(app->Project().patterns.Count(), 3);
     ASSERT_NE(app->Project().slots.Sample(0), nullptr);

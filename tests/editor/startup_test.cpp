@@ -214,7 +214,7 @@ TEST_F(StartUpTest, ASoundDeviceThatCannotBeOpenedEndsTheEditorWithItsText)
                              box->text().toUtf8().constData());
                 ClickBoxButton(modal, QMessageBox::Ok);
             });
-            app->Start(QStringList());
+            app->Start({});
         },
         testing::ExitedWithCode(1),
         "owner none, frame shown no\nYour high-quality sound output hardware is already reserved");
