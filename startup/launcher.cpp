@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +14,7 @@
 
 #include "graphics/palette.h"
 #include "platform/display_scale.h"
+#include "platform/folder.h"
 #include "platform/settings.h"
 #include "startup/startup_wnd.h"
 #include "startup/texts.h"
@@ -51,17 +49,9 @@ QString EditorProgramPath()
 
 bool StartEditor(const QString& program, const std::vector<std::string>& arguments)
 {
-    // QProcess would make text of the arguments; spawned with their bytes.
-    // The editor outlives the launcher, which never waits for it: the system
-    // takes it over when the title has gone.
-    std::string file = QFile::encodeName(program).toStdString();
-    std::vector<std::string> words = arguments;
-    std::vector<char*> argv = {file.data()};
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+    // QProcess would make text of the arguments: started with their bytes.
+    // The editor outlives the launcher, which never waits for it.
+    return StartProgram(QFile::encodeName(program).toStdString(), arguments);
 }
 
 std::string RawArgument(const QString& argument, int argc, char** argv)
