@@ -17,6 +17,7 @@
 #include "platform/refusal.h"
 #include "sound/audio_file.h"
 #include "sound/rendered_data_file.h"
+#include "sound/sound_output.h"
 
 namespace {
 
@@ -89,15 +90,28 @@ std::size_t FragmentFrames(const CProject& project, const CFragment& fragment)
     return std::size_t(std::max(fragment.lengthBeats, 0)) * std::size_t(std::max(project.BeatLength(), 0));
 }
 
+// The positions of the fragments the request writes, in the window's order:
+// those it names that are there, or all of them.
+std::vector<int> ExportedPositions(const CProject& project, const CExportRequest& request)
+{
+    std::vector<int> positions;
+    for (int i = 0; i < project.fragments.Count(); ++i)
+        if (request.only.empty() ||
+            std::find(request.only.begin(), request.only.end(), i) != request.only.end())
+            positions.push_back(i);
+    return positions;
+}
+
 // The instrument: one region a fragment, on its key, sounding whole whatever
 // the note's length, from the fragment files beside it.
-std::string SfzText(const CProject& project, const std::string& projectName, CSampleEncoding encoding)
+std::string SfzText(const CProject& project, const std::string& projectName,
+                    const std::vector<int>& positions, CSampleEncoding encoding)
 {
     std::string text = "// " + SafeFileName(projectName) +
                        ": one region for each fragment, in the order of the fragment window, "
                        "on consecutive keys from C1 (36).\n"
                        "<control>\ndefault_path=./\n\n";
-    for (int i = 0; i < project.fragments.Count(); ++i) {
+    for (int i : positions) {
         const auto key = FragmentKey(i);
         if (!key) break;
         const std::string k = std::to_string(*key);
@@ -175,6 +189,19 @@ std::unique_ptr<CReplacingFile> WriteFragment(const CProject& project, const CFr
     return file->FinishUnplaced();
 }
 
+// Whether path is one of the files the project's samples are made from: an
+// export never replaces what the project needs.
+bool IsRecordingOf(const CProject& project, const std::string& path)
+{
+    const std::string target = CanonicalPath(path);
+    for (const auto& sample : project.slots.slots) {
+        if (!sample) continue;
+        if (CanonicalPath(sample->dataPath) == target) return true;
+        if (!sample->previousPath.empty() && CanonicalPath(sample->previousPath) == target) return true;
+    }
+    return false;
+}
+
 std::vector<std::uint8_t> Bytes(const std::string& text)
 {
     return {text.begin(), text.end()};
@@ -207,7 +234,7 @@ std::vector<std::string> ExportFileNames(const CProject& project, const CExportR
 {
     std::vector<std::string> names;
     if (WritesFragments(request.what))
-        for (int i = 0; i < project.fragments.Count(); ++i)
+        for (int i : ExportedPositions(project, request))
             names.push_back(FragmentFileName(project, request.projectName, i, request.format.encoding));
     if (request.what.sfz) names.push_back(SfzName(request.projectName));
     if (request.what.midi) {
@@ -286,11 +313,9 @@ std::vector<std::string> ExportProject(CProject& project, const CExportRequest& 
                                        const CExportProgress& progress)
 {
     CBusyCursor busy;
-    if (project.BeatLength() == -1) throw CRefusal(kExportNoBeatLengthText);
-    if (project.fragments.Count() == 0) throw CRefusal(kExportNoFragmentsText);
-    const CFileStatus folder = FileStatus(request.folder);
-    if (!folder.exists || folder.regular)
-        throw CRefusal(kExportNoFolderText, RefusalKind::Plain, request.folder);
+    CheckExportable(project, request.folder);
+    const std::vector<int> positions = ExportedPositions(project, request);
+    if (positions.empty()) throw CRefusal(kExportNoFragmentsText);
 
     const std::vector<std::string> names = ExportFileNames(project, request);
     if (!request.replace) {
@@ -306,7 +331,8 @@ std::vector<std::string> ExportProject(CProject& project, const CExportRequest& 
 
     // Everything that can be refused without writing is refused first.
     std::vector<std::uint8_t> sfz;
-    if (request.what.sfz) sfz = Bytes(SfzText(project, request.projectName, request.format.encoding));
+    if (request.what.sfz)
+        sfz = Bytes(SfzText(project, request.projectName, positions, request.format.encoding));
     std::vector<std::vector<std::uint8_t>> midi;
     if (request.what.midi) {
         for (int i = 0; i < project.patterns.Count(); ++i)
@@ -329,12 +355,13 @@ std::vector<std::string> ExportProject(CProject& project, const CExportRequest& 
     std::size_t done = 0;
     const auto next = [&](std::unique_ptr<CReplacingFile> file, const std::string& path) {
         staged.Add(std::move(file), path);
-        if (progress && !progress(++done, names.size())) throw CRefusal(kExportCancelledText);
+        if (progress && !progress(++done, names.size()))
+            throw CRefusal(kExportCancelledText, RefusalKind::Cancelled);
     };
     std::size_t at = 0;
     if (WritesFragments(request.what))
-        for (int i = 0; i < project.fragments.Count(); ++i, ++at) {
-            const std::string path = InFolder(request.folder, names[at]);
+        for (int i : positions) {
+            const std::string path = InFolder(request.folder, names[at++]);
             next(WriteFragment(project, *project.fragments.At(i), path, request.format), path);
         }
     if (request.what.sfz) {
@@ -346,6 +373,42 @@ std::vector<std::string> ExportProject(CProject& project, const CExportRequest& 
         next(WriteWhole(path, bytes), path);
     }
     return staged.PutInPlace();
+}
+
+void CheckExportable(const CProject& project, const std::string& folder)
+{
+    if (project.BeatLength() == -1) throw CRefusal(kExportNoBeatLengthText);
+    if (project.fragments.Count() == 0) throw CRefusal(kExportNoFragmentsText);
+    const CFileStatus status = FileStatus(folder);
+    if (!status.exists || status.regular) throw CRefusal(kExportNoFolderText, RefusalKind::Plain, folder);
+}
+
+CChanges RunExport(CProject& project, CSoundOutput& engine, CExportRequest request,
+                   const CCommandReport& report)
+{
+    engine.Stop();
+    const bool done = RunCommand(report, [&] {
+        CheckExportable(project, request.folder);
+        std::vector<std::string> there;
+        for (const std::string& name : ExportFileNames(project, request)) {
+            const std::string target = InFolder(request.folder, name);
+            if (IsRecordingOf(project, target))
+                throw CRefusal(kExportWouldReplaceRecordingText, RefusalKind::Plain, target);
+            if (EntryStatus(target).exists) there.push_back(target);
+        }
+        if (!there.empty() && !request.replace) {
+            const std::string question =
+                std::string(kExportAskReplaceText) + "\n\n" + there[0] +
+                (there.size() > 1 ? " and " + std::to_string(there.size() - 1) + " more" : std::string());
+            if (!AskConfirmation(question.c_str())) return;
+            request.replace = true;
+        }
+        const std::unique_ptr<CProgress> shown = StartProgress(kExportProgressText);
+        ExportProject(project, request, [&](std::size_t written, std::size_t total) {
+            return !shown || shown->Report(double(written) / double(total));
+        });
+    });
+    return done ? CChanges{} : CChanges::Refused();
 }
 
 std::int64_t CheckRenderLengthAs(const std::vector<CPattern*>& patterns, std::int32_t beatLength,

@@ -3,15 +3,19 @@
 
 #include <initializer_list>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
 #include <QWindow>
 
+#include "app/export_commands.h"
 #include "app/project_commands.h"
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
+#include "editor/export_dialog.h"
 #include "editor/fragment_wnd.h"
 #include "editor/help_wnd.h"
 #include "editor/main_wnd.h"
@@ -204,6 +208,27 @@ void CEditorApp::BeginFragmentDrag(std::int32_t fragmentId)
 void CEditorApp::OnHelpContents()
 {
     if (mainWnd) mainWnd->OpenHelp(kHelpContentsPage);
+}
+
+void CEditorApp::OnExport()
+{
+    if (!engine || !fragmentWnd) return;
+    std::optional<int> selected;
+    if (fragmentWnd->Selected() >= 0 && fragmentWnd->Selected() < project.fragments.Count())
+        selected = fragmentWnd->Selected();
+    CExportRequest request;
+    {
+        CQtServices::CModalScope modal(services);
+        CExportDialog dialog(services.Owner(), exportFolder.isEmpty() ? services.LastFolder() : exportFolder,
+                             exportName, selected);
+        if (dialog.exec() != QDialog::Accepted) return;
+        request = dialog.Request();
+        exportFolder = dialog.folderEdit->text();
+        exportName = dialog.nameEdit->text();
+    }
+    // A folder typed that is not there yet is made, as the command line's is.
+    QDir().mkpath(exportFolder);
+    Show(RunExport(project, *engine, request));
 }
 
 void CEditorApp::OnPreferences()

@@ -60,6 +60,8 @@ public:
     void OnFileSave() override;
     void OnHelpContents() override;
     void OnPreferences() override;
+    // The EXPORT dialog, then the export of what it asks for.
+    void OnExport();
     // Opens a project as Open does, without the question and the dialog.
     void OpenFromCommandLine(const QString& path);
     // Undo and redo of the last edit; a drag in progress is cancelled first.
@@ -126,6 +128,9 @@ private:
     std::unique_ptr<CSoundOutput> engine;
     std::unique_ptr<CMainWnd> mainWnd;
     QStringList startArguments;
+    // What the last EXPORT dialog was given, offered again by the next.
+    QString exportFolder;
+    QString exportName;
     bool startUpStarted = false;
     bool startUpFinished = false;
 };

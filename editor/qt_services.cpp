@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include "editor/progress_dialog.h"
 #include "editor/texts.h"
 
 namespace {
@@ -123,6 +124,13 @@ std::optional<std::string> CQtServices::AskFilePath(const CFileDialogRequest& re
     if (!HaveApplication()) return std::nullopt;
     CModalScope modal(*this);
     return fileDialog ? fileDialog(request) : RunFileDialog(request);
+}
+
+std::unique_ptr<CProgress> CQtServices::BeginProgress(const std::string& what)
+{
+    if (!HaveApplication()) return nullptr;
+    PrepareModal();
+    return std::make_unique<CProgressDialog>(Owner(), QString::fromStdString(what));
 }
 
 std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& request)
