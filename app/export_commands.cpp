@@ -433,6 +433,103 @@ void RenderPatternsAs(const std::vector<CPattern*>& patterns, std::int32_t beatL
     RenderPatterns(patterns, beatLength, amplification, *file);
 }
 
+const std::vector<CAudioFormat>& RenderDialogFormats()
+{
+    static const std::vector<CAudioFormat> formats = [] {
+        std::vector<CAudioFormat> all;
+        for (int rate : kExportRates)
+            for (CSampleEncoding encoding :
+                 {CSampleEncoding::Wav16, CSampleEncoding::Wav24, CSampleEncoding::WavFloat,
+                  CSampleEncoding::Flac16, CSampleEncoding::Flac24, CSampleEncoding::OggVorbis})
+                all.push_back(CAudioFormat{encoding, rate, false});
+        return all;
+    }();
+    return formats;
+}
+
+namespace {
+
+// The kinds of file in the render dialog's filter, each followed by its rate.
+const char* RenderFormatCaption(CSampleEncoding encoding)
+{
+    switch (encoding) {
+    case CSampleEncoding::Wav16:
+        return "WAV 16-bit";
+    case CSampleEncoding::Wav24:
+        return "WAV 24-bit";
+    case CSampleEncoding::WavFloat:
+        return "WAV 32-bit float";
+    case CSampleEncoding::Flac16:
+        return "FLAC 16-bit";
+    case CSampleEncoding::Flac24:
+        return "FLAC 24-bit";
+    case CSampleEncoding::OggVorbis:
+        return "Ogg Vorbis";
+    }
+    return "";
+}
+
+} // namespace
+
+std::string RenderDialogFilter()
+{
+    std::string filter;
+    for (const CAudioFormat& format : RenderDialogFormats()) {
+        const std::string extension = FileExtension(format.encoding);
+        std::string upper = extension;
+        for (char& c : upper)
+            c = char(c - 'a' + 'A');
+        const std::string rate = std::to_string(format.rate);
+        // Both cases: on Linux the dialog matches names with their letter case.
+        filter += std::string(RenderFormatCaption(format.encoding)) + ", " + rate.substr(0, rate.size() - 3) +
+                  " " + rate.substr(rate.size() - 3) + " Hz (*." + extension + " *." + upper + ")|*." +
+                  extension + ";*." + upper + "|";
+    }
+    return filter + "|";
+}
+
+namespace {
+
+void RenderAskedAs(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
+{
+    const std::string filter = RenderDialogFilter();
+    int chosen = 0;
+    CFileDialogRequest request;
+    request.save = true;
+    request.defaultExtension = "wav";
+    request.filter = filter.c_str();
+    request.overwritePrompt = true;
+    request.chosenFilter = &chosen;
+    const auto path = AskFilePath(request);
+    if (!path) return;
+    const std::vector<CAudioFormat>& formats = RenderDialogFormats();
+    const CAudioFormat format =
+        chosen >= 0 && std::size_t(chosen) < formats.size() ? formats[std::size_t(chosen)] : CAudioFormat{};
+    RunCommand(kWarningReport, [&] {
+        if (format.IsOwnWav()) {
+            RenderPatterns(engine, patterns, *path); // the file it always was
+            return;
+        }
+        // The dry run of the check rewinds the patterns: nothing may go on
+        // playing them from a position that moved.
+        engine.Stop();
+        CheckRenderLengthAs(patterns, patterns.front()->Project().BeatLength(), format);
+        RenderPatterns(engine, patterns, OpenRenderFile(*path, format));
+    });
+}
+
+} // namespace
+
+void RenderCurrentPatternAs(CProject& project, CSoundOutput& engine)
+{
+    if (project.BeatLength() != -1) RenderAskedAs(engine, {&project.patterns.Current()});
+}
+
+void RenderCurrentGroupAs(CProject& project, CSoundOutput& engine)
+{
+    if (project.BeatLength() != -1) RenderAskedAs(engine, project.patterns.CurrentGroup());
+}
+
 std::unique_ptr<CSoundSink> OpenRenderFile(const std::string& path, const CAudioFormat& format)
 {
     if (format.IsOwnWav()) return std::make_unique<CRenderedDataFile>(path);

@@ -91,6 +91,17 @@ void CheckExportable(const CProject& project, const std::string& folder);
 CChanges RunExport(CProject& project, CSoundOutput& engine, CExportRequest request,
                    const CCommandReport& report = kWarningReport);
 
+// The render buttons of the pattern window: the save dialog's filter offers
+// every format at every rate (the first, our own 16-bit 44 100 Hz WAV file, is
+// the default), and the render goes through the engine into the file of the
+// format chosen. Each does nothing while the project has no beat length; a
+// render that cannot be written is one warning and leaves no file.
+void RenderCurrentPatternAs(CProject& project, CSoundOutput& engine);
+void RenderCurrentGroupAs(CProject& project, CSoundOutput& engine);
+// The formats of that filter, in its order, and the filter itself.
+const std::vector<CAudioFormat>& RenderDialogFormats();
+std::string RenderDialogFilter();
+
 // A render of the patterns into a file of the format: the format of our own
 // WAV layout goes through RenderPatterns as it always did, the others through
 // the sound library. Refusals as RenderPatterns's.

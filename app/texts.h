@@ -73,6 +73,7 @@ inline constexpr const char* kExportAskReplaceText =
 inline constexpr const char* kExportWouldReplaceRecordingText =
     "The export would replace a recording the project is made from; choose another folder or name.";
 inline constexpr const char* kExportProgressText = "Exporting";
+
 inline constexpr const char* kMidiTempoTooSlowText =
     "The project's tempo is too slow for a MIDI file, which cannot hold a beat of more than 16.7 seconds.";
 
