@@ -19,8 +19,8 @@
 namespace {
 
 constexpr const char* kProgramName = "tamborillo-cli";
-constexpr const char* kCommands[] = {"render", "export", "info",    "retime",
-                                     "play",   "build",  "collect", "detect"};
+constexpr const char* kCommands[] = {"render", "export",  "info",   "retime", "play",
+                                     "build",  "collect", "detect", "devices"};
 
 // A whole number from low to high; otherwise the rule, which CLI11 shows after
 // the option's name ("--beats: must be at least 1, not 0").
@@ -73,6 +73,36 @@ void AddAmplification(CLI::App& command, std::string& amp)
                 return "must be auto or a level from 0 to 4, not " + value;
             },
             "", "level"));
+}
+
+// --audio: auto, a sound system, or a sound system and one of its devices
+// ("pulse:alsa_output.pci-0000_00_1f.3.analog-stereo"), as devices lists them.
+void AddAudio(CLI::App& command, std::string& audio)
+{
+    command
+        .add_option(
+            "--audio", audio,
+            "The sound system to play through: auto (default: a running JACK server, else PulseAudio or "
+            "PipeWire, else ALSA), jack, pulse or alsa, each optionally with :DEVICE as 'devices' "
+            "lists it; TAMBORILLO_AUDIO overrides the system")
+        ->type_name("SYSTEM[:DEVICE]")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                const std::string system = value.substr(0, value.find(':'));
+                if (system == "auto" && system.size() == value.size()) return {};
+                if (BackendNamed(system)) return {};
+                return "must be auto, jack, pulse or alsa (with :DEVICE), not " + value;
+            },
+            "", "system"));
+}
+
+CAudioChoice AudioChoice(const std::string& audio)
+{
+    const std::size_t colon = audio.find(':');
+    CAudioChoice choice;
+    choice.backend = BackendNamed(audio.substr(0, colon));
+    if (choice.backend && colon != std::string::npos) choice.device = audio.substr(colon + 1);
+    return choice;
 }
 
 CAmplification Amplification(const std::string& amp)
@@ -139,6 +169,7 @@ struct CCommandLine {
     std::vector<std::int32_t> marks;
     CPlayRequest play;
     std::string playAmp = "auto";
+    std::string playAudio = "auto";
     CBuildRequest build;
     CCollectRequest collect;
     CDetectRequest detect;
@@ -151,6 +182,7 @@ struct CCommandLine {
     CLI::App* buildCommand = nullptr;
     CLI::App* collectCommand = nullptr;
     CLI::App* detectCommand = nullptr;
+    CLI::App* devicesCommand = nullptr;
 };
 
 void AddRenderCommand(CLI::App& app, CCommandLine& line)
@@ -246,6 +278,7 @@ void AddPlayCommand(CLI::App& app, CCommandLine& line)
     command->add_option("PROJECT", line.play.projectPath, "Project file")->required();
     AddPatternChoice(*command, line.play.choice);
     AddAmplification(*command, line.playAmp);
+    AddAudio(*command, line.playAudio);
     line.playCommand = command;
 }
 
@@ -283,6 +316,14 @@ void AddDetectCommand(CLI::App& app, CCommandLine& line)
     line.detectCommand = command;
 }
 
+void AddDevicesCommand(CLI::App& app, CCommandLine& line)
+{
+    line.devicesCommand = app.add_subcommand(
+        "devices",
+        "List the sound systems play can use, in the order it tries them, and their output devices "
+        "(the names --audio takes).");
+}
+
 // Runs the subcommand that was parsed; every failure is reported and gives 1.
 int RunChosenCommand(CCommandLine& line, CCliContext& context)
 {
@@ -306,11 +347,13 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
         }
         if (*line.playCommand) {
             line.play.amplification = Amplification(line.playAmp);
+            line.play.audio = AudioChoice(line.playAudio);
             return PlayCommand(line.play, context);
         }
         if (*line.buildCommand) return BuildCommand(line.build, context);
         if (*line.collectCommand) return CollectCommand(line.collect, context);
         if (*line.detectCommand) return DetectCommand(line.detect, context);
+        if (*line.devicesCommand) return DevicesCommand(context);
     } catch (const CRefusal& refusal) {
         context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
@@ -376,6 +419,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddBuildCommand(app, line);
     AddCollectCommand(app, line);
     AddDetectCommand(app, line);
+    AddDevicesCommand(app, line);
 
     // One short line for what is wrong and one that points to the help: the
     // whole help after every typo buries the line that matters.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/settings.h"
+#include "platform/sound_backends.h"
 #include "sound/audio_format.h"
 
 class CCliServices;
@@ -46,6 +47,7 @@ struct CPlayRequest {
     std::string projectPath;
     CPatternChoice choice;
     CAmplification amplification;
+    CAudioChoice audio; // --audio, else the first sound system that answers
 };
 
 struct CInfoRequest {
@@ -89,3 +91,5 @@ int BuildCommand(const CBuildRequest& request, CCliContext& context);
 int ExportCommand(const CExportCommandRequest& request, CCliContext& context);
 int CollectCommand(const CCollectRequest& request, CCliContext& context);
 int DetectCommand(const CDetectRequest& request, CCliContext& context);
+// Lists the sound systems and the output devices of those that answer.
+int DevicesCommand(CCliContext& context);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/project.h"
+#include "sound/sound_output.h"
 
 namespace {
 
@@ -150,6 +151,8 @@ void CEditHistory::End()
     undo.push_back(std::move(before));
     Drop(redo, redo.size());
     if (undo.size() > kMaxSteps) Drop(undo, undo.size() - kMaxSteps);
+    // What plays follows the edit from the next beat on.
+    if (engine) engine->Remix();
 }
 
 void CEditHistory::Abandon()

@@ -16,6 +16,7 @@
 #include "model/sample.h"
 
 class CProject;
+class CSoundOutput;
 
 // Everything a project holds that an edit can change, as a step of the undo
 // history keeps it: what the project file holds, with the fragments' sound
@@ -98,6 +99,10 @@ public:
     bool NamesDataFile(const std::string& path) const;
 
     std::size_t UndoSteps() const { return undo.size(); }
+
+    // The engine that plays the project, when there is one: after each edit
+    // that changed the project it mixes again what is not yet heard.
+    CSoundOutput* engine = nullptr;
 
 private:
     // The oldest count steps go.

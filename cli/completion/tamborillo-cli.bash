@@ -10,10 +10,11 @@ declare -A _tamborillo_cli_options=(
   [export]="--fragments --sfz --midi --format --rate --force --help"
   [info]="--json --frames --help"
   [retime]="--marks --beats --beat-length --keep-pitch --help"
-  [play]="--pattern --group --amp --help"
+  [play]="--pattern --group --amp --audio --help"
   [build]="--help"
   [collect]="--help"
   [detect]="--json --help"
+  [devices]="--help"
 )
 # What each positional argument is, in order: a project, a WAV file, another
 # sound file, a folder, a JSON description.
@@ -26,6 +27,7 @@ declare -A _tamborillo_cli_positionals=(
   [build]="json project"
   [collect]="project folder"
   [detect]="wav"
+  [devices]=""
 )
 # The options that take a value, and what the value is: words to offer, a
 # folder, or a number (nothing to offer).
@@ -39,6 +41,7 @@ declare -A _tamborillo_cli_values=(
   [--beat-length]=":number"
   [--format]="wav16 wav24 float flac16 flac24 ogg"
   [--rate]="44100 48000 96000"
+  [--audio]="auto jack pulse alsa"
 )
 
 _tamborillo_cli_files() {

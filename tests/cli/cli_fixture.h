@@ -53,7 +53,10 @@ struct CBeatRef {
 
 // What the engine should write for patterns heard together: per beat the sum
 // of their frames, shifted right. Patterns that have ended add silence.
-inline std::vector<std::int16_t> Mix(const std::vector<std::vector<CBeatRef>>& patterns, int shift)
+// The mix as 16-bit sums that wrap; overflows counts the samples whose
+// shifted sum does not fit, where a render holds the sum at full scale instead.
+inline std::vector<std::int16_t> Mix(const std::vector<std::vector<CBeatRef>>& patterns, int shift,
+                                     int* overflows = nullptr)
 {
     std::size_t beats = 0;
     for (const auto& p : patterns)
@@ -65,6 +68,7 @@ inline std::vector<std::int16_t> Mix(const std::vector<std::vector<CBeatRef>>& p
                 int sum = 0;
                 for (const auto& p : patterns)
                     if (b < p.size() && p[b].id != 0) sum += Sound(p[b].id, p[b].beat, f, c);
+                if (overflows && (sum >> shift > 32767 || sum >> shift < -32768)) ++*overflows;
                 samples.push_back(std::int16_t(sum >> shift));
             }
     return samples;

@@ -35,7 +35,7 @@ expect() {
   fi
 }
 
-expect "tamborillo-cli " "--help --version build collect detect export info play render retime"
+expect "tamborillo-cli " "--help --version build collect detect devices export info play render retime"
 expect "tamborillo-cli re" "render retime"
 expect "tamborillo-cli render " "song.Tamborillo takes"
 expect "tamborillo-cli render song.Tamborillo " "LOUD.WAV loop.wav takes"
@@ -43,7 +43,8 @@ expect "tamborillo-cli render song.Tamborillo out.wav " ""
 expect "tamborillo-cli render song.Tamborillo --amp " "0 1 2 3 4 auto"
 expect "tamborillo-cli render song.Tamborillo --amp 2 " "LOUD.WAV loop.wav takes"
 expect "tamborillo-cli play --group " "1 2 3 4 5 6 7 8 9"
-expect "tamborillo-cli play --" "--amp --group --help --pattern"
+expect "tamborillo-cli play --" "--amp --audio --group --help --pattern"
+expect "tamborillo-cli play --audio " "alsa auto jack pulse"
 expect "tamborillo-cli info --" "--frames --help --json"
 expect "tamborillo-cli info song.Tamborillo --json --frames " "takes"
 expect "tamborillo-cli retime " "LOUD.WAV loop.wav take.mp3 takes"
