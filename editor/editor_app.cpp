@@ -76,6 +76,8 @@ CEditorApp::~CEditorApp()
         ForgetWindows();
         mainWnd.reset();
     }
+    // No note may start a voice once the device goes.
+    liveMidi.reset();
     history.engine = nullptr;
     engine.reset();
     project.history = nullptr;
@@ -133,6 +135,11 @@ void CEditorApp::CreateEngine()
     engine->SetHeardNotice([this] {
         if (patternWnd) patternWnd->ShowHeardBeat();
     });
+    // Fragments played from MIDI notes while the editor runs: a port that
+    // cannot be opened (no sequencer, no JACK server) is no failure.
+    liveVoices = std::make_unique<CDeviceVoices>(device, amplification);
+    liveMidi = std::make_unique<CLiveMidi>(project, *liveVoices, ownerThread.Poster());
+    if (openMidi) openMidi(*liveMidi);
 }
 
 void CEditorApp::RegisterWindows(CMainWnd& window)
