@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,14 +39,14 @@ public:
     {
         if (!open) return false;
         voiceStarts.push_back({frames, frameCount, gain});
-        return voices.Start(frames, frameCount, gain);
+        return voices->Start(frames, frameCount, gain);
     }
-    void StopVoices() override { voices.StopAll(); }
+    void StopVoices() override { voices->StopAll(); }
     // A period of frames of the voices alone (over silence).
     std::vector<std::int16_t> MixVoices(std::uint32_t frames)
     {
         std::vector<std::int16_t> out(std::size_t(frames) * 2, 0);
-        if (voices.Take()) voices.MixInto(out.data(), frames);
+        if (voices->Take()) voices->MixInto(out.data(), frames);
         return out;
     }
     struct CVoiceStart {
@@ -54,7 +55,7 @@ public:
         float gain;
     };
     std::vector<CVoiceStart> voiceStarts;
-    CLiveVoices voices;
+    std::unique_ptr<CLiveVoices> voices = std::make_unique<CLiveVoices>(); // movable with the device
     // Five pieces of one beat at the engine tests' beat of 6 frames.
     std::uint32_t latencyFrames = 15;
     int recallCount = 0;
