@@ -9,6 +9,7 @@
 
 #include "app/fragment_keys.h"
 #include "app/pattern_commands.h"
+#include "app/render_target.h"
 #include "app/texts.h"
 #include "model/project.h"
 #include "platform/app_services.h"
@@ -189,19 +190,6 @@ std::unique_ptr<CReplacingFile> WriteFragment(const CProject& project, const CFr
     return file->FinishUnplaced();
 }
 
-// Whether path is one of the files the project's samples are made from: an
-// export never replaces what the project needs.
-bool IsRecordingOf(const CProject& project, const std::string& path)
-{
-    const std::string target = CanonicalPath(path);
-    for (const auto& sample : project.slots.slots) {
-        if (!sample) continue;
-        if (CanonicalPath(sample->dataPath) == target) return true;
-        if (!sample->previousPath.empty() && CanonicalPath(sample->previousPath) == target) return true;
-    }
-    return false;
-}
-
 std::vector<std::uint8_t> Bytes(const std::string& text)
 {
     return {text.begin(), text.end()};
@@ -318,6 +306,10 @@ std::vector<std::string> ExportProject(CProject& project, const CExportRequest& 
     if (positions.empty()) throw CRefusal(kExportNoFragmentsText);
 
     const std::vector<std::string> names = ExportFileNames(project, request);
+    // Not even a request to replace files replaces what the project is made of.
+    for (const std::string& name : names)
+        if (const std::string target = InFolder(request.folder, name); WouldOverwriteSource(project, target))
+            throw CRefusal(ExportOverSourceText(target));
     if (!request.replace) {
         std::vector<std::string> there;
         for (const std::string& name : names)
@@ -392,8 +384,7 @@ CChanges RunExport(CProject& project, CSoundOutput& engine, CExportRequest reque
         std::vector<std::string> there;
         for (const std::string& name : ExportFileNames(project, request)) {
             const std::string target = InFolder(request.folder, name);
-            if (IsRecordingOf(project, target))
-                throw CRefusal(kExportWouldReplaceRecordingText, RefusalKind::Plain, target);
+            if (WouldOverwriteSource(project, target)) throw CRefusal(ExportOverSourceText(target));
             if (EntryStatus(target).exists) there.push_back(target);
         }
         if (!there.empty() && !request.replace) {
@@ -420,6 +411,16 @@ std::int64_t CheckRenderLengthAs(const std::vector<CPattern*>& patterns, std::in
     return beats;
 }
 
+namespace {
+
+std::unique_ptr<CSoundSink> OpenUncheckedRenderFile(const std::string& path, const CAudioFormat& format)
+{
+    if (format.IsOwnWav()) return std::make_unique<CRenderedDataFile>(path);
+    return OpenAudioFile(path, format, kRenderedDataFileTexts, CReplacingFile::Durability::Cached);
+}
+
+} // namespace
+
 void RenderPatternsAs(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
                       const CAmplification& amplification, const std::string& path,
                       const CAudioFormat& format)
@@ -428,8 +429,9 @@ void RenderPatternsAs(const std::vector<CPattern*>& patterns, std::int32_t beatL
         RenderPatterns(patterns, beatLength, amplification, path);
         return;
     }
+    if (!patterns.empty()) CheckRenderTarget(patterns.front()->Project(), path);
     CheckRenderLengthAs(patterns, beatLength, format);
-    const std::unique_ptr<CSoundSink> file = OpenRenderFile(path, format);
+    const std::unique_ptr<CSoundSink> file = OpenUncheckedRenderFile(path, format);
     RenderPatterns(patterns, beatLength, amplification, *file);
 }
 
@@ -506,6 +508,8 @@ void RenderAskedAs(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
     const CAudioFormat format =
         chosen >= 0 && std::size_t(chosen) < formats.size() ? formats[std::size_t(chosen)] : CAudioFormat{};
     RunCommand(kWarningReport, [&] {
+        // Before anything is stopped or opened.
+        CheckRenderTarget(patterns.front()->Project(), *path);
         if (format.IsOwnWav()) {
             RenderPatterns(engine, patterns, *path); // the file it always was
             return;
@@ -514,7 +518,7 @@ void RenderAskedAs(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
         // playing them from a position that moved.
         engine.Stop();
         CheckRenderLengthAs(patterns, patterns.front()->Project().BeatLength(), format);
-        RenderPatterns(engine, patterns, OpenRenderFile(*path, format));
+        RenderPatterns(engine, patterns, OpenRenderFile(patterns.front()->Project(), *path, format));
     });
 }
 
@@ -530,8 +534,9 @@ void RenderCurrentGroupAs(CProject& project, CSoundOutput& engine)
     if (project.BeatLength() != -1) RenderAskedAs(engine, project.patterns.CurrentGroup());
 }
 
-std::unique_ptr<CSoundSink> OpenRenderFile(const std::string& path, const CAudioFormat& format)
+std::unique_ptr<CSoundSink> OpenRenderFile(const CProject& project, const std::string& path,
+                                           const CAudioFormat& format)
 {
-    if (format.IsOwnWav()) return std::make_unique<CRenderedDataFile>(path);
-    return OpenAudioFile(path, format, kRenderedDataFileTexts, CReplacingFile::Durability::Cached);
+    CheckRenderTarget(project, path);
+    return OpenUncheckedRenderFile(path, format);
 }

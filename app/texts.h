@@ -70,8 +70,6 @@ inline constexpr const char* kExportWouldReplaceText =
 inline constexpr const char* kExportCancelledText = "The export was stopped; nothing was written.";
 inline constexpr const char* kExportAskReplaceText =
     "The folder already holds files that the export would replace. Replace them?";
-inline constexpr const char* kExportWouldReplaceRecordingText =
-    "The export would replace a recording the project is made from; choose another folder or name.";
 inline constexpr const char* kExportProgressText = "Exporting";
 
 inline constexpr const char* kMidiTempoTooSlowText =

@@ -576,7 +576,7 @@ TEST_F(ExportFolderTest, TheEditorsCommandAsksBeforeReplacingAndReportsOnce)
     rec->answers = {true};
     EXPECT_TRUE(RunExport(project, *engine, request).refused);
     ASSERT_EQ(rec->Warnings().size(), 1u);
-    EXPECT_NE(rec->Warnings()[0].find("would replace a recording"), std::string::npos);
+    EXPECT_NE(rec->Warnings()[0].find("is the project file or one of the recordings"), std::string::npos);
     EXPECT_EQ(ReadBytes((folder / "song-01-copy.wav").string()), WavBytes(CountingFrames(441)));
 
     rec->reports.clear();
