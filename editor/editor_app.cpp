@@ -233,9 +233,10 @@ void CEditorApp::OnExport()
         // The files are named after the project file, once it has one.
         QString name = exportName;
         if (name.isEmpty() && !project.filePath.empty())
-            name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(project.filePath))).completeBaseName();
-        CExportDialog dialog(services.Owner(), exportFolder.isEmpty() ? services.LastFolder() : exportFolder, name,
-                             selected);
+            name =
+                QFileInfo(QFile::decodeName(QByteArray::fromStdString(project.filePath))).completeBaseName();
+        CExportDialog dialog(services.Owner(), exportFolder.isEmpty() ? services.LastFolder() : exportFolder,
+                             name, selected);
         if (dialog.exec() != QDialog::Accepted) return;
         request = dialog.Request();
         exportFolder = dialog.folderEdit->text();
