@@ -224,6 +224,11 @@ void CEditorApp::OnHelpContents()
 void CEditorApp::OnExport()
 {
     if (!engine || !fragmentWnd) return;
+    // Nothing to export: said at once, before the dialog asks for anything.
+    if (project.BeatLength() == -1 || project.fragments.Count() == 0) {
+        Show(RunExport(project, *engine, CExportRequest{}));
+        return;
+    }
     std::optional<int> selected;
     if (fragmentWnd->Selected() >= 0 && fragmentWnd->Selected() < project.fragments.Count())
         selected = fragmentWnd->Selected();

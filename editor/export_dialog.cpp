@@ -74,7 +74,10 @@ CExportDialog::CExportDialog(QWidget* parent, const QString& folder, const QStri
         formatBox->addItem(choice.caption, int(choice.encoding));
     for (int rate : kExportRates)
         rateBox->addItem(RateCaption(rate), rate);
-    nameTyped = !name.isEmpty() && name != QFileInfo(folder).fileName();
+    // A name given (the project file's, the last export's) stays; without
+    // one the name follows the folder's.
+    nameTyped = !name.isEmpty();
+    if (!nameTyped) nameEdit->setText(QFileInfo(QDir::cleanPath(folder)).fileName());
     buttons->button(QDialogButtonBox::Ok)->setText(kOkCaption);
     buttons->button(QDialogButtonBox::Cancel)->setText(kCancelCaption);
 

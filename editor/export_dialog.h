@@ -18,7 +18,8 @@ class QPushButton;
 // format and rate. The caller reads the request back after OK.
 class CExportDialog : public QDialog {
 public:
-    // selected: the position of the selected fragment, or none.
+    // selected: the position of the selected fragment, or none. A name given
+    // is kept; without one, the name follows the folder's.
     CExportDialog(QWidget* parent, const QString& folder, const QString& name, std::optional<int> selected);
 
     // The request as the dialog stands; the folder as typed.

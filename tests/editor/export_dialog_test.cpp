@@ -122,11 +122,6 @@ TEST_F(ExportDialogTest, TheDialogOffersWhatItCanAndARefusalIsOneWarning)
             EXPECT_TRUE(ok->isEnabled());
             dialog->reject();
         })
-        .Then([&](QWidget* modal) {
-            auto* dialog = dynamic_cast<CExportDialog*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            dialog->buttons->button(QDialogButtonBox::Ok)->click();
-        })
         .Then([](QWidget* box) {
             auto* message = qobject_cast<QMessageBox*>(box);
             ASSERT_NE(message, nullptr);
@@ -139,7 +134,7 @@ TEST_F(ExportDialogTest, TheDialogOffersWhatItCanAndARefusalIsOneWarning)
     app->Project().fragments.Clear();
     app->Show(CChanges::Fragments());
     PressExportKey();
-    EXPECT_EQ(script.Handled(), 4);
+    EXPECT_EQ(script.Handled(), 3) << "with no fragments the warning comes at once, without the dialog";
 }
 
 TEST_F(ExportDialogTest, TheProgressDialogShowsWhenItTakesLongAndCancelStops)
