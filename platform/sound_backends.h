@@ -69,7 +69,8 @@ struct CSoundBackendModule {
     // A device of the backend (not yet open); an empty name is its default.
     std::unique_ptr<CSoundDevice> (*make)(const std::string& device, CProcessKind process);
 };
-inline constexpr int kSoundBackendModuleVersion = 1;
+// 2: devices have live voices (CSoundDevice::StartVoice).
+inline constexpr int kSoundBackendModuleVersion = 2;
 inline constexpr const char* kSoundBackendEntry = "TamborilloSoundBackend";
 
 // The backend's module, loaded on first use; null (with the reason in why)
