@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include "app/command.h"
+#include "app/live_midi.h"
 #include "editor/app_commands.h"
 #include "editor/launcher_wait.h"
 #include "editor/project_files.h"
@@ -58,6 +60,10 @@ public:
 
     // The wait for the launcher, replaceable in tests.
     CLauncherWait launcherWait;
+    // Opens the MIDI input the editor listens to while it runs (the system's
+    // ports); replaceable in tests.
+    std::function<void(CLiveMidi&)> openMidi = [](CLiveMidi& midi) { midi.Open(); };
+    CLiveMidi* LiveMidi() const { return liveMidi.get(); }
 
     // The commands. The SAVE button is Save As, with or without Shift: it
     // always asks for a name, starting at the project's file; Ctrl+S saves
@@ -73,6 +79,8 @@ public:
     CProjectFiles& Files() { return files; }
     void OnHelpContents() override;
     void OnPreferences() override;
+    // The EXPORT dialog, then the export of what it asks for.
+    void OnExport();
     // Opens a project as Open does, without the dialog (and with its
     // question only when restored work would be lost).
     void OpenFromCommandLine(const std::string& path);
@@ -143,10 +151,15 @@ private:
     // history still named are deleted while the project is there to ask.
     CEditHistory history{project};
     std::unique_ptr<CSoundOutput> engine;
+    std::unique_ptr<CDeviceVoices> liveVoices;
+    std::unique_ptr<CLiveMidi> liveMidi;
     std::unique_ptr<CMainWnd> mainWnd;
     CProjectFiles files{*this};
     bool closingUnasked = false; // the application object is going: no question
     std::vector<std::string> startFiles;
+    // What the last EXPORT dialog was given, offered again by the next.
+    QString exportFolder;
+    QString exportName;
     bool startUpStarted = false;
     bool startUpFinished = false;
 };

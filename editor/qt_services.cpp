@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 
+#include "editor/progress_dialog.h"
 #include "editor/texts.h"
 
 namespace {
@@ -154,6 +156,13 @@ std::optional<std::string> CQtServices::AskFilePath(const CFileDialogRequest& re
     return fileDialog ? fileDialog(request) : RunFileDialog(request);
 }
 
+std::unique_ptr<CProgress> CQtServices::BeginProgress(const std::string& what)
+{
+    if (!HaveApplication()) return nullptr;
+    PrepareModal();
+    return std::make_unique<CProgressDialog>(Owner(), QString::fromStdString(what));
+}
+
 std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& request)
 {
     // A request that names a file starts there: its folder, and for a save its name.
@@ -163,8 +172,19 @@ std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& 
     // The desktop's own chooser (GTK, KDE, the portal) where the platform
     // theme offers one; Qt's own where none does, and where asked for.
     dialog.setOption(QFileDialog::DontUseNativeDialog, UseQtsOwnFileDialog());
-    dialog.setNameFilters(QtNameFilters(request.filter));
+    const QStringList filters = QtNameFilters(request.filter);
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
+    if (request.chosenFilter && *request.chosenFilter >= 0 && *request.chosenFilter < filters.size())
+        dialog.selectNameFilter(filters[*request.chosenFilter]);
+    if (request.chosenFilter) {
+        // A name typed without an extension gets the chosen kind's.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+            const qsizetype star = chosen.indexOf("(*.");
+            if (star >= 0)
+                dialog.setDefaultSuffix(chosen.mid(star + 3).section(QRegularExpression("[ )]"), 0, 0));
+        });
+    }
     if (request.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -176,6 +196,7 @@ std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& 
     if (request.save && !request.initialPath.empty()) dialog.selectFile(initial.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastFolder = dialog.directory().absolutePath();
+    if (request.chosenFilter) *request.chosenFilter = int(filters.indexOf(dialog.selectedNameFilter()));
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,9 @@ public:
     bool Confirm(const char* caption, const char* text) override;
     void SetBusy(bool busy) override;
     std::optional<std::string> AskFilePath(const CFileDialogRequest& request) override;
+    // A progress dialog with Cancel (progress_dialog.h), shown once the
+    // operation has taken half a second.
+    std::unique_ptr<CProgress> BeginProgress(const std::string& what) override;
 
     // A box of the editor's own, shown as given (no suffix), owned by owner
     // (none when null).
