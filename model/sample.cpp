@@ -283,7 +283,7 @@ void CSample::ResampleTo(std::int32_t n, CRetimer retimer)
             out.Finish();
         } else {
             // A stretch that keeps the pitch hears the whole recording at once.
-            LoadFrames();
+            LoadFramesOrRefuse();
             std::vector<std::int16_t> block(std::size_t(newFrameCount) * 2);
             const std::size_t sourceSamples = std::min(cachedFrames.size(), std::size_t(sourceFrames) * 2);
             retimer(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame,
@@ -294,13 +294,16 @@ void CSample::ResampleTo(std::int32_t n, CRetimer retimer)
             out.Finish();
         }
     } catch (const CFileError& error) {
-        // The data file failed while it was read: the sample's sound is in doubt.
-        ShowFatalError(
-            (std::string(kReadFramesFailedText) + "\n" + dataPath + ": " + error.Reason()).c_str());
-    } catch (const CRefusal& refusal) {
+        // The recording failed while it was read: nothing has changed yet (the
+        // unfinished side file goes with its writer), so the caller keeps the
+        // sample as it was and the user hears of the file.
         std::vector<std::int16_t>().swap(cachedFrames);
-        if (refusal.Kind() != RefusalKind::SampleData) throw;
-        ShowFatalError(refusal.FullText().c_str());
+        throw CRefusal(kReadFramesFailedText, RefusalKind::SampleData, dataPath + ": " + error.Reason());
+    } catch (const CRefusal&) {
+        // A recording that has gone costs nothing in memory: the refusal names
+        // it and goes to the caller, which keeps the sample as it was.
+        std::vector<std::int16_t>().swap(cachedFrames);
+        throw;
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }

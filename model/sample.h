@@ -95,8 +95,9 @@ public:
     // streams through in blocks). A side file that cannot be written throws
     // a refusal of kind WriteFailed (its text, and the file and reason as
     // detail), a cancel the cancelled refusal, a re-timer that this build
-    // lacks its refusal; each leaves no file behind and the sample as it was.
-    // A converted sample keeps the recording it was converted from as its
+    // lacks its refusal, a recording that cannot be read (gone, or failing
+    // part-way) the refusal of kind SampleData naming it; each leaves no file
+    // behind and the sample as it was. A converted sample keeps the recording it was converted from as its
     // previous path.
     void ResampleTo(std::int32_t n, CRetimer retimer = RetimeFrames);
 

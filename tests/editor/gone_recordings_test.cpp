@@ -107,6 +107,16 @@ TEST_F(GoneRecordingsTest, EveryReadOfAGoneRecordingIsAWarningThatNamesIt)
              t.App().OnEditUndo();
          },
          {QMessageBox::Yes}},
+        {"re-timing it by a grid",
+         "hats",
+         [](GoneRecordingsTest& t) { t.App().Show(ApplyGrid(t.App().Project(), 1, 0, 1600, 3)); },
+         {}},
+        {"re-timing it by a change of tempo",
+         "kick",
+         [](GoneRecordingsTest& t) {
+             t.App().Show(SetBeatLength(t.App().Project(), &t.App().Engine(), 300));
+         },
+         {}},
         {"opening a project whose unused recording is gone",
          "hats",
          [](GoneRecordingsTest& t) {
