@@ -35,6 +35,9 @@ bool IsOwnFormat(const CWavHeader& header)
 // short for a sample, before anything is written.
 void CheckLength(const CSoundFileFormat& format, const std::string& path)
 {
+    // No recording of sound has fewer frames a second than this; a crafted
+    // rate of 1 would have a few hundred bytes converted into minutes.
+    if (format.rate < kLowestRecordingRate) Refuse(kCorruptWavText, path, kRateTooLowDetail);
     if (format.frames < 0) return; // the conversion finds out
     if (format.frames < 2) Refuse(kCorruptWavText, path, kTooFewFramesDetail);
     const double frames = double(format.frames) * kFramesPerSecond / format.rate;

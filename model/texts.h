@@ -51,6 +51,8 @@ inline constexpr const char* kNotThatRecordingText = "That file can't stand for 
 inline constexpr const char* kRecordingTooLongText =
     "This recording is too long: a sample can hold at most 6 hours and 45 minutes of sound.";
 inline constexpr const char* kTooFewFramesDetail = "it holds no sound, or less than two frames of it";
+inline constexpr int kLowestRecordingRate = 1000;
+inline constexpr const char* kRateTooLowDetail = "its rate is below 1000 frames a second";
 inline constexpr const char* kConvertingText = "Converting ";
 inline constexpr const char* kChannelsNoteText =
     " channels; Tamborillo takes the first two, as left and right.";

@@ -336,6 +336,12 @@ const DamageCase kDamageCases[] = {
     {"AIFF header only", "head.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, [](auto& b) { b.resize(20); }},
     {"float WAV without its data", "head.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
      [](auto& b) { b.resize(30); }},
+    {"a rate of one frame a second", "slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+     [](auto& b) {
+         // The fmt chunk comes first: its rate and its bytes a second.
+         const std::uint8_t one[8] = {1, 0, 0, 0, 6, 0, 0, 0};
+         std::copy(std::begin(one), std::end(one), b.begin() + 24);
+     }},
     {"not sound at all", "notes.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
      [](auto& b) { b.assign(300, std::uint8_t('x')); }},
 };
