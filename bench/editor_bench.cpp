@@ -193,9 +193,8 @@ void PatternWindowCompose(benchmark::State& state)
         editor.app->patternWnd->Redraw();
 }
 
-// Opening a project of 1000 fragments of two beats (176 MB, in the page cache)
-// as the command line does, up to the end of the first paint of the window.
-void OpenLargeProject(benchmark::State& state)
+// A project of 1000 fragments of two beats (176 MB), written once.
+std::filesystem::path WriteLargeProject(benchmark::State& state)
 {
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("tamborillo-bench-" + std::to_string(getpid()) + ".Tamborillo");
@@ -213,6 +212,14 @@ void OpenLargeProject(benchmark::State& state)
         }
         if (!SaveProjectFile(source, file.string())) state.SkipWithError("the project was not written");
     }
+    return file;
+}
+
+// Opening it as the command line does (from the page cache), up to the end of
+// the first paint of the window.
+void OpenLargeProject(benchmark::State& state)
+{
+    const std::filesystem::path file = WriteLargeProject(state);
     CEditor& editor = Editor(int(state.range(0)));
     QImage screen = editor.Screen();
     for (auto _ : state) {
@@ -224,6 +231,27 @@ void OpenLargeProject(benchmark::State& state)
     std::filesystem::remove(file);
 }
 
+// The windows' share of that: what the open asks them to redraw, the pictures
+// of the fragments shown made anew, and the paint.
+void FirstPaintOfLargeProject(benchmark::State& state)
+{
+    const std::filesystem::path file = WriteLargeProject(state);
+    CEditor& editor = Editor(int(state.range(0)));
+    editor.app->OpenFromCommandLine(QString::fromStdString(file.string()));
+    std::filesystem::remove(file);
+    if (editor.app->Project().fragments.Count() != 1000) state.SkipWithError("the project did not open");
+    QImage screen = editor.Screen();
+    CChanges all;
+    all.slots = all.fragments = all.patterns = true;
+    for (auto _ : state) {
+        for (int i = 0; i < editor.app->Project().fragments.Count(); ++i)
+            editor.app->Project().fragments.At(i)->picture.reset();
+        editor.app->Show(all);
+        editor.app->MainWindow()->render(&screen);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+
 BENCHMARK(PreviewCompose)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DragPreviewPerMove)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WindowPaint)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
@@ -231,6 +259,7 @@ BENCHMARK(MemcpyOfTheScaledFrame)->DenseRange(1, 4)->Unit(benchmark::kMicrosecon
 BENCHMARK(PatternWindowPaint)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PatternWindowCompose)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenLargeProject)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FirstPaintOfLargeProject)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
