@@ -40,7 +40,7 @@ constexpr int kBeatLength = 22050;
 // One editor for every benchmark, with a strip full of what it can show: a
 // fragment on every beat, flags, loop ends with their boxes.
 struct CEditor {
-    explicit CEditor(int scale) : scale(scale)
+    explicit CEditor(int displayScale) : scale(displayScale)
     {
         qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
         settings.Write("One-shot information", "1", "1"); // no welcome box
