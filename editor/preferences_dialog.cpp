@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "editor/preferences_dialog.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -17,8 +20,8 @@
 
 namespace {
 
-// Template 131, in dialog units.
-constexpr int kWidth = 172, kHeight = 121;
+// Template 131, in dialog units, with the sound output below it.
+constexpr int kWidth = 172, kHeight = 161;
 
 // The frame around the level radios. "Manual" sits on its top edge as its title,
 // so the frame leaves a gap behind it, as a titled group box does.
@@ -95,6 +98,20 @@ CPreferencesDialog::CPreferencesDialog(CQtServices& owner, QWidget* parent)
     makeRadios(kLevelRadios, kLevelCaptions, levelGroup);
     modeGroup.setExclusive(true);
     levelGroup.setExclusive(true);
+
+    // The sound output: Automatic or a system, then one of its devices.
+    Place(new QGroupBox(kOutputCaption, this), 4, 119, 162, 38);
+    Place(new QLabel(kSystemCaption, this), 10, 131, 30, 10);
+    systemBox = Place(new QComboBox(this), 42, 129, 118, 12);
+    systemBox->setObjectName("1010");
+    systemBox->addItem(kAutomaticSystemCaption, QString());
+    for (CAudioBackend backend : kAllBackends)
+        systemBox->addItem(BackendTitle(backend), QString(BackendName(backend)));
+    Place(new QLabel(kDeviceCaption, this), 10, 144, 30, 10);
+    deviceBox = Place(new QComboBox(this), 42, 142, 118, 12);
+    deviceBox->setObjectName("1011");
+    setTabOrder(previous, systemBox);
+    setTabOrder(systemBox, deviceBox);
     LayOut();
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -103,6 +120,40 @@ CPreferencesDialog::CPreferencesDialog(CQtServices& owner, QWidget* parent)
         if (onHelp) onHelp();
     });
     connect(&modeGroup, &QButtonGroup::idClicked, this, [this](int id) { EnableLevels(id == 1); });
+    connect(systemBox, &QComboBox::activated, this, [this](int) { FillDevices({}); });
+}
+
+void CPreferencesDialog::FillDevices(const std::string& selected)
+{
+    deviceBox->clear();
+    deviceBox->addItem(kDefaultDeviceCaption, QString());
+    const auto backend = BackendNamed(systemBox->currentData().toString().toStdString());
+    // Automatic has no device of its own: whichever system answers plays
+    // through its default.
+    deviceBox->setEnabled(backend.has_value());
+    if (!backend) return;
+    bool found = selected.empty();
+    if (listDevices)
+        for (const CDeviceName& device : listDevices(*backend)) {
+            deviceBox->addItem(QString::fromStdString(device.description),
+                               QString::fromStdString(device.name));
+            found = found || device.name == selected;
+        }
+    // A device that is not there now stays chosen, so that it plays again
+    // when it is back.
+    if (!found)
+        deviceBox->addItem(QString(kDeviceNotThereFormat).arg(QString::fromStdString(selected)),
+                           QString::fromStdString(selected));
+    const int index = deviceBox->findData(QString::fromStdString(selected));
+    deviceBox->setCurrentIndex(std::max(index, 0));
+}
+
+CAudioChoice CPreferencesDialog::ChosenAudio() const
+{
+    CAudioChoice choice;
+    choice.backend = BackendNamed(systemBox->currentData().toString().toStdString());
+    if (choice.backend) choice.device = deviceBox->currentData().toString().toStdString();
+    return choice;
 }
 
 QRadioButton* CPreferencesDialog::ModeRadio(int index) const
@@ -127,6 +178,9 @@ int CPreferencesDialog::DoModal()
     if (QAbstractButton* mode = modeGroup.button(modeIndex)) mode->setChecked(true);
     if (QAbstractButton* level = levelGroup.button(levelIndex)) level->setChecked(true);
     EnableLevels(modeIndex != 0);
+    systemBox->setCurrentIndex(
+        std::max(systemBox->findData(QString(audio.backend ? BackendName(*audio.backend) : "")), 0));
+    FillDevices(audio.device);
     findChild<QPushButton*>("IDOK")->setFocus();
 
     CQtServices::CModalScope modal(services);
@@ -134,6 +188,7 @@ int CPreferencesDialog::DoModal()
     if (result == QDialog::Accepted) {
         modeIndex = modeGroup.checkedId();
         levelIndex = levelGroup.checkedId();
+        audio = ChosenAudio();
     }
     return result;
 }
