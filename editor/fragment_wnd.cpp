@@ -106,8 +106,9 @@ void CFragmentWnd::ComposeCanvas(CCanvas& canvas)
     canvas.Draw(more ? altBand : mainBand, 0, 0, kScrollDownButton);
 }
 
-// These lay out only as far as their answer: a press, a scroll and a paint
-// cost the same in a project of a thousand fragments as in one of ten.
+// These lay out only as far as their answer (a press to the row under the
+// point, a scroll to the row start it moves to), as the paint stops after the
+// second row: a project of a thousand fragments does not lay out all of them.
 int CFragmentWnd::FragmentAt(QPoint p) const
 {
     int found = -1;
