@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, EveryScaleTest, testing::Values(1, 2, 3),
 TEST_F(ScaledTest, PressesAreTestedInLogicalPoints)
 {
     StartApp();
+    MakeAnEdit(); // so that NEW asks
     std::vector<std::string> questions;
     CModalScript script;
     script.Then([&](QWidget* modal) {
