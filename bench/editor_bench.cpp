@@ -223,7 +223,7 @@ void OpenLargeProject(benchmark::State& state)
     CEditor& editor = Editor(int(state.range(0)));
     QImage screen = editor.Screen();
     for (auto _ : state) {
-        editor.app->OpenFromCommandLine(QString::fromStdString(file.string()));
+        editor.app->OpenFromCommandLine(file.string());
         editor.app->MainWindow()->render(&screen);
         benchmark::DoNotOptimize(screen.constBits());
     }
@@ -237,7 +237,7 @@ void FirstPaintOfLargeProject(benchmark::State& state)
 {
     const std::filesystem::path file = WriteLargeProject(state);
     CEditor& editor = Editor(int(state.range(0)));
-    editor.app->OpenFromCommandLine(QString::fromStdString(file.string()));
+    editor.app->OpenFromCommandLine(file.string());
     std::filesystem::remove(file);
     if (editor.app->Project().fragments.Count() != 1000) state.SkipWithError("the project did not open");
     QImage screen = editor.Screen();
