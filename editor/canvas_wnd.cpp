@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "editor/canvas_wnd.h"
 
-#include <QPaintEvent>
-#include <QPainter>
-
 #include "editor/picture_image.h"
 
 CCanvasWnd::CCanvasWnd(const char* windowName, const CRect& rect, QWidget* parent)
@@ -19,13 +16,11 @@ void CCanvasWnd::Compose(CPicture&)
 
 void CCanvasWnd::ShowPart(const CRect& part)
 {
-    update(ToQRect(part));
+    FrameChanged(ToQRect(part));
 }
 
-void CCanvasWnd::paintEvent(QPaintEvent* event)
+QImage CCanvasWnd::FrameImage() const
 {
-    if (composed.Width() == 0) return;
-    QPainter painter(this);
-    const QRect part = event->rect() & QRect(0, 0, composed.Width(), composed.Height());
-    painter.drawImage(part, CanvasImage(composed), part);
+    if (composed.Width() == 0) return {};
+    return CanvasImage(composed);
 }

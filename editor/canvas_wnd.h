@@ -6,9 +6,8 @@
 #include "graphics/canvas.h"
 
 // A child window that composes in true colour: pictures of sound in their own
-// ink beside the artwork. The canvas is its 1x frame; paintEvent only draws it
-// (nearest-neighbour at any display scale), so nothing that can fail or open a
-// box runs inside a paint. The 8-bit frame of the base stays empty.
+// ink beside the artwork. The canvas is its 1x frame, shown as the base shows
+// its picture. The 8-bit frame of the base stays empty.
 class CCanvasWnd : public CPictureWnd {
 public:
     CCanvasWnd(const char* windowName, const CRect& rect, QWidget* parent);
@@ -23,7 +22,7 @@ protected:
     CCanvas& CanvasToChange() { return composed; }
     void ShowPart(const CRect& part);
 
-    void paintEvent(QPaintEvent* event) override;
+    QImage FrameImage() const override;
 
 private:
     void Compose(CPicture& picture) final;

@@ -440,7 +440,6 @@ void CCuttingWnd::PlayLineTick()
     if (shown == playColumnShown) return;
     const QRect old = PlayLineRect();
     playColumnShown = shown;
-    // Only the two columns are painted again.
-    Redraw(PlayLineRect().isEmpty() ? old : PlayLineRect());
-    if (!old.isEmpty()) update(old);
+    // Only the two columns are brought up to date and painted again.
+    Redraw(QRegion(old) + PlayLineRect());
 }

@@ -48,17 +48,6 @@ template <typename Place> void LayOut(const CFragmentList& fragments, int from, 
     }
 }
 
-// The fragments with which a row begins, from fragment 0: the scroll stops.
-std::vector<int> RowStarts(const CFragmentList& fragments)
-{
-    std::vector<int> starts;
-    LayOut(fragments, 0, [&](int i, const CRowPlace& placed) {
-        if (i == 0 || placed.beganRow) starts.push_back(i);
-        return true;
-    });
-    return starts;
-}
-
 // A 1-pixel outline on the rectangle's own edge pixels.
 void DrawOutline(CCanvas& canvas, const CRect& r, std::uint32_t pixel)
 {
@@ -124,29 +113,40 @@ void CFragmentWnd::ComposeCanvas(CCanvas& canvas)
     canvas.Draw(more ? altBand : mainBand, 0, 0, kScrollDownButton);
 }
 
+// These lay out only as far as their answer (a press to the row under the
+// point, a scroll to the row start it moves to), as the paint stops after the
+// second row: a project of a thousand fragments does not lay out all of them.
 int CFragmentWnd::FragmentAt(QPoint p) const
 {
-    for (const CPlaced& placed : Layout(false))
-        if (placed.rect.Contains(p)) return placed.index;
-    return -1;
+    int found = -1;
+    LayOut(fragments, firstShown, [&](int i, const CRowPlace& placed) {
+        if (placed.rect.Contains(p)) found = i;
+        // Rows only go down: past the point's row nothing can hold it.
+        return found < 0 && placed.rect.top <= p.y();
+    });
+    return found;
 }
 
+// The scroll stops are the fragments with which a row begins, from fragment 0.
 void CFragmentWnd::ScrollUp()
 {
     int next = 0;
-    for (int start : RowStarts(fragments))
-        if (start < firstShown) next = start;
+    LayOut(fragments, 0, [&](int i, const CRowPlace& placed) {
+        if (i >= firstShown) return false;
+        if (placed.beganRow) next = i;
+        return true;
+    });
     firstShown = next;
     Redraw();
 }
 
 void CFragmentWnd::ScrollDown()
 {
-    for (int start : RowStarts(fragments))
-        if (start > firstShown) {
-            firstShown = start;
-            break;
-        }
+    LayOut(fragments, 0, [&](int i, const CRowPlace& placed) {
+        if (i <= firstShown || !placed.beganRow) return true;
+        firstShown = i;
+        return false;
+    });
     Redraw();
 }
 

@@ -4,13 +4,48 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTransform>
 
 #include "editor/picture_image.h"
+
+namespace {
+
+// Each of count pixels as Ratio copies of it, side by side.
+template <int Ratio, typename Pixel> void Widen(QRgb* to, int count, const Pixel& pixel)
+{
+    for (int x = 0; x < count; ++x, to += Ratio) {
+        const QRgb value = pixel(x);
+        for (int i = 0; i < Ratio; ++i)
+            to[i] = value;
+    }
+}
+
+// The same for a ratio known only now; the usual ones unrolled.
+template <typename Pixel> void Widen(QRgb* to, int count, int ratio, const Pixel& pixel)
+{
+    switch (ratio) {
+    case 1:
+        return Widen<1>(to, count, pixel);
+    case 2:
+        return Widen<2>(to, count, pixel);
+    case 3:
+        return Widen<3>(to, count, pixel);
+    case 4:
+        return Widen<4>(to, count, pixel);
+    default:
+        for (int x = 0; x < count; ++x)
+            for (int i = 0; i < ratio; ++i)
+                *to++ = pixel(x);
+    }
+}
+
+} // namespace
 
 CPictureWnd::CPictureWnd(const char* windowName, const CRect& rect, QWidget* parent) : QWidget(parent)
 {
@@ -63,48 +98,101 @@ void CPictureWnd::Redraw()
 {
     ++redraws;
     Compose(frame);
-    Convert(QRect(0, 0, frame.Width(), frame.Height()));
-    update();
+    FrameChanged(rect());
 }
 
-void CPictureWnd::Redraw(const QRect& part)
+void CPictureWnd::Redraw(const QRegion& part)
 {
     Compose(frame);
-    Convert(part);
+    FrameChanged(part);
+}
+
+QImage CPictureWnd::FrameImage() const
+{
+    if (frame.Width() == 0) return {};
+    return PictureImage(frame);
+}
+
+void CPictureWnd::FrameChanged(const QRegion& part)
+{
+    Scale(part, scaledRatio > 0 ? scaledRatio : RatioFor(devicePixelRatio()));
     update(part);
 }
 
-void CPictureWnd::Convert(const QRect& part)
+int CPictureWnd::RatioFor(qreal scale)
 {
-    if (frame.Width() == 0) return;
-    if (painted.width() != frame.Width() || painted.height() != frame.Height()) {
-        painted = QImage(frame.Width(), frame.Height(), QImage::Format_RGB32);
-        if (painted.isNull()) return; // no memory for it: the paint converts instead
-        Convert(QRect(0, 0, frame.Width(), frame.Height()));
-        return;
+    const int whole = qRound(scale);
+    // Beyond 8 the copy would take more memory than it saves time.
+    return whole >= 1 && whole <= 8 && qFuzzyCompare(scale, qreal(whole)) ? whole : 1;
+}
+
+void CPictureWnd::Scale(const QRegion& part, int wanted)
+{
+    const QImage image = FrameImage();
+    if (image.isNull()) return;
+    QRegion changed = part & image.rect();
+    if (scaled.isNull() || wanted != scaledRatio || scaled.size() != image.size() * wanted) {
+        scaled = QImage(image.size() * wanted, QImage::Format_RGB32);
+        scaledRatio = scaled.isNull() ? 0 : wanted; // no memory for it: the paint scales the frame
+        if (scaled.isNull()) return;
+        changed = image.rect();
     }
-    // A new colour table changes pixels outside the part too.
-    const QRect r = frame.ColourTable() == paintedTable ? part.intersected(painted.rect()) : painted.rect();
-    paintedTable = frame.ColourTable();
-    std::array<QRgb, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = ColourWord(frame.ColourTable()[i]);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const std::uint8_t* from = frame.Bits() + std::ptrdiff_t(y) * frame.Stride();
-        auto* to = reinterpret_cast<QRgb*>(painted.scanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x)
-            to[x] = colours[from[x]];
+    // An 8-bit frame's pixels are indices: new colours change every one.
+    const bool indexed = image.format() == QImage::Format_Indexed8;
+    if (indexed && image.colorTable() != scaledColours) {
+        scaledColours = image.colorTable();
+        changed = image.rect();
+    }
+    std::array<QRgb, 256> colours{};
+    for (qsizetype i = 0; i < scaledColours.size() && i < qsizetype(colours.size()); ++i)
+        colours[std::size_t(i)] = scaledColours[i];
+
+    const qsizetype blockRow = qsizetype(scaledRatio) * qsizetype(sizeof(QRgb));
+    for (const QRect& r : changed) {
+        const qsizetype rowBytes = r.width() * blockRow;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            uchar* first = scaled.scanLine(y * scaledRatio) + r.left() * blockRow;
+            auto* to = reinterpret_cast<QRgb*>(first);
+            const uchar* line = image.constScanLine(y);
+            if (indexed) {
+                const uchar* from = line + r.left();
+                Widen(to, r.width(), scaledRatio, [&](int x) { return colours[from[x]]; });
+            } else if (scaledRatio == 1) {
+                std::memcpy(to, line + r.left() * blockRow, std::size_t(rowBytes));
+            } else {
+                const auto* from = reinterpret_cast<const QRgb*>(line) + r.left();
+                Widen(to, r.width(), scaledRatio, [&](int x) { return from[x]; });
+            }
+            // The other rows of the block are the same.
+            for (int i = 1; i < scaledRatio; ++i)
+                std::memcpy(scaled.scanLine(y * scaledRatio + i) + r.left() * blockRow, first,
+                            std::size_t(rowBytes));
+        }
     }
 }
 
 void CPictureWnd::paintEvent(QPaintEvent* event)
 {
-    if (frame.Width() == 0) return;
+    const QImage image = FrameImage();
+    if (image.isNull()) return;
     QPainter painter(this);
-    if (painted.isNull()) {
-        painter.drawImage(QRect(0, 0, frame.Width(), frame.Height()), PictureImage(frame));
+    // The painter's own scale (the display's, or a grab's) is the ratio the
+    // copy must have; a copy made for another is made anew.
+    const qreal scale = painter.deviceTransform().m11();
+    const int wanted = RatioFor(scale);
+    if (wanted != scaledRatio) Scale(image.rect(), wanted);
+    const QRect part = event->rect() & image.rect();
+    if (scaled.isNull()) {
+        painter.drawImage(part, image, part);
         return;
     }
-    const QRect part = event->rect().intersected(painted.rect());
-    painter.drawImage(part, painted, part);
+    if (!qFuzzyCompare(scale, qreal(scaledRatio))) {
+        // A scale that is not whole: Qt scales the 1x copy.
+        painter.drawImage(part, scaled, part);
+        return;
+    }
+    // Undo the painter's scale, so that Qt copies rows instead of scaling.
+    painter.setWorldTransform(QTransform::fromScale(1.0 / scaledRatio, 1.0 / scaledRatio));
+    const QRect device(part.topLeft() * scaledRatio, part.size() * scaledRatio);
+    painter.drawImage(device.topLeft(), scaled, device);
 }

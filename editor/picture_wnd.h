@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QRegion>
 #include <QWidget>
 
 #include "editor/rect.h"
@@ -9,8 +11,13 @@
 
 // A child window that shows one picture of its own size, at 1x, in the palette's
 // colours. Subclasses compose the picture in Compose, which Redraw runs; paintEvent
-// only draws it (nearest-neighbour at any display scale). So nothing that can
-// fail or open a box ever runs inside a paint.
+// only copies it. So nothing that can fail or open a box ever runs inside a
+// paint.
+//
+// The window keeps a copy of the picture at the display's pixel ratio, each
+// pixel a whole block of device pixels, brought up to date where the picture
+// changed; a paint copies it 1:1. Having Qt scale the 1x picture in every paint
+// cost most of the paint at 2x and more.
 //
 // The gesture in progress: every window keeps what a press in it began (the
 // buttons here, a subclass's drag in its member `gesture`) until the release,
@@ -28,7 +35,7 @@ public:
     void Redraw();
     // The same for a change known to lie inside part (a play position line):
     // only that part is painted again.
-    void Redraw(const QRect& part);
+    void Redraw(const QRegion& part);
 
     // Cancels the gesture in progress, as the rule above says. Nothing when
     // none is in progress.
@@ -45,6 +52,12 @@ public:
 protected:
     // Draws the whole window into the picture, which holds the previous frame.
     virtual void Compose(CPicture& picture) = 0;
+    // The composed 1x frame, borrowing its bytes: the 8-bit picture here, a
+    // true-colour one in a subclass that composes elsewhere.
+    virtual QImage FrameImage() const;
+    // For a subclass that changed part of its frame itself: the copy follows
+    // and that part is painted again.
+    void FrameChanged(const QRegion& part);
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -64,15 +77,22 @@ protected:
     virtual void StopAudition() {}
 
 private:
-    // The frame in true colour, brought up to date by every Redraw, so that a
-    // paint only copies (and scales) the part it is asked for: converting the
-    // indexed frame there cost most of a paint at 2x.
-    void Convert(const QRect& part);
+    // Brings the copy up to date inside part (the whole frame when the ratio,
+    // the size or the colours changed).
+    void Scale(const QRegion& part, int wanted);
+    // The ratio of the copy for a paint at that device scale: the scale when
+    // it is whole, else 1 (Qt scales the copy then, as it must).
+    static int RatioFor(qreal scale);
 
     CPicture frame;
     int redraws = 0;
     bool leftHeld = false;
     bool rightHeld = false;
-    QImage painted;
-    CColourTable paintedTable{}; // the frame's table when painted was made
+    // The frame in true colour at scaledRatio device pixels per pixel, its
+    // own ratio left at 1: it is addressed in device pixels. Null while no frame
+    // was composed, or when there was no memory for it (Qt scales the frame
+    // then).
+    QImage scaled;
+    int scaledRatio = 0;
+    QList<QRgb> scaledColours; // an 8-bit frame's colours when scaled was made
 };

@@ -277,8 +277,17 @@ TEST_F(CuttingDrawingTest, ThePlayLineTurnsItsColumnOver)
     EXPECT_EQ(ColourAt(Frame(), 65 + 441, kRow), White());
     EXPECT_EQ(ColourAt(Frame(), 65 + 441, kTop + 48), Pale()) << "white turns pale ink";
     EXPECT_EQ(ColourAt(Frame(), 65 + 440, kRow), Pale());
+    // On the screen too: the column the line has left shows the wave again.
+    const auto shown = [&](int x, int y) { return Cutting().grab().toImage().pixel(x, y) | 0xff000000u; };
+    EXPECT_EQ(shown(65 + 441, kRow), White());
+    now = 1010;
+    Cutting().PlayLineTick();
+    ASSERT_EQ(Cutting().PlayColumn(), 65 + 445);
+    EXPECT_EQ(shown(65 + 441, kRow), Pale());
+    EXPECT_EQ(shown(65 + 445, kRow), White());
     Release(Wave(50, 10), Qt::RightButton);
     EXPECT_EQ(ColourAt(Frame(), 65 + 441, kRow), Pale());
+    EXPECT_EQ(shown(65 + 445, kRow), Pale());
 }
 
 } // namespace

@@ -238,6 +238,69 @@ TEST_F(FragmentWndTest, TheScrollButtonsMoveByARowAndLightUpWhenThereIsSomething
     }
 }
 
+// A thousand fragments: the rows are laid out only as far as each answer
+// needs, and scrolling, selecting and dragging find the same fragments as a
+// layout of them all.
+TEST_F(FragmentWndTest, AThousandFragmentsScrollToTheEndAndBackAndEveryShownOneIsPressedAndDragged)
+{
+    std::vector<int> lengths;
+    for (int i = 0; i < 1000; ++i)
+        lengths.push_back(1 + (i * 7) % 5 + (i % 97 == 0 ? 15 : 0)); // now and then one that never fits
+    AddFragments(lengths);
+    const QPoint up = At(300, 15), down = At(300, 88);
+
+    // Down a row at a time: each stop begins a row of the layout from the
+    // first fragment, and the last one shows the last fragment.
+    std::vector<int> stops{0};
+    Wnd().Redraw();
+    for (int clicks = 0; clicks < 1000 && Wnd().Layout(true).back().index < 999; ++clicks) {
+        Click(down);
+        ASSERT_GT(Wnd().FirstShown(), stops.back()) << "a click down moves on while fragments remain";
+        stops.push_back(Wnd().FirstShown());
+    }
+    ASSERT_EQ(Wnd().Layout(true).back().index, 999);
+    Click(down);
+    const int end = Wnd().FirstShown();
+    if (end != stops.back()) stops.push_back(end); // a last row of its own
+    Click(down);
+    EXPECT_EQ(Wnd().FirstShown(), end) << "nothing to scroll to";
+    const int firstShown = Wnd().FirstShown();
+
+    // Up again, the same stops in the other order.
+    std::vector<int> back{Wnd().FirstShown()};
+    while (Wnd().FirstShown() > 0) {
+        Click(up);
+        back.push_back(Wnd().FirstShown());
+    }
+    EXPECT_EQ(std::vector<int>(back.rbegin(), back.rend()), stops);
+    // From the start, every stop is where a row begins.
+    const std::vector<CFragmentWnd::CPlaced> all = Wnd().Layout(false);
+    for (int stop : stops)
+        EXPECT_TRUE(stop == 0 || all[std::size_t(stop)].rect.left == CFragmentWnd::kRowLeft) << stop;
+
+    // At the end, a press on each shown fragment selects it, and the last one
+    // dragged onto the pattern lands there.
+    while (Wnd().FirstShown() < firstShown)
+        Click(down);
+    for (const CFragmentWnd::CPlaced& p : Wnd().Layout(false)) {
+        if (p.rect.top >= CFragmentWnd::kVisiblePart.bottom) break;
+        const QPoint on = At(p.rect.left + 2, p.rect.top + 2);
+        QTest::mousePress(Window(), Qt::LeftButton, Qt::NoModifier, on);
+        EXPECT_EQ(Wnd().Selected(), p.index);
+        const bool dragged = Main().patternWnd->Dragging() == CPatternWnd::DragKind::Fragment;
+        EXPECT_TRUE(dragged) << p.index;
+        QTest::mouseRelease(Window(), Qt::LeftButton, Qt::NoModifier, on);
+    }
+    EXPECT_EQ(Wnd().Selected(), 999);
+    const CRect last = Wnd().Layout(true).back().rect;
+    QTest::mousePress(Window(), Qt::LeftButton, Qt::NoModifier, At(last.left + 2, last.top + 2));
+    const QPoint onStrip(65 + 10, 212 + 26 + 20); // the first beat of the strip
+    QTest::mouseMove(Window(), onStrip);
+    QTest::mouseRelease(Window(), Qt::LeftButton, Qt::NoModifier, onStrip);
+    EXPECT_EQ(Project().patterns.Current().beats.front(), 1000);
+    EXPECT_EQ(Wnd().FirstShown(), firstShown) << "the view stays";
+}
+
 TEST_F(FragmentWndTest, ANewFragmentIsAppendedOnlyWhenDroppedOnTheVisiblePart)
 {
     AddGriddedSample();
