@@ -39,8 +39,14 @@ std::string GlyphCodes(std::string_view text)
     codes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 32 && c <= 127) {
+        if (c >= 32 && c < 127) {
             codes += char(c);
+            continue;
+        }
+        // The middle dot (U+00B7) has the cell of 127, which no text means.
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xB7) {
+            codes += char(127);
+            ++i;
             continue;
         }
         codes += '?';

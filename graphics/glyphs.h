@@ -26,8 +26,9 @@ int DrawGlyph(const CPicture& strip, CPicture& target, int x, int y, int cellWid
 void Fade(CPicture& picture, int x, int y, int width, int rows);
 
 // The glyph codes a text is drawn with. Bytes without a cell of the small
-// font (control codes, anything beyond ASCII) show as '?', one per UTF-8
-// sequence, so a name keeps its length on screen as it is read.
+// font (control codes, anything beyond ASCII but the middle dot '·', which
+// has the cell of 127) show as '?', one per UTF-8 sequence, so a name keeps
+// its length on screen as it is read.
 std::string GlyphCodes(std::string_view text);
 
 // Draws codes (from GlyphCodes) with the small font, the first at column x0 and
