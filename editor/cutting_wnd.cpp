@@ -137,8 +137,11 @@ void CCuttingWnd::Compose(CPicture& picture)
         }
         look.markBeats = marks.MarkBeats();
         look.playColumn = playColumnShown;
+        const CMarksReadout readout = marks.Readout();
+        look.readout = readout.text;
+        look.readoutWarning = readout.warning;
     }
-    ComposeCutting(picture, {mainBand, altBand, app.Glyphs().digits, colours}, look);
+    ComposeCutting(picture, {mainBand, altBand, app.Glyphs().digits, colours, app.Glyphs().smallFont}, look);
 }
 
 void CCuttingWnd::mousePressEvent(QMouseEvent* event)
