@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "app/project_commands.h"
+#include "app/sample_commands.h"
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
 #include "editor/fragment_wnd.h"
@@ -19,7 +20,9 @@
 #include "editor/pattern_wnd.h"
 #include "editor/preferences_dialog.h"
 #include "editor/source_wnd.h"
+#include "editor/tempo_dialog.h"
 #include "graphics/resources.h"
+#include "model/tempo.h"
 #include "platform/settings.h"
 #include "sound/sound_output.h"
 
@@ -204,6 +207,21 @@ void CEditorApp::BeginFragmentDrag(std::int32_t fragmentId)
 void CEditorApp::OnHelpContents()
 {
     if (mainWnd) mainWnd->OpenHelp(kHelpContentsPage);
+}
+
+void CEditorApp::OnTempo()
+{
+    if (!mainWnd) return;
+    CTempoDialog dialog(services, HasAnyGrid(project), project.BeatLength(), services.Owner());
+    dialog.onHelp = [this] {
+        if (mainWnd) mainWnd->OpenHelp(kHelpTempoPage);
+    };
+    if (dialog.DoModal() != QDialog::Accepted) return;
+    CTempoChange done;
+    const CChanges changes = SetBeatLength(project, engine.get(), dialog.beatLength, &done);
+    Show(changes);
+    if (!changes.refused && done.inlineFragmentsKept > 0)
+        ShowNote(InlineFragmentsKeptText(done.inlineFragmentsKept).c_str());
 }
 
 void CEditorApp::OnPreferences()

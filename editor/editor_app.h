@@ -60,6 +60,9 @@ public:
     void OnFileSave() override;
     void OnHelpContents() override;
     void OnPreferences() override;
+    // The tempo dialog: sets the project's tempo, or re-times every grid to a
+    // new one (one edit).
+    void OnTempo();
     // Opens a project as Open does, without the question and the dialog.
     void OpenFromCommandLine(const QString& path);
     // Undo and redo of the last edit; a drag in progress is cancelled first.

@@ -42,6 +42,7 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
     shortcut("Ctrl+Shift+Z", [this] { app.OnEditRedo(); });
     shortcut("Ctrl+Y", [this] { app.OnEditRedo(); });
     shortcut("F1", [this] { app.OnHelpContents(); });
+    shortcut("T", [this] { app.OnTempo(); });
     shortcut("Ctrl+Q", [this] { close(); });
 }
 
@@ -58,7 +59,8 @@ void CMainWnd::Show(const CChanges& changes)
     if (changes.slots) sourceWnd->Redraw();
     if (changes.shownSlot) cuttingWnd->ShowSlot(*changes.shownSlot);
     if (changes.fragments) fragmentWnd->Redraw();
-    if (changes.patterns) patternWnd->Redraw();
+    // The tempo readout is drawn with the patterns.
+    if (changes.patterns || changes.tempo) patternWnd->Redraw();
 }
 
 void CMainWnd::OpenHelp(const char* page)

@@ -8,6 +8,8 @@
 
 #include "graphics/picture.h"
 
+class CCanvas;
+
 // Cell widths of the two glyph strips.
 constexpr int kSmallFontCellWidth = 6;
 constexpr int kDigitCellWidth = 5;
@@ -34,6 +36,12 @@ std::string GlyphCodes(std::string_view text);
 // Draws codes (from GlyphCodes) with the small font, the first at column x0 and
 // each next one 6 columns on, all on row y.
 void DrawString(const CPicture& smallFont, CPicture& target, int x0, int y, std::string_view codes);
+
+// The same onto a true-colour canvas: each pixel blended towards colour (red
+// in the low byte) by the glyph's ink, the rest left as it is; cells that
+// leave the canvas are cut.
+void DrawString(const CPicture& smallFont, CCanvas& canvas, int x0, int y, std::string_view codes,
+                std::uint32_t colour);
 
 // The number of digits DrawNumber writes for number.
 int DigitCount(std::int32_t number);
