@@ -43,6 +43,7 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
     shortcut("Ctrl+Y", [this] { app.OnEditRedo(); });
     shortcut("F1", [this] { app.OnHelpContents(); });
     shortcut("T", [this] { app.OnTempo(); });
+    shortcut("D", [this] { cuttingWnd->Detect(); });
     shortcut("Ctrl+Q", [this] { close(); });
 }
 

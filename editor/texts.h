@@ -22,6 +22,9 @@ inline constexpr const char* kSaveDialogCaption = "Save As";
 
 // The cutting window: the magnified view that cannot be made.
 inline constexpr const char* kZoomOutOfMemoryText = kImportOutOfMemoryText;
+// DETECT heard a tempo but not one whole beat inside the recording.
+inline constexpr const char* kNoWholeBeatText =
+    "Not one whole beat of the tempo found fits in this recording. Place the marks yourself.";
 
 // The preferences dialog.
 inline constexpr const char* kPreferencesCaption = "Tamborillo Preferences";

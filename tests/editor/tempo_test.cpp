@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The tempo in the editor: its readout in the pattern window, the tempo
-// dialog before and after the first grid, and its refusals.
+// dialog before and after the first grid, and its refusals; DETECT and the
+// snap of a mark dragged with Shift.
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +14,12 @@
 #include "editor/pattern_wnd.h"
 #include "editor/tempo_dialog.h"
 #include "editor/texts.h"
+#include "model/sample_beats.h"
 #include "model/tempo.h"
+#include "sound/beat_detection.h"
+#include "sound/texts.h"
 #include "tests/editor/cutting_fixture.h"
+#include "tests/support/drum_loops.h"
 
 namespace {
 
@@ -39,12 +46,21 @@ protected:
         return [](QWidget* modal) { ClickWidget(modal->findChild<QPushButton*>("IDCANCEL")); };
     }
     // The key of the main window, once it is active again after a box.
-    void PressT()
+    void PressT() { PressKey(Qt::Key_T); }
+    void PressKey(Qt::Key key)
     {
         Main().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
-        QTest::keyClick(Window(), Qt::Key_T);
+        QTest::keyClick(Window(), key);
     }
+    // A drum loop of 16 beats at 120 BPM whose first beat comes after 0.1 s.
+    std::string DrumLoop()
+    {
+        loop = drum_loops::SynthLoop({"16 beats at 120 after 0.1 s", 120, 4, 0.5, 0.1});
+        return dir.Write("drums.wav", WavBytes(loop.frames));
+    }
+
+    drum_loops::CLoop loop;
 
     std::string about, shownTempo;
 };
@@ -143,6 +159,66 @@ TEST_F(TempoTest, ATempoThatIsNoNumberOrGivesNoBeatIsRefusedAndTheDialogStaysOpe
     script.Then(TypeTempo(" 174,5 "));
     PressT();
     EXPECT_EQ(app->Project().BeatLength(), *BeatLengthForBpm(174.5));
+}
+
+TEST_F(TempoTest, DetectPlacesTheMarksAroundNineBeatsAndAppliesNothing)
+{
+    Load(0, DrumLoop());
+    if (!BeatDetectionAvailable()) {
+        CModalScript script;
+        script.Then(Answer(QMessageBox::Ok));
+        PressKey(Qt::Key_D);
+        ASSERT_EQ(boxTexts.size(), 1u);
+        EXPECT_EQ(boxTexts[0].rfind(kNoDetectorText, 0), 0u) << boxTexts[0];
+        GTEST_SKIP() << "this build has no beat detection";
+    }
+    Cutting().ShowSlot(0);
+    PressKey(Qt::Key_D);
+    EXPECT_TRUE(boxTexts.empty());
+    EXPECT_NEAR(Cutting().StartMark(), 4410, 44);
+    EXPECT_EQ(Cutting().MarkBeats(), 9);
+    EXPECT_NEAR(Cutting().EndMark(), 4410 + 9 * 22050, 44);
+    EXPECT_FALSE(Cutting().BeatMode()) << "nothing applied";
+    EXPECT_EQ(app->Project().BeatLength(), -1);
+
+    // APPLY gives the grid the marks say.
+    Click(Cut(588, 71));
+    ASSERT_TRUE(Cutting().BeatMode());
+    EXPECT_EQ(Slots().Sample(0)->framesPerBeat, 22050);
+    EXPECT_EQ(Slots().Sample(0)->beatCount, 16);
+    // In beat mode there are no marks to place: the key does nothing.
+    PressKey(Qt::Key_D);
+    EXPECT_TRUE(boxTexts.empty());
+}
+
+TEST_F(TempoTest, SilenceHasNoBeatToDetectAndTheMarksStay)
+{
+    if (!BeatDetectionAvailable()) GTEST_SKIP() << "this build has no beat detection";
+    Load(0, dir.Write("quiet.wav", WavBytes(std::vector<std::int16_t>(2 * 100000, 0))));
+    CModalScript script;
+    script.Then(Answer(QMessageBox::Ok));
+    PressKey(Qt::Key_D);
+    ASSERT_EQ(boxTexts.size(), 1u);
+    EXPECT_EQ(boxTexts[0].rfind(kNoBeatText, 0), 0u) << boxTexts[0];
+    EXPECT_EQ(Cutting().StartMark(), 0);
+    EXPECT_EQ(Cutting().EndMark(), 99999);
+}
+
+TEST_F(TempoTest, ShiftSnapsADraggedMarkToTheNearestHit)
+{
+    if (!BeatDetectionAvailable()) GTEST_SKIP() << "this build has no beat detection";
+    Load(0, DrumLoop());
+    const std::vector<std::int64_t> hits = DetectBeats(loop.frames).onsets;
+    const auto frames = std::int64_t(loop.frames.size() / 2);
+    // A hit near the ninth beat, and a column of the whole view past it.
+    const auto hit = *std::lower_bound(hits.begin(), hits.end(), 4410 + 8 * 22050 - 100);
+    const int column = int((hit + frames / 481) * 481 / frames) + 1;
+
+    Drag(Wave(480, 20), Wave(column, 20), Qt::ShiftModifier);
+    EXPECT_EQ(Cutting().EndMark(), hit);
+    // Without Shift the mark stays at the frame of its column.
+    Drag(Wave(int(hit * 481 / frames), 20), Wave(column + 1, 20));
+    EXPECT_EQ(Cutting().EndMark(), std::int32_t(frames * (column + 1) / 481));
 }
 
 } // namespace
