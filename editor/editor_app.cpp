@@ -22,6 +22,7 @@
 #include "editor/source_wnd.h"
 #include "editor/tempo_dialog.h"
 #include "graphics/resources.h"
+#include "model/retime_mode.h"
 #include "model/tempo.h"
 #include "platform/settings.h"
 #include "sound/sound_output.h"
@@ -31,6 +32,15 @@ namespace {
 // Where the platform never says that the frame is shown, the welcome comes
 // after this long anyway.
 constexpr int kExposeWaitMilliseconds = 2000;
+
+// The stored re-timing choice, as this build can follow it: a keep-pitch
+// choice made in a build with the stretch re-times the classic way in one
+// without it (the preferences show it so), and stays stored for the other.
+RetimeMode UsableRetimeMode(const CSettingsStore& settings)
+{
+    const RetimeMode mode = ReadRetimeMode(settings);
+    return mode == RetimeMode::KeepPitch && !KeepPitchAvailable() ? RetimeMode::Classic : mode;
+}
 
 QIcon ProgramIcon()
 {
@@ -81,6 +91,7 @@ CEditorApp::~CEditorApp()
 void CEditorApp::Start(const QStringList& arguments)
 {
     amplification = ReadAmplification(settings);
+    project.slots.retimer = RetimerFor(UsableRetimeMode(settings));
     glyphs.Load();
     WaitForLauncher(launcherWait);
 
@@ -229,6 +240,8 @@ void CEditorApp::OnPreferences()
     CPreferencesDialog dialog(services, services.Owner());
     dialog.modeIndex = amplification.manual != 0 ? 1 : 0;
     dialog.levelIndex = 4 - amplification.level;
+    dialog.retimeIndex = ReadRetimeMode(settings) == RetimeMode::KeepPitch ? 1 : 0;
+    dialog.keepPitchAvailable = KeepPitchAvailable();
     dialog.onHelp = [this] {
         if (mainWnd) mainWnd->OpenHelp(kHelpSoundPage);
     };
@@ -237,4 +250,8 @@ void CEditorApp::OnPreferences()
     amplification.manual = dialog.modeIndex == 1 ? 1 : 0;
     amplification.level = 4 - dialog.levelIndex;
     WriteAmplification(settings, amplification);
+    // Every re-timing from now on: grids applied, tempo changes, reloads.
+    const RetimeMode retime = dialog.retimeIndex == 1 ? RetimeMode::KeepPitch : RetimeMode::Classic;
+    WriteRetimeMode(settings, retime);
+    project.slots.retimer = RetimerFor(retime);
 }

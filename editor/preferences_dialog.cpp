@@ -17,8 +17,10 @@
 
 namespace {
 
-// Template 131, in dialog units.
-constexpr int kWidth = 172, kHeight = 121;
+// Template 131, in dialog units, with the re-timing block below it.
+constexpr int kAmplificationHeight = 121;
+constexpr int kRetimingHeight = 52;
+constexpr int kWidth = 172, kHeight = kAmplificationHeight + kRetimingHeight;
 
 // The frame around the level radios. "Manual" sits on its top edge as its title,
 // so the frame leaves a gap behind it, as a titled group box does.
@@ -95,6 +97,7 @@ CPreferencesDialog::CPreferencesDialog(CQtServices& owner, QWidget* parent)
     makeRadios(kLevelRadios, kLevelCaptions, levelGroup);
     modeGroup.setExclusive(true);
     levelGroup.setExclusive(true);
+    PlaceRetiming(kAmplificationHeight);
     LayOut();
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -115,6 +118,34 @@ QRadioButton* CPreferencesDialog::LevelRadio(int index) const
     return static_cast<QRadioButton*>(levelGroup.button(index));
 }
 
+// How recordings are brought to the project's tempo, in a block of its own.
+void CPreferencesDialog::PlaceRetiming(int top)
+{
+    // The frame first: a sibling made later lies above it and takes its clicks.
+    Place(new QGroupBox(kRetimingCaption, this), 4, top, 162, 48);
+    QWidget* previous = levelGroup.button(4); // the last level
+    const char* captions[] = {kRetimeClassicCaption, kRetimeKeepPitchCaption};
+    // As wide as their captions: a radio takes the clicks on its caption only.
+    const int widths[] = {124, 46};
+    for (int index = 0; index < 2; ++index) {
+        auto* radio =
+            Place(new QRadioButton(captions[index], this), 14, top + 12 + 12 * index, widths[index], 10);
+        radio->setObjectName(index == 0 ? "1010" : "1011");
+        retimeGroup.addButton(radio, index);
+        setTabOrder(previous, radio);
+        previous = radio;
+    }
+    retimeGroup.setExclusive(true);
+    keepPitchReason = Place(new QLabel(kKeepPitchMissingText, this), 26, top + 35, 136, 10);
+    keepPitchReason->setTextFormat(Qt::PlainText);
+    keepPitchReason->setObjectName("keepPitchReason");
+}
+
+QRadioButton* CPreferencesDialog::RetimeRadio(int index) const
+{
+    return static_cast<QRadioButton*>(retimeGroup.button(index));
+}
+
 void CPreferencesDialog::EnableLevels(bool enable)
 {
     // A disabled radio keeps its check, so the level survives a trip to Automatic.
@@ -127,6 +158,11 @@ int CPreferencesDialog::DoModal()
     if (QAbstractButton* mode = modeGroup.button(modeIndex)) mode->setChecked(true);
     if (QAbstractButton* level = levelGroup.button(levelIndex)) level->setChecked(true);
     EnableLevels(modeIndex != 0);
+    // A keep-pitch choice stored by a build that had the stretch shows as classic here.
+    const int retime = keepPitchAvailable ? retimeIndex : 0;
+    if (QAbstractButton* radio = retimeGroup.button(retime)) radio->setChecked(true);
+    RetimeRadio(1)->setEnabled(keepPitchAvailable);
+    keepPitchReason->setVisible(!keepPitchAvailable);
     findChild<QPushButton*>("IDOK")->setFocus();
 
     CQtServices::CModalScope modal(services);
@@ -134,6 +170,7 @@ int CPreferencesDialog::DoModal()
     if (result == QDialog::Accepted) {
         modeIndex = modeGroup.checkedId();
         levelIndex = levelGroup.checkedId();
+        retimeIndex = retimeGroup.checkedId();
     }
     return result;
 }

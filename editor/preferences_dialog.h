@@ -9,6 +9,7 @@
 #include "editor/template_dialog.h"
 
 class CQtServices;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 
@@ -31,10 +32,19 @@ public:
     QRadioButton* ModeRadio(int index) const;
     QRadioButton* LevelRadio(int index) const;
 
+    // The re-timing block: 0 changes the pitch with the tempo (classic), 1
+    // keeps it; without keepPitchAvailable the second is disabled, saying why.
+    std::int32_t retimeIndex = 0;
+    bool keepPitchAvailable = true;
+    QRadioButton* RetimeRadio(int index) const;
+
 private:
     void EnableLevels(bool enable);
+    void PlaceRetiming(int top);
 
     CQtServices& services;
     QButtonGroup modeGroup;
     QButtonGroup levelGroup;
+    QButtonGroup retimeGroup;
+    QLabel* keepPitchReason = nullptr;
 };

@@ -38,6 +38,12 @@ inline constexpr const char* kAmplificationCaption = "Amplification";
 inline constexpr const char* kAutomaticCaption = "Automatic";
 inline constexpr const char* kManualCaption = "Manual";
 
+// The re-timing block of the preferences.
+inline constexpr const char* kRetimingCaption = "Re-timing";
+inline constexpr const char* kRetimeClassicCaption = "Change pitch with tempo (classic)";
+inline constexpr const char* kRetimeKeepPitchCaption = "Keep pitch";
+inline constexpr const char* kKeepPitchMissingText = "Not in this build: it has no Rubber Band.";
+
 // The level radios, by index: level = 4 - index.
 inline constexpr const char* kLevelCaptions[5] = {"Very quiet", "Quiet", "Normal", "Loud", "Very loud"};
 
