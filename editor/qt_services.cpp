@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include "editor/progress_dialog.h"
 #include "editor/texts.h"
 
 namespace {
@@ -110,6 +111,18 @@ void CQtServices::ShowMessage(QMessageBox::Icon icon, const char* caption, const
 {
     if (!HaveApplication()) return terminal.Warning(caption, text);
     RunBox(icon, caption, text, QMessageBox::Ok, QMessageBox::Ok, owner);
+}
+
+void CQtServices::Note(const char* caption, const char* text)
+{
+    if (!HaveApplication()) return terminal.Warning(caption, text);
+    RunBox(QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok, Owner());
+}
+
+std::unique_ptr<CProgress> CQtServices::BeginProgress(const std::string& what)
+{
+    if (!HaveApplication()) return nullptr;
+    return std::make_unique<CProgressDialog>(*this, progressTiming, QString::fromStdString(what));
 }
 
 void CQtServices::SetBusy(bool isBusy)

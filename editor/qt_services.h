@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +15,17 @@
 
 #include "platform/app_services.h"
 #include "platform/terminal_services.h"
+
+class QProgressDialog;
+
+// When the progress of long work shows: only after it has run this long, so
+// short work never flashes a dialog; timed by the clock (milliseconds).
+// Replaceable in tests, which also see each step of a shown dialog.
+struct CProgressTiming {
+    int delayMilliseconds = 500;
+    std::function<std::int64_t()> clock;
+    std::function<void(QProgressDialog&)> onStep;
+};
 
 // The editor's reports, questions, busy cursor and file dialogs. Every box and
 // dialog of the editor opens through PrepareModal first: a widget that holds the
@@ -41,6 +54,13 @@ public:
     bool Confirm(const char* caption, const char* text) override;
     void SetBusy(bool busy) override;
     std::optional<std::string> AskFilePath(const CFileDialogRequest& request) override;
+    // An information box, with no warning's advice.
+    void Note(const char* caption, const char* text) override;
+    // A dialog with Cancel for work that runs longer than progressTiming says
+    // (CProgressDialog); none before the application exists.
+    std::unique_ptr<CProgress> BeginProgress(const std::string& what) override;
+    // When progress shows, and the clock it is timed by; replaceable in tests.
+    CProgressTiming progressTiming;
 
     // A box of the editor's own, shown as given (no suffix), owned by owner
     // (none when null).
