@@ -7,3 +7,8 @@ if(TARGET tamborillo_editor AND TARGET tamborillo_test_support)
   target_link_libraries(editor_bench PRIVATE tamborillo_editor tamborillo_editor_resources
     tamborillo_test_support Qt6::Test)
 endif()
+
+# An idle Qt window of the editor's size, for the idle figure.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+add_executable(idle_window idle_window.cpp)
+target_link_libraries(idle_window PRIVATE Qt6::Widgets tamborillo_warnings)

@@ -39,6 +39,7 @@ struct CRig {
     {
         InstallAppServices(&reports);
         device.recordFrames = false;
+        device.latencyFrames = 882; // 20 ms, as on a desktop
         engine = std::make_unique<CSoundOutput>(
             device, [](std::function<void()> f) { f(); }, amp);
         for (int i = 0; i < sourceCount; ++i)

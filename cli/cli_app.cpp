@@ -8,6 +8,7 @@
 
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "cli/standard_streams.h"
 #include "model/sample.h"
 #include "platform/refusal.h"
 #include "sound/audio_format.h"
@@ -19,8 +20,8 @@
 namespace {
 
 constexpr const char* kProgramName = "tamborillo-cli";
-constexpr const char* kCommands[] = {"render", "export", "info",    "retime",
-                                     "play",   "build",  "collect", "detect"};
+constexpr const char* kCommands[] = {"render", "export",  "info",   "retime", "play",
+                                     "build",  "collect", "detect", "devices"};
 
 // A whole number from low to high; otherwise the rule, which CLI11 shows after
 // the option's name ("--beats: must be at least 1, not 0").
@@ -73,6 +74,36 @@ void AddAmplification(CLI::App& command, std::string& amp)
                 return "must be auto or a level from 0 to 4, not " + value;
             },
             "", "level"));
+}
+
+// --audio: auto, a sound system, or a sound system and one of its devices
+// ("pulse:alsa_output.pci-0000_00_1f.3.analog-stereo"), as devices lists them.
+void AddAudio(CLI::App& command, std::string& audio)
+{
+    command
+        .add_option(
+            "--audio", audio,
+            "The sound system to play through: auto (default: a running JACK server, else PulseAudio or "
+            "PipeWire, else ALSA), jack, pulse or alsa, each optionally with :DEVICE as 'devices' "
+            "lists it; TAMBORILLO_AUDIO overrides the system")
+        ->type_name("SYSTEM[:DEVICE]")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                const std::string system = value.substr(0, value.find(':'));
+                if (system == "auto" && system.size() == value.size()) return {};
+                if (BackendNamed(system)) return {};
+                return "must be auto, jack, pulse or alsa (with :DEVICE), not " + value;
+            },
+            "", "system"));
+}
+
+CAudioChoice AudioChoice(const std::string& audio)
+{
+    const std::size_t colon = audio.find(':');
+    CAudioChoice choice;
+    choice.backend = BackendNamed(audio.substr(0, colon));
+    if (choice.backend && colon != std::string::npos) choice.device = audio.substr(colon + 1);
+    return choice;
 }
 
 CAmplification Amplification(const std::string& amp)
@@ -139,6 +170,7 @@ struct CCommandLine {
     std::vector<std::int32_t> marks;
     CPlayRequest play;
     std::string playAmp = "auto";
+    std::string playAudio = "auto";
     CBuildRequest build;
     CCollectRequest collect;
     CDetectRequest detect;
@@ -151,6 +183,7 @@ struct CCommandLine {
     CLI::App* buildCommand = nullptr;
     CLI::App* collectCommand = nullptr;
     CLI::App* detectCommand = nullptr;
+    CLI::App* devicesCommand = nullptr;
 };
 
 void AddRenderCommand(CLI::App& app, CCommandLine& line)
@@ -159,8 +192,12 @@ void AddRenderCommand(CLI::App& app, CCommandLine& line)
         "render",
         "Render the current pattern, one pattern or a group into a sound file, as the editor's render "
         "buttons do.");
-    command->add_option("PROJECT", line.render.projectPath, "Project file")->required();
-    command->add_option("OUT", line.render.outPath, "Sound file to write (replaced if it exists)")
+    command
+        ->add_option("PROJECT", line.render.projectPath, "Project file, or - to read it from standard input")
+        ->required();
+    command
+        ->add_option("OUT", line.render.outPath,
+                     "Sound file to write (replaced if it exists), a named pipe, or - for standard output")
         ->required();
     AddPatternChoice(*command, line.render.choice);
     AddAmplification(*command, line.renderAmp);
@@ -168,6 +205,8 @@ void AddRenderCommand(CLI::App& app, CCommandLine& line)
     command->add_flag(
         "--loop-chunk", line.render.format.loopChunk,
         "Give the WAV file a loop over all of it (a smpl chunk), for samplers to loop it seamlessly");
+    command->footer("A pipe (- or a named pipe) takes wav16 at 44100 frames per second without --loop-chunk, "
+                    "and ogg: the other kinds go back to their header once the sound is in.");
     line.renderCommand = command;
 }
 
@@ -193,7 +232,8 @@ void AddInfoCommand(CLI::App& app, CCommandLine& line)
     CLI::App* command =
         app.add_subcommand("info", "Show what a project holds: beat length and tempo, samples and their data "
                                    "files, fragments, patterns.");
-    command->add_option("PROJECT", line.info.projectPath, "Project file")->required();
+    command->add_option("PROJECT", line.info.projectPath, "Project file, or - to read it from standard input")
+        ->required();
     CLI::Option* json = command->add_flag(
         "--json", line.info.json,
         "Print one JSON object with the project file's field names: a description that build takes");
@@ -243,9 +283,11 @@ void AddPlayCommand(CLI::App& app, CCommandLine& line)
     CLI::App* command = app.add_subcommand(
         "play",
         "Play the current pattern, one pattern or a group on the sound card until it ends or Ctrl-C.");
-    command->add_option("PROJECT", line.play.projectPath, "Project file")->required();
+    command->add_option("PROJECT", line.play.projectPath, "Project file, or - to read it from standard input")
+        ->required();
     AddPatternChoice(*command, line.play.choice);
     AddAmplification(*command, line.playAmp);
+    AddAudio(*command, line.playAudio);
     line.playCommand = command;
 }
 
@@ -254,9 +296,13 @@ void AddBuildCommand(CLI::App& app, CCommandLine& line)
     CLI::App* command = app.add_subcommand(
         "build", "Make a project file from a JSON description (as info --json prints it) through the "
                  "editor's own steps; a refused description writes nothing.");
-    command->add_option("DESCRIPTION", line.build.descriptionPath, "JSON description of the project")
+    command
+        ->add_option("DESCRIPTION", line.build.descriptionPath,
+                     "JSON description of the project, or - to read it from standard input")
         ->required();
-    command->add_option("OUT", line.build.outPath, "Project file to write (replaced if it exists)")
+    command
+        ->add_option("OUT", line.build.outPath,
+                     "Project file to write (replaced if it exists), a named pipe, or - for standard output")
         ->required();
     line.buildCommand = command;
 }
@@ -283,6 +329,14 @@ void AddDetectCommand(CLI::App& app, CCommandLine& line)
     line.detectCommand = command;
 }
 
+void AddDevicesCommand(CLI::App& app, CCommandLine& line)
+{
+    line.devicesCommand = app.add_subcommand(
+        "devices",
+        "List the sound systems play can use, in the order it tries them, and their output devices "
+        "(the names --audio takes).");
+}
+
 // Runs the subcommand that was parsed; every failure is reported and gives 1.
 int RunChosenCommand(CCommandLine& line, CCliContext& context)
 {
@@ -306,12 +360,17 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
         }
         if (*line.playCommand) {
             line.play.amplification = Amplification(line.playAmp);
+            line.play.audio = AudioChoice(line.playAudio);
             return PlayCommand(line.play, context);
         }
         if (*line.buildCommand) return BuildCommand(line.build, context);
         if (*line.collectCommand) return CollectCommand(line.collect, context);
         if (*line.detectCommand) return DetectCommand(line.detect, context);
+        if (*line.devicesCommand) return DevicesCommand(context);
     } catch (const CRefusal& refusal) {
+        // A file written to standard output that it did not take: its owner
+        // says why (see RunCli).
+        if (refusal.Kind() == RefusalKind::WriteFailed && !context.out) return 1;
         context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
         context.services.Report(kCliOutOfMemoryText);
@@ -352,11 +411,12 @@ std::string CheckCommandWord(int argc, const char* const* argv)
 
 } // namespace
 
-int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal)
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal,
+           bool outIsTerminal)
 {
     CCliServices services(err, errIsTerminal);
     CServicesInstallation installation(services);
-    CCliContext context{out, err, errIsTerminal, services};
+    CCliContext context{out, err, errIsTerminal, services, outIsTerminal};
 
     CLI::App app{
         "Renders, exports, checks and plays Tamborillo projects, re-times WAV files to a beat length, "
@@ -376,6 +436,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddBuildCommand(app, line);
     AddCollectCommand(app, line);
     AddDetectCommand(app, line);
+    AddDevicesCommand(app, line);
 
     // One short line for what is wrong and one that points to the help: the
     // whole help after every typo buries the line that matters.
@@ -396,6 +457,19 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
         return wrong(e.what(), NamedCommand(argc, argv));
     }
+    // These two name what they write after the project file, or copy it.
+    if (*line.exportCommand && IsStandardStream(line.exportRequest.projectPath))
+        return wrong("PROJECT: export names its files after the project file, so it takes the file's name, "
+                     "not - (standard input).",
+                     "export");
+    if (*line.collectCommand && IsStandardStream(line.collect.projectPath))
+        return wrong("PROJECT: collect copies the project file, so it takes the file's name, not - (standard "
+                     "input).",
+                     "collect");
+    if (*line.infoCommand && !line.info.framesFolder.empty() && IsStandardStream(line.info.projectPath))
+        return wrong("--frames: the files are named after the project file, so info takes the file's name "
+                     "with --frames, not - (standard input).",
+                     "info");
     // Only a WAV file has a place for the loop.
     if (*line.renderCommand && line.render.format.loopChunk &&
         !IsWav(EncodingNamed(line.renderEncoding).value_or(CSampleEncoding::Wav16)))

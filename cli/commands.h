@@ -6,17 +6,22 @@
 #include <string>
 
 #include "platform/settings.h"
+#include "platform/sound_backends.h"
 #include "sound/audio_format.h"
 
 class CCliServices;
 
 // Where a command writes: results to out, reports and progress to err. Progress
 // lines are drawn only when err is a terminal, so pipes and logs stay clean.
+// A command whose out stops taking what it writes (the reader of a pipe has
+// gone) fails without a report of its own: the owner of out knows the reason
+// and says it.
 struct CCliContext {
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal;
     CCliServices& services;
+    bool outIsTerminal = false; // a file's bytes do not belong there
 };
 
 // Which patterns a render or a play takes: the current pattern unless one of
@@ -46,6 +51,7 @@ struct CPlayRequest {
     std::string projectPath;
     CPatternChoice choice;
     CAmplification amplification;
+    CAudioChoice audio; // --audio, else the first sound system that answers
 };
 
 struct CInfoRequest {
@@ -89,3 +95,5 @@ int BuildCommand(const CBuildRequest& request, CCliContext& context);
 int ExportCommand(const CExportCommandRequest& request, CCliContext& context);
 int CollectCommand(const CCollectRequest& request, CCliContext& context);
 int DetectCommand(const CDetectRequest& request, CCliContext& context);
+// Lists the sound systems and the output devices of those that answer.
+int DevicesCommand(CCliContext& context);

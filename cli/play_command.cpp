@@ -11,7 +11,7 @@
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
-#include "platform/portaudio_device.h"
+#include "platform/sound_backends.h"
 #include "platform/task_queue.h"
 #include "sound/sound_output.h"
 
@@ -70,51 +70,13 @@ private:
 constexpr const char* kPlayDeviceLostText =
     "The sound output stopped working (the sound server may have gone away), so the music has stopped.";
 
-// Forwards to the real device and counts the buffers it hands back: each one is
-// a beat that has been played, which is all the tool needs to show where the
-// music is. A device that stops working is the tool's to report, not the
-// engine's: the tool then ends.
-class CNoticeCountingDevice : public CSoundDevice {
-public:
-    CNoticeCountingDevice(CSoundDevice& real, CTaskQueue& ownerQueue) : device(real), queue(ownerQueue) {}
-
-    [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target,
-                                    DeviceLostTarget = {}) override
-    {
-        return device.Open(
-            format,
-            [this, target = std::move(target)](CWaveHeader* header) {
-                returned.fetch_add(1, std::memory_order_relaxed);
-                target(header);
-            },
-            [this] {
-                lost.store(true);
-                queue.Wake();
-            });
-    }
-    [[nodiscard]] DeviceResult Close() override { return device.Close(); }
-    bool IsOpen() const override { return device.IsOpen(); }
-    [[nodiscard]] DeviceResult Prepare(CWaveHeader& header) override { return device.Prepare(header); }
-    [[nodiscard]] DeviceResult Unprepare(CWaveHeader& header) override { return device.Unprepare(header); }
-    [[nodiscard]] DeviceResult Write(CWaveHeader& header) override { return device.Write(header); }
-    [[nodiscard]] DeviceResult Reset() override { return device.Reset(); }
-
-    std::int64_t Returned() const { return returned.load(std::memory_order_relaxed); }
-    bool Lost() const { return lost.load(); }
-
-private:
-    CSoundDevice& device;
-    CTaskQueue& queue;
-    std::atomic<std::int64_t> returned{0}; // bumped on the device's notice thread
-    std::atomic<bool> lost{false};
-};
-
 } // namespace
 
 int PlayCommand(const CPlayRequest& request, CCliContext& context)
 {
     CProject project;
-    if (LoadProject(project, request.projectPath, context) != LoadOutcome::Loaded) return 1;
+    CProjectSource source{request.projectPath, {}};
+    if (LoadProject(project, source, context) != LoadOutcome::Loaded) return 1;
     const std::vector<CPattern*> patterns = ChoosePatterns(project, request.choice, "play", context);
     if (patterns.empty()) return 1;
     const std::int64_t total = context.errIsTerminal ? StreamBeats(patterns, 1'000'000) : 0;
@@ -123,16 +85,20 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
     // Declared so that the queue outlives the device's notice thread and the
     // device outlives the engine, which closes it.
     CTaskQueue queue;
-    CPortAudioDevice portAudio;
-    CNoticeCountingDevice device(portAudio, queue);
+    CChosenSoundDevice device(WithEnvironment(request.audio));
     CStopSignals signals(queue);
     CSoundOutput engine(device, queue.Poster(), amplification);
+    // A device that stops working is the tool's to report, not the engine's:
+    // the tool then ends.
+    bool lost = false;
+    engine.SetLostNotice([&lost] { lost = true; });
     PlayPatterns(engine, patterns);
 
     std::int64_t shownBeat = -1;
     const auto show = [&](const char* what, bool always) {
         if (!context.errIsTerminal) return;
-        const std::int64_t beat = std::min(device.Returned() + 1, total);
+        const std::int64_t heard = engine.HeardBuffer();
+        const std::int64_t beat = std::min(heard < 0 ? total : heard + 1, total);
         if (beat == shownBeat && !always) return;
         shownBeat = beat;
         context.err << '\r' << what << " beat " << beat << " of " << total << std::flush;
@@ -141,24 +107,25 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
     // The stream ends by itself once every pattern has finished and the last
     // queued buffers have come back.
     int stopSignal = 0;
-    while ((engine.IsPlaying() || engine.RingPrepared()) && !device.Lost()) {
+    while ((engine.IsPlaying() || engine.RingPrepared()) && !lost) {
         if ((stopSignal = signals.Requested()) != 0) {
             engine.Stop();
             break;
         }
-        queue.RunFor(50ms);
+        // Woken by each notice of the engine and by a stop signal; the
+        // timeout is only a net under a device that would never say a word.
+        queue.RunFor(1s);
         show("Playing", false);
     }
     // A stop hands every queued buffer back; wait for them (briefly: a device
-    // that never answers must not keep the tool from ending). A lost device
-    // hands nothing back until the engine closes it.
+    // that never answers must not keep the tool from ending).
     for (auto deadline = std::chrono::steady_clock::now() + 2s;
-         !device.Lost() && engine.RingPrepared() && std::chrono::steady_clock::now() < deadline;)
+         !lost && engine.RingPrepared() && std::chrono::steady_clock::now() < deadline;)
         queue.RunFor(20ms);
     if (stopSignal) show("Stopped at", true);
     if (context.errIsTerminal && shownBeat >= 0) context.err << '\n' << std::flush;
     // The music did not play to its end, so the command failed.
-    if (device.Lost()) {
+    if (lost) {
         context.services.Report(kPlayDeviceLostText);
         return 1;
     }

@@ -21,10 +21,12 @@
 #include "editor/preferences_dialog.h"
 #include "editor/source_wnd.h"
 #include "editor/tempo_dialog.h"
+#include "editor/texts.h"
 #include "graphics/resources.h"
 #include "model/retime_mode.h"
 #include "model/tempo.h"
 #include "platform/settings.h"
+#include "platform/sound_backends.h"
 #include "sound/sound_output.h"
 
 namespace {
@@ -83,6 +85,7 @@ CEditorApp::~CEditorApp()
         ForgetWindows();
         mainWnd.reset();
     }
+    history.engine = nullptr;
     engine.reset();
     project.history = nullptr;
     InstallAppServices(nullptr);
@@ -135,6 +138,7 @@ void CEditorApp::CreatePalette()
 void CEditorApp::CreateEngine()
 {
     engine = std::make_unique<CSoundOutput>(device, ownerThread.Poster(), amplification);
+    history.engine = engine.get();
     // The pattern window's cursor follows the buffers as they come back.
     engine->SetHeardNotice([this] {
         if (patternWnd) patternWnd->ShowHeardBeat();
@@ -245,11 +249,33 @@ void CEditorApp::OnPreferences()
     dialog.onHelp = [this] {
         if (mainWnd) mainWnd->OpenHelp(kHelpSoundPage);
     };
+    const CAudioChoice audioBefore = ReadAudioChoice(settings);
+    dialog.audio = audioBefore;
+    dialog.listDevices = [](CAudioBackend backend) {
+        // Loads that system's module to ask it; one whose server does not
+        // answer has nothing to offer.
+        const CSoundBackendModule* module = LoadSoundBackend(backend);
+        if (!module || (backend != CAudioBackend::Alsa && !module->answers()))
+            return std::vector<CDeviceName>{};
+        return module->devices();
+    };
     if (dialog.DoModal() != QDialog::Accepted) return;
-    // The engine reads both fields for every buffer: heard from the next one on.
+    // The engine reads both fields for every beat it mixes, and mixes again
+    // what is not yet heard: heard from the next beat on.
     amplification.manual = dialog.modeIndex == 1 ? 1 : 0;
     amplification.level = 4 - dialog.levelIndex;
     WriteAmplification(settings, amplification);
+    if (engine) engine->Remix();
+    if (dialog.audio != audioBefore) {
+        WriteAudioChoice(settings, dialog.audio);
+        // The device plays through the new choice from here on (the sound
+        // stops); TAMBORILLO_AUDIO, when set, still has the last word.
+        if (auto* chosen = dynamic_cast<CChosenSoundDevice*>(&device); chosen && engine) {
+            engine->ReleaseDevice();
+            chosen->Choose(WithEnvironment(dialog.audio));
+            if (!engine->RegainDevice()) ShowWarning(kOutputNotOpenedText);
+        }
+    }
     // Every re-timing from now on: grids applied, tempo changes, reloads.
     const RetimeMode retime = dialog.retimeIndex == 1 ? RetimeMode::KeepPitch : RetimeMode::Classic;
     WriteRetimeMode(settings, retime);

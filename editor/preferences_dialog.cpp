@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "editor/preferences_dialog.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -17,10 +20,11 @@
 
 namespace {
 
-// Template 131, in dialog units, with the re-timing block below it.
-constexpr int kAmplificationHeight = 121;
+// Template 131, in dialog units, with the sound output below it and the
+// re-timing below that.
+constexpr int kOutputBottom = 161;
 constexpr int kRetimingHeight = 52;
-constexpr int kWidth = 172, kHeight = kAmplificationHeight + kRetimingHeight;
+constexpr int kWidth = 172, kHeight = kOutputBottom + kRetimingHeight;
 
 // The frame around the level radios. "Manual" sits on its top edge as its title,
 // so the frame leaves a gap behind it, as a titled group box does.
@@ -97,7 +101,21 @@ CPreferencesDialog::CPreferencesDialog(CQtServices& owner, QWidget* parent)
     makeRadios(kLevelRadios, kLevelCaptions, levelGroup);
     modeGroup.setExclusive(true);
     levelGroup.setExclusive(true);
-    PlaceRetiming(kAmplificationHeight);
+
+    // The sound output: Automatic or a system, then one of its devices.
+    Place(new QGroupBox(kOutputCaption, this), 4, 119, 162, 38);
+    Place(new QLabel(kSystemCaption, this), 10, 131, 30, 10);
+    systemBox = Place(new QComboBox(this), 42, 129, 118, 12);
+    systemBox->setObjectName("1010");
+    systemBox->addItem(kAutomaticSystemCaption, QString());
+    for (CAudioBackend backend : kAllBackends)
+        systemBox->addItem(BackendTitle(backend), QString(BackendName(backend)));
+    Place(new QLabel(kDeviceCaption, this), 10, 144, 30, 10);
+    deviceBox = Place(new QComboBox(this), 42, 142, 118, 12);
+    deviceBox->setObjectName("1011");
+    setTabOrder(previous, systemBox);
+    setTabOrder(systemBox, deviceBox);
+    PlaceRetiming(kOutputBottom);
     LayOut();
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -106,6 +124,40 @@ CPreferencesDialog::CPreferencesDialog(CQtServices& owner, QWidget* parent)
         if (onHelp) onHelp();
     });
     connect(&modeGroup, &QButtonGroup::idClicked, this, [this](int id) { EnableLevels(id == 1); });
+    connect(systemBox, &QComboBox::activated, this, [this](int) { FillDevices({}); });
+}
+
+void CPreferencesDialog::FillDevices(const std::string& selected)
+{
+    deviceBox->clear();
+    deviceBox->addItem(kDefaultDeviceCaption, QString());
+    const auto backend = BackendNamed(systemBox->currentData().toString().toStdString());
+    // Automatic has no device of its own: whichever system answers plays
+    // through its default.
+    deviceBox->setEnabled(backend.has_value());
+    if (!backend) return;
+    bool found = selected.empty();
+    if (listDevices)
+        for (const CDeviceName& device : listDevices(*backend)) {
+            deviceBox->addItem(QString::fromStdString(device.description),
+                               QString::fromStdString(device.name));
+            found = found || device.name == selected;
+        }
+    // A device that is not there now stays chosen, so that it plays again
+    // when it is back.
+    if (!found)
+        deviceBox->addItem(QString(kDeviceNotThereFormat).arg(QString::fromStdString(selected)),
+                           QString::fromStdString(selected));
+    const int index = deviceBox->findData(QString::fromStdString(selected));
+    deviceBox->setCurrentIndex(std::max(index, 0));
+}
+
+CAudioChoice CPreferencesDialog::ChosenAudio() const
+{
+    CAudioChoice choice;
+    choice.backend = BackendNamed(systemBox->currentData().toString().toStdString());
+    if (choice.backend) choice.device = deviceBox->currentData().toString().toStdString();
+    return choice;
 }
 
 QRadioButton* CPreferencesDialog::ModeRadio(int index) const
@@ -123,14 +175,14 @@ void CPreferencesDialog::PlaceRetiming(int top)
 {
     // The frame first: a sibling made later lies above it and takes its clicks.
     Place(new QGroupBox(kRetimingCaption, this), 4, top, 162, 48);
-    QWidget* previous = levelGroup.button(4); // the last level
+    QWidget* previous = deviceBox;
     const char* captions[] = {kRetimeClassicCaption, kRetimeKeepPitchCaption};
     // As wide as their captions: a radio takes the clicks on its caption only.
     const int widths[] = {124, 46};
     for (int index = 0; index < 2; ++index) {
         auto* radio =
             Place(new QRadioButton(captions[index], this), 14, top + 12 + 12 * index, widths[index], 10);
-        radio->setObjectName(index == 0 ? "1010" : "1011");
+        radio->setObjectName(index == 0 ? "1020" : "1021");
         retimeGroup.addButton(radio, index);
         setTabOrder(previous, radio);
         previous = radio;
@@ -163,6 +215,9 @@ int CPreferencesDialog::DoModal()
     if (QAbstractButton* radio = retimeGroup.button(retime)) radio->setChecked(true);
     RetimeRadio(1)->setEnabled(keepPitchAvailable);
     keepPitchReason->setVisible(!keepPitchAvailable);
+    systemBox->setCurrentIndex(
+        std::max(systemBox->findData(QString(audio.backend ? BackendName(*audio.backend) : "")), 0));
+    FillDevices(audio.device);
     findChild<QPushButton*>("IDOK")->setFocus();
 
     CQtServices::CModalScope modal(services);
@@ -171,6 +226,7 @@ int CPreferencesDialog::DoModal()
         modeIndex = modeGroup.checkedId();
         levelIndex = levelGroup.checkedId();
         retimeIndex = retimeGroup.checkedId();
+        audio = ChosenAudio();
     }
     return result;
 }

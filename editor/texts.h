@@ -47,6 +47,18 @@ inline constexpr const char* kKeepPitchMissingText = "Not in this build: it has 
 // The level radios, by index: level = 4 - index.
 inline constexpr const char* kLevelCaptions[5] = {"Very quiet", "Quiet", "Normal", "Loud", "Very loud"};
 
+// The preferences' sound output: a system, then one of its devices.
+inline constexpr const char* kOutputCaption = "Sound output";
+inline constexpr const char* kSystemCaption = "System:";
+inline constexpr const char* kDeviceCaption = "Device:";
+inline constexpr const char* kAutomaticSystemCaption = "Automatic";
+inline constexpr const char* kDefaultDeviceCaption = "Default";
+inline constexpr const char* kDeviceNotThereFormat = "%1 (not there now)";
+// A new sound output that cannot play at all (the device could not be opened,
+// nor any other).
+inline constexpr const char* kOutputNotOpenedText =
+    "The sound output you chose cannot be opened now, nor any other. Choose another one in the preferences.";
+
 // The information dialog and its one message.
 inline constexpr const char* kInformationCaption = "For your information...";
 inline constexpr const char* kDontShowAgainCaption = "Don't show this again";

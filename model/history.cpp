@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/project.h"
+#include "sound/sound_output.h"
 
 namespace {
 
@@ -150,6 +151,8 @@ void CEditHistory::End()
     undo.push_back(std::move(before));
     Drop(redo, redo.size());
     if (undo.size() > kMaxSteps) Drop(undo, undo.size() - kMaxSteps);
+    // What plays follows the edit from the next beat on.
+    if (engine) engine->Remix();
 }
 
 void CEditHistory::Abandon()
@@ -201,6 +204,24 @@ bool CEditHistory::NamesDataFile(const std::string& path) const
     const auto names = [&](const CProjectState& s) { return s.NamesDataFile(path); };
     return (begun && begun->NamesDataFile(path)) || std::any_of(undo.begin(), undo.end(), names) ||
            std::any_of(redo.begin(), redo.end(), names);
+}
+
+std::set<std::string> CEditHistory::NamedFiles() const
+{
+    std::set<std::string> named;
+    const auto add = [&](const CProjectState& state) {
+        for (const auto& s : state.samples) {
+            if (!s) continue;
+            named.insert(s->dataPath);
+            if (!s->previousPath.empty()) named.insert(s->previousPath);
+        }
+    };
+    if (begun) add(*begun);
+    for (const CProjectState& state : undo)
+        add(state);
+    for (const CProjectState& state : redo)
+        add(state);
+    return named;
 }
 
 void CEditHistory::Drop(std::deque<CProjectState>& steps, std::size_t count)

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "model/sample.h"
 
 class CProject;
+class CSoundOutput;
 
 // Everything a project holds that an edit can change, as a step of the undo
 // history keeps it: what the project file holds, with the fragments' sound
@@ -96,8 +98,15 @@ public:
 
     // Whether a step names the data file at path: its sample could come back.
     bool NamesDataFile(const std::string& path) const;
+    // Every data file and previous path the samples of the steps name (the
+    // edit begun too): files an undo or a redo could need again.
+    std::set<std::string> NamedFiles() const;
 
     std::size_t UndoSteps() const { return undo.size(); }
+
+    // The engine that plays the project, when there is one: after each edit
+    // that changed the project it mixes again what is not yet heard.
+    CSoundOutput* engine = nullptr;
 
 private:
     // The oldest count steps go.

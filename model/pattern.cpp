@@ -258,6 +258,8 @@ void CPattern::Rewind(std::int32_t fromBeat)
     loopCounters = loopCounts;
     playBeat = fromBeat;
     handedOutCount = 0;
+    stepCount = 0;
+    if (!steps) steps = std::make_unique<std::array<CStep, kStepsKept>>();
 }
 
 void CPattern::StartPlayback(CSoundOutput& engine, std::int32_t fromBeat)
@@ -269,10 +271,18 @@ void CPattern::StartPlayback(CSoundOutput& engine, std::int32_t fromBeat)
 
 int CPattern::NextBuffer(const std::int16_t*& frames)
 {
+    if (steps) {
+        step = &(*steps)[std::size_t(stepCount++ % kStepsKept)];
+        step->playBeat = playBeat;
+        step->changed = 0;
+    }
     frames = project.SilentBeat();
     const bool inside = playBeat >= 0 && playBeat < length;
     handedOut[std::size_t(handedOutCount++ % kHandedOutKept)] = inside ? playBeat : -1;
-    if (!inside) return 0;
+    if (!inside) {
+        step = nullptr; // a SkipBuffer of its own (StreamBeats) records nothing
+        return 0;
+    }
     const std::int32_t e = beats[std::size_t(playBeat)];
     if (e != 0) {
         const std::int32_t start = e > 0 ? playBeat : PlayedFragmentStart(playBeat);
@@ -285,7 +295,32 @@ int CPattern::NextBuffer(const std::int16_t*& frames)
                 std::size_t(beatInFragment + 1) * std::size_t(project.BeatLength()) * 2)
             frames = fragment->FramesOfBeat(beatInFragment, project.BeatLength());
     }
-    return SkipBuffer();
+    const int more = SkipBuffer();
+    step = nullptr;
+    return more;
+}
+
+bool CPattern::TakeBack(int count)
+{
+    if (count < 0 || count > TakeBackLimit()) return false;
+    for (int i = 0; i < count; ++i) {
+        const CStep& s = (*steps)[std::size_t(--stepCount % kStepsKept)];
+        for (std::int32_t c = s.changed - 1; c >= 0; --c) {
+            const auto t = std::size_t(s.track[std::size_t(c)]);
+            const auto b = std::size_t(s.beat[std::size_t(c)]);
+            if (loopCounters && b < (*loopCounters)[t].size())
+                (*loopCounters)[t][b] = s.counter[std::size_t(c)];
+        }
+        playBeat = s.playBeat;
+        --handedOutCount;
+    }
+    return true;
+}
+
+int CPattern::TakeBackLimit() const
+{
+    if (!steps) return 0;
+    return int(std::min<std::int64_t>({stepCount, kStepsKept, handedOutCount}));
 }
 
 std::int32_t CPattern::HandedOutBeat(std::int64_t serial) const
@@ -310,6 +345,12 @@ int CPattern::SkipBuffer()
         const std::int32_t k = loopCounts[std::size_t(t)][std::size_t(playBeat)];
         if (k == 0) continue;
         std::int32_t& c = (*loopCounters)[std::size_t(t)][std::size_t(playBeat)];
+        if (step) {
+            const auto n = std::size_t(step->changed++);
+            step->track[n] = t;
+            step->beat[n] = playBeat;
+            step->counter[n] = c;
+        }
         if (c <= 1) {
             c = k; // last pass done: armed again for the next arrival
             continue;

@@ -112,10 +112,24 @@ public:
     // calls; -1 for the silence after the end, or for a call not kept. Lets a
     // window tell which beat the buffer that is heard now holds, loops
     // included, long after the beat was mixed.
-    static constexpr int kHandedOutKept = 8;
+    static constexpr int kHandedOutKept = 256;
     std::int32_t HandedOutBeat(std::int64_t serial) const;
+    // The engine mixes ahead and, after an edit, mixes again what is not yet
+    // heard: the loops' counters and the play cursor go back as they were.
+    bool TakeBack(int count) override;
+    int TakeBackLimit() const override;
 
 private:
+    // What one call of NextBuffer changed, to be undone by TakeBack: the play
+    // cursor before it, and the loop counters it changed (at most one per
+    // track) with their values before.
+    struct CStep {
+        std::int32_t playBeat = 0;
+        std::int32_t changed = 0;
+        std::array<std::int32_t, kTrackCount> track{}, beat{}, counter{};
+    };
+    static constexpr int kStepsKept = 4096;
+
     // What playing looks up, made from the arrays as they stood at an edit:
     // the beats at which each track has a flag, and the first beat of each run
     // of continuation entries, both in order.
@@ -140,6 +154,9 @@ private:
     CPlayIndex playIndex;
     std::array<std::int32_t, kHandedOutKept> handedOut{};
     std::int64_t handedOutCount = 0;
+    std::unique_ptr<std::array<CStep, kStepsKept>> steps; // made by Rewind
+    std::int64_t stepCount = 0;                           // since the last Rewind
+    CStep* step = nullptr;                                // the call being recorded
 };
 
 // The patterns in paging order; never empty.

@@ -10,7 +10,6 @@
 
 #include <fcntl.h>
 #include <pa_linux_alsa.h>
-#include <semaphore.h>
 #include <unistd.h>
 
 #include <alsa/asoundlib.h>
@@ -18,18 +17,13 @@
 
 namespace {
 
-// More than the engine ever has in flight (five ring buffers and the auditions
-// that a quick series of presses leaves on their way back).
-constexpr std::size_t kMaxInFlight = 64;
+constexpr int kRunning = 0, kStopping = 1, kStopped = 2;
+// Periods of 10 ms with nothing to play before the stream stops itself.
+constexpr int kQuietPeriodsBeforeStop = 20;
 
 // ALSA reports probe failures (missing cards, plugins that do not load) on
 // standard error; none of that is the user's business.
 void SilentAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
-
-// A stream whose callbacks stop for this long while buffers are in flight has
-// lost its device (the sound server went away): the callback runs every few
-// milliseconds, silence or not.
-constexpr auto kSilenceBeforeLost = std::chrono::milliseconds(500);
 
 // Frames per callback: 10 ms. Left to itself the host layer takes about 5 ms
 // periods for the same 20 ms of latency, which wakes the audio thread (and the
@@ -58,33 +52,22 @@ template <typename F> auto WithQuietStderr(bool quiet, F&& f)
 } // namespace
 
 struct CPortAudioDevice::CShared {
-    CSpscRing<CWaveHeader*, kMaxInFlight> submitted; // owner -> audio thread
-    CSpscRing<CWaveHeader*, kMaxInFlight> returned;  // audio (or closing owner) -> notice thread
-    std::atomic<std::uint64_t> generation{0};        // bumped by each reset
-    std::atomic<int> inFlight{0};                    // written, not yet announced
-    std::atomic<bool> quit{false};
-    std::atomic<bool> closing{false};        // Close has begun: the stream stops on purpose
-    std::atomic<bool> finished{false};       // the stream stopped by itself
-    std::atomic<std::uint64_t> callbacks{0}; // audio callbacks run so far
-    // The last reset stopped sound that was still queued: nothing written since
-    // is worth waiting for when the device closes.
-    std::atomic<bool> abandoned{false};
+    explicit CShared(BufferDoneTarget target, DeviceLostTarget lost)
+        : queue(std::move(target), std::move(lost))
+    {
+    }
+    CDeviceQueue queue;
+    std::atomic<bool> closing{false}; // Close has begun: the stream stops on purpose
+    // The stream stops itself once nothing has been queued for a while, so
+    // that the card (or the sound server behind ALSA) can rest; the next
+    // buffer starts it again. Running, then stopping (the callback has said
+    // it completes), then stopped.
+    std::atomic<int> state{0};
+    int quietPeriods = 0; // audio thread
     // Stream time at which the last queued frame written so far reaches the
     // speaker; Close waits for it so that the end of a piece is heard.
     std::atomic<double> soundEndTime{0};
-    double latency = 0;             // set before the stream starts
-    CWaveHeader* current = nullptr; // audio thread only
-    sem_t noticeReady;
-
-    CShared() { sem_init(&noticeReady, 0, 0); }
-    ~CShared() { sem_destroy(&noticeReady); }
-
-    void HandBack(CWaveHeader* header) noexcept
-    {
-        // Cannot fail: at most kMaxInFlight buffers are ever written.
-        returned.TryPush(header);
-        sem_post(&noticeReady); // async-signal-safe, never blocks
-    }
+    double latency = 0; // set before the stream starts
 };
 
 namespace {
@@ -94,34 +77,20 @@ int OnAudio(const void*, void* output, unsigned long frameCount, const PaStreamC
             PaStreamCallbackFlags, void* user)
 {
     auto& s = *static_cast<CPortAudioDevice::CShared*>(user);
-    s.callbacks.fetch_add(1, std::memory_order_relaxed);
+    s.queue.Tick();
     auto* out = static_cast<std::int16_t*>(output);
-    const std::uint64_t generation = s.generation.load(std::memory_order_acquire);
-    unsigned long done = 0;
-    while (done < frameCount) {
-        if (!s.current && !s.submitted.TryPop(s.current)) break;
-        CWaveHeader& b = *s.current;
-        if (b.generation != generation || b.position >= b.FrameCount()) {
-            // Reset since it was queued, or nothing (left) to play: back unplayed.
-            s.HandBack(s.current);
-            s.current = nullptr;
-            continue;
-        }
-        const unsigned long n = std::min<unsigned long>(frameCount - done, b.FrameCount() - b.position);
-        std::memcpy(out + 2 * done, b.data + 2 * std::size_t(b.position), n * 4);
-        b.position += std::uint32_t(n);
-        done += n;
-        if (b.position == b.FrameCount()) {
-            if (b.loopsLeft > 1) {
-                --b.loopsLeft;
-                b.position = 0;
-            } else {
-                s.HandBack(s.current);
-                s.current = nullptr;
-            }
-        }
+    const std::uint32_t done = s.queue.Pull(out, std::uint32_t(frameCount));
+    std::memset(out + 2 * std::size_t(done), 0, (frameCount - done) * 4); // nothing queued: silence
+    s.queue.Release();
+    s.quietPeriods = done > 0 || s.queue.Pending() ? 0 : s.quietPeriods + 1;
+    if (s.quietPeriods >= kQuietPeriodsBeforeStop) {
+        // Told before the queue is looked at once more: a buffer written
+        // meanwhile either is seen here, or its writer sees the stop.
+        s.state.store(kStopping, std::memory_order_seq_cst);
+        if (!s.queue.Pending()) return paComplete;
+        s.state.store(kRunning, std::memory_order_seq_cst);
+        s.quietPeriods = 0;
     }
-    std::memset(out + 2 * done, 0, (frameCount - done) * 4); // nothing queued: silence
     if (done > 0) {
         const double dac =
             time->outputBufferDacTime > 0 ? time->outputBufferDacTime : time->currentTime + s.latency;
@@ -136,13 +105,17 @@ void OnStreamFinished(void* user)
 {
     auto& s = *static_cast<CPortAudioDevice::CShared*>(user);
     if (s.closing.load(std::memory_order_acquire)) return;
-    s.finished.store(true, std::memory_order_release);
-    sem_post(&s.noticeReady);
+    if (s.state.load(std::memory_order_acquire) == kStopping) {
+        s.state.store(kStopped, std::memory_order_release); // idle, on purpose
+        return;
+    }
+    s.queue.Lost();
 }
 
 } // namespace
 
-CPortAudioDevice::CPortAudioDevice(Process owner) : process(owner)
+CPortAudioDevice::CPortAudioDevice(Process owner, std::string device)
+    : process(owner), deviceName(std::move(device))
 {
     snd_lib_error_set_handler(SilentAlsaHandler);
     // Never start a JACK server just to look for devices.
@@ -189,20 +162,30 @@ DeviceResult CPortAudioDevice::Open(const CWaveFormat& format, BufferDoneTarget 
     if (error != paNoError)
         return error == paInsufficientMemory ? DeviceResult::NoMemory : DeviceResult::NoDevice;
 
+    shared = std::make_unique<CShared>(std::move(newTarget), std::move(lost));
     const DeviceResult result = OpenStream(format);
     if (result != DeviceResult::Ok) {
+        shared.reset();
         Pa_Terminate();
         return result;
     }
-    target = std::move(newTarget);
-    lostTarget = std::move(lost);
-    noticeThread = std::thread([this] { NoticeLoop(); });
     return DeviceResult::Ok;
 }
 
 DeviceResult CPortAudioDevice::OpenStream(const CWaveFormat& format)
 {
-    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    for (PaDeviceIndex i = 0; !deviceName.empty() && i < Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* candidate = Pa_GetDeviceInfo(i);
+        const PaHostApiInfo* api = candidate ? Pa_GetHostApiInfo(candidate->hostApi) : nullptr;
+        if (candidate && api && api->type == paALSA && candidate->maxOutputChannels >= 2 &&
+            deviceName == candidate->name)
+            device = i;
+    }
+    // A named device that is not there now: no device, so that the caller can
+    // say so and take the default.
+    if (!deviceName.empty() && (device == paNoDevice || deviceName != Pa_GetDeviceInfo(device)->name))
+        return DeviceResult::NoDevice;
     const PaDeviceInfo* info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
     if (!info || info->maxOutputChannels < 2) return DeviceResult::NoDevice;
 
@@ -215,7 +198,6 @@ DeviceResult CPortAudioDevice::OpenStream(const CWaveFormat& format)
     // late and the music stutters. A stop is still heard within 30 ms.
     parameters.suggestedLatency = std::max(info->defaultLowOutputLatency, 0.020);
 
-    shared = std::make_unique<CShared>();
     PaStream* opened = nullptr;
     const PaError error = WithQuietStderr(process == Process::Own, [&] {
         const PaError e = Pa_OpenStream(&opened, nullptr, &parameters, format.samplesPerSec, kFramesPerPeriod,
@@ -238,7 +220,6 @@ DeviceResult CPortAudioDevice::OpenStream(const CWaveFormat& format)
     });
     if (error != paNoError) {
         if (opened) Pa_CloseStream(opened);
-        shared.reset();
         return DeviceResultOfPortAudioError(error);
     }
     stream = opened;
@@ -252,31 +233,20 @@ DeviceResult CPortAudioDevice::Close()
     // end of a piece is not cut off (bounded, in case the clock stands still).
     // After a reset that cut the sound short there is nothing worth hearing,
     // and a lost device plays nothing more: both close at once.
-    const bool lost = shared->finished.load() || lostReported;
-    const bool drain = !lost && !shared->abandoned.load();
+    const bool lost = shared->queue.LostReported();
+    const bool drain = !lost && !shared->queue.Abandoned();
     for (int i = 0; drain && i < 100 && Pa_GetStreamTime(stream) < shared->soundEndTime.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // Stopping joins PortAudio's callback thread, so from here on this thread is
-    // the only producer of the return ring.
+    // the only one that touches the queue.
     shared->closing.store(true, std::memory_order_release);
     PaError error = drain ? Pa_StopStream(stream) : Pa_AbortStream(stream);
     if (lost) error = paNoError; // the device is gone: nothing more to report
     const PaError closeError = Pa_CloseStream(stream);
     if (error == paNoError) error = closeError;
     stream = nullptr;
-    if (shared->current) {
-        shared->HandBack(shared->current);
-        shared->current = nullptr;
-    }
-    for (CWaveHeader* header = nullptr; shared->submitted.TryPop(header);)
-        shared->HandBack(header);
-    shared->quit.store(true, std::memory_order_release);
-    sem_post(&shared->noticeReady);
-    noticeThread.join();
+    shared->queue.Finish();
     shared.reset();
-    target = nullptr;
-    lostTarget = nullptr;
-    lostReported = false;
     Pa_Terminate();
     return error == paNoError ? DeviceResult::Ok : DeviceResult::Error;
 }
@@ -284,65 +254,64 @@ DeviceResult CPortAudioDevice::Close()
 DeviceResult CPortAudioDevice::Write(CWaveHeader& header)
 {
     if (!IsOpen()) return DeviceResult::NotOpen;
-    if (!header.prepared) return DeviceResult::NotPrepared;
-    if (header.queued) return DeviceResult::StillQueued;
-    if (shared->inFlight.load(std::memory_order_acquire) >= int(kMaxInFlight)) return DeviceResult::NoMemory;
-    header.position = 0;
-    header.loopsLeft = header.looping ? std::max<std::uint32_t>(header.loops, 1) : 1;
-    header.generation = shared->generation.load(std::memory_order_relaxed);
-    shared->abandoned.store(false, std::memory_order_relaxed);
-    header.queued = true;
-    // The first buffer in flight wakes the notice thread from its untimed wait,
-    // so that it watches the stream from now on.
-    const bool first = shared->inFlight.fetch_add(1, std::memory_order_acq_rel) == 0;
-    shared->submitted.TryPush(&header);
-    if (first) sem_post(&shared->noticeReady);
+    const DeviceResult result = shared->queue.Write(header);
+    if (result != DeviceResult::Ok) return result;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (shared->state.load(std::memory_order_seq_cst) != kRunning) {
+        // The stream stopped itself while idle: started again for this sound
+        // (a stop first, which waits for the callback to have finished).
+        (void)WithQuietStderr(process == Process::Own, [&] {
+            Pa_StopStream(stream);
+            shared->state.store(kRunning, std::memory_order_seq_cst);
+            shared->quietPeriods = 0;
+            return Pa_StartStream(stream);
+        });
+    }
     return DeviceResult::Ok;
 }
 
 DeviceResult CPortAudioDevice::Reset()
 {
     if (!IsOpen()) return DeviceResult::NotOpen;
-    // The callback hands back every buffer of an older generation at its next
-    // period, unplayed; the stream itself keeps running.
-    if (shared->inFlight.load(std::memory_order_acquire) > 0) shared->abandoned.store(true);
-    shared->generation.fetch_add(1, std::memory_order_acq_rel);
+    shared->queue.Reset(); // the stream itself keeps running
     return DeviceResult::Ok;
 }
 
-void CPortAudioDevice::NoticeLoop()
+DeviceResult CPortAudioDevice::Recall()
 {
-    std::uint64_t seenCallbacks = shared->callbacks.load();
-    auto lastProgress = std::chrono::steady_clock::now();
-    for (;;) {
-        // Woken by each returned buffer (and a stream that stops by itself);
-        // while buffers are in flight also every 100 ms, to see whether the
-        // stream still runs. An idle device costs no wake-ups.
-        if (shared->inFlight.load(std::memory_order_acquire) > 0) {
-            timespec until{};
-            clock_gettime(CLOCK_REALTIME, &until);
-            until.tv_nsec += 100'000'000;
-            if (until.tv_nsec >= 1'000'000'000) until.tv_nsec -= 1'000'000'000, ++until.tv_sec;
-            sem_timedwait(&shared->noticeReady, &until);
-        } else {
-            sem_wait(&shared->noticeReady);
-        }
-        for (CWaveHeader* header = nullptr; shared->returned.TryPop(header);) {
-            shared->inFlight.fetch_sub(1, std::memory_order_acq_rel);
-            target(header);
-        }
-        if (shared->quit.load(std::memory_order_acquire)) return;
+    if (!IsOpen()) return DeviceResult::NotOpen;
+    shared->queue.Recall();
+    return DeviceResult::Ok;
+}
 
-        const auto now = std::chrono::steady_clock::now();
-        const std::uint64_t callbacks = shared->callbacks.load(std::memory_order_relaxed);
-        if (callbacks != seenCallbacks || shared->inFlight.load() == 0) {
-            seenCallbacks = callbacks;
-            lastProgress = now;
-        }
-        const bool stalled = now - lastProgress >= kSilenceBeforeLost;
-        if ((shared->finished.load(std::memory_order_acquire) || stalled) && !lostReported) {
-            lostReported = true;
-            if (lostTarget) lostTarget();
-        }
+std::uint32_t CPortAudioDevice::LatencyFrames() const
+{
+    return IsOpen() ? std::uint32_t(shared->latency * 44100.0 + 0.5) : 882;
+}
+
+std::vector<CAlsaOutput> ListAlsaOutputs(CProcessKind process)
+{
+    snd_lib_error_set_handler(SilentAlsaHandler);
+    if (process == CProcessKind::Own) setenv("JACK_NO_START_SERVER", "1", 0);
+    std::vector<CAlsaOutput> outputs;
+    if (WithQuietStderr(process == CProcessKind::Own, [] { return Pa_Initialize(); }) != paNoError)
+        return outputs;
+    const PaDeviceIndex fallback = Pa_GetDefaultOutputDevice();
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+        if (!info || !api || api->type != paALSA || info->maxOutputChannels < 2) continue;
+        CAlsaOutput output{info->name, info->name};
+        if (i == fallback)
+            outputs.insert(outputs.begin(), output);
+        else
+            outputs.push_back(output);
     }
+    Pa_Terminate();
+    return outputs;
+}
+
+std::uint32_t CPortAudioDevice::QueueAheadFrames() const
+{
+    return CDeviceQueue::QueueAheadFrames(LatencyFrames());
 }

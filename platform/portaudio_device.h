@@ -4,26 +4,27 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/device_queue.h"
 #include "platform/sound_device.h"
-#include "platform/spsc_ring.h"
 
-// The sound card through PortAudio. The stream runs from Open to Close and the
-// callback writes silence while nothing is queued, so a new buffer is heard
-// within the device latency. Submission and return cross between the owner and
-// the audio thread through lock-free rings; a small notice thread hands each
-// returned buffer to the notice target.
+// The sound card through PortAudio, on ALSA. The stream runs from Open to Close
+// and the callback writes silence while nothing is queued, so a new buffer is
+// heard within the device latency. The buffers cross between the owner and the
+// audio thread through the device queue.
 class CPortAudioDevice : public CSoundDevice {
 public:
-    // A program of our own owns its process and may quiet it: while the device
-    // opens, standard error is silenced (the sound libraries' probes print there
-    // with no hook) and JACK is told not to start a server. A library loaded
-    // by another program must not touch the host's descriptors or environment:
-    // it only quiets ALSA through ALSA's own error handler.
-    enum class Process { Own, Host };
+    // In a process of our own, standard error is silenced while the device
+    // opens and JACK is told not to start a server; in a host's, ALSA is only
+    // quieted through its own error handler.
+    using Process = CProcessKind;
 
-    explicit CPortAudioDevice(Process process = Process::Own);
+    // device: an ALSA device's name as PortAudio lists it, or empty for the
+    // default.
+    explicit CPortAudioDevice(Process process = Process::Own, std::string device = {});
     ~CPortAudioDevice() override;
 
     [[nodiscard]] DeviceResult Open(const CWaveFormat& format, BufferDoneTarget target,
@@ -32,23 +33,27 @@ public:
     bool IsOpen() const override { return stream != nullptr; }
     [[nodiscard]] DeviceResult Write(CWaveHeader& header) override;
     [[nodiscard]] DeviceResult Reset() override;
+    [[nodiscard]] DeviceResult Recall() override;
+    std::uint32_t LatencyFrames() const override;
+    std::uint32_t QueueAheadFrames() const override;
 
     struct CShared; // state the audio thread sees
 
 private:
     DeviceResult OpenStream(const CWaveFormat& format);
-    void NoticeLoop();
 
     Process process;
+    std::string deviceName;
     void* stream = nullptr; // PaStream
-    BufferDoneTarget target;
-    DeviceLostTarget lostTarget;
     std::unique_ptr<CShared> shared;
-    std::thread noticeThread;
-    // Set by the notice thread once it has reported the device lost; read by
-    // Close after that thread has been joined or while it cannot write it.
-    std::atomic<bool> lostReported{false};
 };
+
+// The ALSA output devices PortAudio sees (name, description), default first.
+// This is the survey that opening avoids: only asked for on purpose.
+struct CAlsaOutput {
+    std::string name, description;
+};
+std::vector<CAlsaOutput> ListAlsaOutputs(CProcessKind process);
 
 // The engine's result for a PortAudio error code (a PaError), so that each
 // failure to open shows the right text.

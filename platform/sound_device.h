@@ -23,6 +23,12 @@ enum class DeviceResult {
     NotPrepared, // written without being prepared
 };
 
+// Whose process a device runs in. A program of our own owns its process and
+// may quiet it (the sound libraries' probes print on standard error with no
+// hook). A library loaded by another program must not touch the host's
+// descriptors, environment or the libraries' process-wide settings.
+enum class CProcessKind { Own, Host };
+
 // The only format the system ever opens.
 struct CWaveFormat {
     std::uint16_t formatTag = 1; // PCM
@@ -44,11 +50,16 @@ struct CWaveHeader {
     bool prepared = false;          // with the device from Prepare until Unprepare
     bool looping = false;           // play loops times (or until a reset)
     bool queued = false;            // written and not yet unprepared
+    // Came back unplayed because a recall took it back (set by the device
+    // before the notice; the owner reads it in the notice).
+    bool recalled = false;
 
     // Device bookkeeping, written only while the buffer is queued.
-    std::uint32_t position = 0;   // frames played in the current pass
-    std::uint32_t loopsLeft = 0;  // passes still to play, this one included
-    std::uint64_t generation = 0; // the reset period the buffer was queued in
+    std::uint32_t position = 0;         // frames played in the current pass
+    std::uint32_t loopsLeft = 0;        // passes still to play, this one included
+    std::uint64_t generation = 0;       // the reset period the buffer was queued in
+    std::uint64_t recallGeneration = 0; // the recall period the buffer was queued in
+    bool started = false;               // its first frame has gone to the device
 
     bool IsPrepared() const { return prepared; }
     std::uint32_t FrameCount() const { return bufferLength / 4; }
@@ -82,4 +93,22 @@ public:
     [[nodiscard]] virtual DeviceResult Write(CWaveHeader& header) = 0;
     // Stops at once and hands every queued buffer back, each with its notice.
     [[nodiscard]] virtual DeviceResult Reset() = 0;
+    // Hands back, marked recalled, every queued buffer that has not begun to
+    // play, while the one playing plays on: the owner then queues them (or
+    // new ones) again. Buffers still come back in the order they were
+    // queued. A device that cannot tell does nothing, which is also correct:
+    // the buffers then simply play.
+    [[nodiscard]] virtual DeviceResult Recall()
+    {
+        return IsOpen() ? DeviceResult::Ok : DeviceResult::NotOpen;
+    }
+    // Frames (at 44 100 a second) between a buffer's return and its sound at
+    // the speaker: what the device holds beyond its queue. The owner keeps at
+    // least twice this much queued.
+    virtual std::uint32_t LatencyFrames() const { return 882; }
+    // How much the owner keeps queued ahead (frames at 44 100 a second): at
+    // least twice the latency. A real device asks for more, so that a busy
+    // owner thread does not starve it; a recall takes it back, so an edit is
+    // heard no later for it.
+    virtual std::uint32_t QueueAheadFrames() const { return 2 * LatencyFrames(); }
 };

@@ -29,6 +29,15 @@ public:
         return true;
     }
 
+    // The value TryPop would take next, left in the queue (popping side only).
+    bool TryPeek(T& out) const noexcept
+    {
+        const std::size_t r = read.load(std::memory_order_relaxed);
+        if (r == write.load(std::memory_order_acquire)) return false;
+        out = slots[r % N];
+        return true;
+    }
+
     static constexpr std::size_t Capacity() { return N; }
 
 private:

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "include/tamborillo/player.h"
-#include "platform/portaudio_device.h"
+#include "platform/sound_backends.h"
 #include "player/player.h"
 
 #define TAMBORILLO_EXPORT __attribute__((visibility("default")))
@@ -14,7 +14,10 @@ namespace {
 
 // Created when the library is loaded, destroyed when it is unloaded.
 struct CLibrary {
-    CPlayer player{[] { return std::make_unique<CPortAudioDevice>(CPortAudioDevice::Process::Host); }};
+    // The sound system the host's environment names (TAMBORILLO_AUDIO), else
+    // the first that answers.
+    CPlayer player{
+        [] { return std::make_unique<CChosenSoundDevice>(WithEnvironment({}), CProcessKind::Host); }};
 };
 
 CLibrary library;

@@ -97,7 +97,8 @@ void CPlayer::DispatchLoop()
 {
     while (!quit.load()) {
         try {
-            queue.RunFor(std::chrono::milliseconds(200));
+            // Woken by each task and by the end: an idle library costs nothing.
+            queue.RunFor(std::chrono::seconds(10));
         } catch (const CFatalStop&) {
             // A mix met the fatal report: the library is disabled, the music stops.
         } catch (...) {
@@ -162,5 +163,6 @@ void CPlayer::SetAmp(int automatic, int level)
     Run([&] {
         amplification.manual = automatic == 0 ? 1 : 0;
         amplification.level = std::clamp(level, 0, 16);
+        if (!disabled && engine) engine->Remix(); // heard from the next beat on
     });
 }

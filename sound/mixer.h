@@ -8,6 +8,16 @@
 #include "platform/settings.h"
 #include "sound/sound_source.h"
 
+// The instruction sets the mixer's arithmetic is built for; the fastest one the
+// processor has is chosen at load time.
+enum class CMixPath { Baseline, Wide };
+bool MixPathAvailable(CMixPath path);
+// One stretch of samples (interleaved, the same count from every source; a
+// null source adds nothing) mixed by the given path, for tests that hold every
+// path to the same samples. False when the processor lacks the path.
+bool MixStretchBy(CMixPath path, const std::int16_t* const* frames, int count, std::size_t samples, int shift,
+                  std::int16_t* target);
+
 // Turns sound sources into equal buffers, one beat of each source mixed into
 // one buffer at a time: for the engine's ring of device buffers, or to the end
 // into a sink. It needs no device, so a render can be made anywhere.
@@ -32,6 +42,10 @@ public:
     // part of the piece.
     void MixNext(std::int16_t* target);
     void Stop() { playing = false; }
+    // Whether every source can take back its last count beats; and taking
+    // them back, so that they are mixed again (all sources, or none).
+    bool CanTakeBack(int count) const;
+    bool TakeBack(int count);
 
     // Mixes the started sources to their end into the sink, then finishes it.
     void Render(CSoundSink& sink);

@@ -70,8 +70,7 @@ DeviceResult CSoundOutput::OpenDevice()
 
 bool CSoundOutput::RingPrepared() const
 {
-    return std::any_of(ringHeaders.begin(), ringHeaders.end(),
-                       [](const CWaveHeader& h) { return h.IsPrepared(); });
+    return std::any_of(pieces.begin(), pieces.end(), [](const CPiece& p) { return p.header.IsPrepared(); });
 }
 
 void CSoundOutput::PlayBuffer(int frameCount, const std::int16_t* frames)
@@ -116,6 +115,10 @@ void CSoundOutput::Stop()
 
 void CSoundOutput::ForgetQueued()
 {
+    recallLeft = 0;
+    remixFrom = -1;
+    beatValid = false;
+    queuedFrames = 0;
     if (queuedCount == 0) return;
     queuedCount = 0;
     queuedHead = 0;
@@ -127,44 +130,143 @@ void CSoundOutput::TellHeard() const
     if (heardNotice) heardNotice();
 }
 
-void CSoundOutput::WriteNext()
+void CSoundOutput::OnBufferDone(CWaveHeader* header)
 {
-    CWaveHeader& header = ringHeaders[std::size_t(ringIndex)];
+    for (int i = 0; i < kRingSize; ++i)
+        if (&pieces[std::size_t(i)].header == header) {
+            if (device.Unprepare(*header) != DeviceResult::Ok) ShowWarning(kUnprepareFailedText);
+            OnPieceDone(i, header->recalled);
+            return;
+        }
+    ReleaseAudition(header);
+}
+
+void CSoundOutput::OnPieceDone(int index, bool recalled)
+{
+    CPiece& piece = pieces[std::size_t(index)];
+    // Pieces come back in the order they were queued: this is the oldest on
+    // the device, and the next one out is heard now. After a stop the queue
+    // is forgotten and what comes back is only set free.
+    const bool ours = queuedCount > 0 && queuedOrder[std::size_t(queuedHead)] == index;
+    if (!ours) {
+        freePieces[std::size_t(freeCount++)] = index;
+        return;
+    }
+    queuedHead = (queuedHead + 1) % kRingSize;
+    --queuedCount;
+    queuedFrames -= piece.header.FrameCount();
+    const bool inRecall = recallLeft > 0;
+    if (inRecall) --recallLeft;
+    if (recalled && inRecall && !piece.startsBeat && remixFrom < 0) {
+        // The rest of the beat that plays now: it stays as it was mixed.
+        if (!QueuePiece(index)) freePieces[std::size_t(freeCount++)] = index;
+    } else {
+        if (recalled && inRecall && remixFrom < 0) remixFrom = piece.serial;
+        freePieces[std::size_t(freeCount++)] = index;
+    }
+    if (inRecall && recallLeft == 0) FinishRecall();
+    if (recallLeft == 0) FillQueue();
+    if (!recalled) TellHeard();
+}
+
+void CSoundOutput::Remix()
+{
+    if (!deviceOpen || recallLeft > 0 || queuedCount == 0) return;
+    // Only what the sources can take back: the beats mixed from the one heard
+    // now on.
+    const std::int64_t heard = pieces[std::size_t(queuedOrder[std::size_t(queuedHead)])].serial;
+    if (!mixer.CanTakeBack(int(std::min<std::int64_t>(mixedCount - heard, INT32_MAX)))) return;
+    // A device that cannot take its buffers back plays them; the edit is then
+    // heard a little later, from the first beat mixed after it.
+    if (device.Recall() != DeviceResult::Ok) return;
+    recallLeft = queuedCount;
+    remixFrom = -1;
+}
+
+void CSoundOutput::FinishRecall()
+{
+    if (remixFrom < 0) return;
+    // Every beat from the first one taken back is mixed again, from the
+    // sources as they are now.
+    if (mixer.TakeBack(int(mixedCount - remixFrom))) {
+        mixedCount = remixFrom;
+        if (beatValid && beatSerial >= remixFrom) beatValid = false;
+    }
+    remixFrom = -1;
+}
+
+void CSoundOutput::FillQueue()
+{
+    // Bounded, so that a device that refuses every buffer cannot keep the
+    // owner here.
+    for (int attempts = 0; attempts < kRingSize && mixer.IsPlaying() && queuedFrames < targetFrames &&
+                           freeCount > 0 && recallLeft == 0;
+         ++attempts)
+        if (!QueueNextPiece()) break;
+}
+
+bool CSoundOutput::QueueNextPiece()
+{
+    const int index = freePieces[std::size_t(--freeCount)];
+    CPiece& piece = pieces[std::size_t(index)];
+    const auto beatFrames = std::uint32_t(mixer.BufferFrames());
+    std::uint32_t filled = 0;
+    if (beatFrames < pieceFrames) {
+        // Beats shorter than a piece: as many whole ones as fit.
+        while (filled + beatFrames <= pieceFrames && mixer.IsPlaying()) {
+            const std::int64_t serial = mixedCount++;
+            mixer.MixNext(piece.data.get() + 2 * std::size_t(filled));
+            if (!mixer.IsPlaying()) break; // every source had finished: not part of the piece
+            if (filled == 0) {
+                piece.serial = serial;
+                piece.startsBeat = true;
+            }
+            filled += beatFrames;
+            if (beatFrames == 0) break;
+        }
+    } else {
+        if (!beatValid || beatQueued >= beatFrames) {
+            const std::int64_t serial = mixedCount++;
+            mixer.MixNext(beat.data());
+            beatValid = mixer.IsPlaying();
+            beatSerial = serial;
+            beatQueued = 0;
+        }
+        if (beatValid) {
+            filled = std::min(pieceFrames, beatFrames - beatQueued);
+            std::copy_n(beat.data() + 2 * std::size_t(beatQueued), 2 * std::size_t(filled), piece.data.get());
+            piece.serial = beatSerial;
+            piece.startsBeat = beatQueued == 0;
+            beatQueued += filled;
+        }
+    }
+    if (filled == 0) {
+        freePieces[std::size_t(freeCount++)] = index;
+        return false;
+    }
+    piece.header = CWaveHeader{};
+    piece.header.data = piece.data.get();
+    piece.header.bufferLength = filled * 4;
+    if (!QueuePiece(index)) freePieces[std::size_t(freeCount++)] = index;
+    return true;
+}
+
+bool CSoundOutput::QueuePiece(int index)
+{
+    CWaveHeader& header = pieces[std::size_t(index)].header;
     if (device.Prepare(header) != DeviceResult::Ok) {
         ShowWarning(kStreamPrepareFailedText);
-        return;
+        return false;
     }
     if (device.Write(header) != DeviceResult::Ok) {
         ShowWarning(kStreamWriteFailedText);
-        return;
+        (void)device.Unprepare(header);
+        return false;
     }
-    // At most the five ring buffers are out at once.
-    queuedSerials[std::size_t((queuedHead + queuedCount) % kRingSize)] = ringSerials[std::size_t(ringIndex)];
+    queuedOrder[std::size_t((queuedHead + queuedCount) % kRingSize)] = index;
     ++queuedCount;
-    ringIndex = (ringIndex + 1) % kRingSize;
-}
-
-void CSoundOutput::OnBufferDone(CWaveHeader* header)
-{
-    const auto ring = std::find_if(ringHeaders.begin(), ringHeaders.end(),
-                                   [header](const CWaveHeader& h) { return &h == header; });
-    if (ring != ringHeaders.end()) {
-        if (device.Unprepare(*header) != DeviceResult::Ok) ShowWarning(kUnprepareFailedText);
-        // Buffers return in queue order, so the slot at the ring index is the one
-        // that has just come back, and the next one out is heard now.
-        const bool played = queuedCount > 0;
-        if (played) {
-            queuedHead = (queuedHead + 1) % kRingSize;
-            --queuedCount;
-        }
-        if (IsPlaying()) {
-            MixNext();
-            if (IsPlaying()) WriteNext();
-        }
-        if (played) TellHeard();
-        return;
-    }
-    ReleaseAudition(header);
+    queuedFrames += header.FrameCount();
+    return true;
 }
 
 void CSoundOutput::ReleaseAudition(CWaveHeader* header)
@@ -227,27 +329,43 @@ void CSoundOutput::StartStream(int frames, int count, CSoundSource** streamSourc
         mixer.Render(*sink);
         return;
     }
-    frames = mixer.BufferFrames();
-    ringIndex = 0;
+    const auto beatFrames = std::uint32_t(mixer.BufferFrames());
+    // What the device asks to be queued ahead (at least twice its latency), in
+    // pieces of at most its latency: each piece that comes back tops the
+    // queue up well before it runs low.
+    const std::uint32_t latency = std::max<std::uint32_t>(device.LatencyFrames(), 1);
+    targetFrames = std::max<std::int64_t>(device.QueueAheadFrames(), 2 * std::int64_t(latency));
+    // Pieces of half the latency at least, and of the whole latency where
+    // the device asks for much more to be queued: fewer pieces a second, so
+    // fewer wake-ups, with as many in flight.
+    const std::uint32_t piece = std::max<std::uint32_t>(
+        {latency / 2, std::min<std::uint32_t>(latency, std::uint32_t(targetFrames / 8)), 1});
+    pieceFrames = beatFrames >= piece || beatFrames == 0 ? piece : piece / beatFrames * beatFrames;
+    for (int i = 0; i < kRingSize; ++i) {
+        CPiece& p = pieces[std::size_t(i)];
+        p.data = std::make_unique<std::int16_t[]>(std::size_t(pieceFrames) * 2);
+        p.header = CWaveHeader{};
+        freePieces[std::size_t(i)] = kRingSize - 1 - i;
+    }
+    freeCount = kRingSize;
+    beat.assign(beatFrames >= pieceFrames ? std::size_t(beatFrames) * 2 : 0, 0);
+    beatValid = false;
+    beatQueued = 0;
     mixedCount = 0;
-    for (int i = 0; i < kRingSize; ++i) {
-        ringData[std::size_t(i)] = std::make_unique<std::int16_t[]>(std::size_t(frames) * 2);
-        CWaveHeader& header = ringHeaders[std::size_t(i)];
-        header = CWaveHeader{};
-        header.data = ringData[std::size_t(i)].get();
-        header.bufferLength = std::uint32_t(frames) * 4;
-    }
-    for (int i = 0; i < kRingSize; ++i) {
-        if (IsPlaying()) MixNext();
-        if (IsPlaying()) WriteNext();
-    }
+    queuedHead = 0;
+    queuedCount = 0;
+    queuedFrames = 0;
+    recallLeft = 0;
+    remixFrom = -1;
+    FillQueue();
     TellHeard();
 }
 
 void CSoundOutput::MixNext()
 {
-    ringSerials[std::size_t(ringIndex)] = mixedCount++;
-    mixer.MixNext(ringData[std::size_t(ringIndex)].get());
+    if (beat.empty()) beat.assign(std::size_t(mixer.BufferFrames()) * 2, 0);
+    mixer.MixNext(beat.data());
+    ++mixedCount;
 }
 
 void CSoundOutput::OnDeviceLost()
@@ -261,7 +379,10 @@ void CSoundOutput::OnDeviceLost()
     deviceOpen = false;
     deviceLost = true;
     (void)device.Close();
-    ShowWarning(kDeviceLostText);
+    if (lostNotice)
+        lostNotice();
+    else
+        ShowWarning(kDeviceLostText);
 }
 
 bool CSoundOutput::ReopenLostDevice()

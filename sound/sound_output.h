@@ -13,9 +13,13 @@
 #include "sound/sound_source.h"
 
 // The one owner of the sound card. It plays either an audition (one copied block,
-// looped until stopped) or a stream: a ring of five one-beat buffers mixed from
-// one or more sources by its mixer and refilled each time the device hands one
-// back. A render goes through the same mixer into a sink.
+// looped until stopped) or a stream: beats mixed from one or more sources by its
+// mixer, one at a time as the device needs them, and queued in short pieces so
+// that twice the device's latency is always queued ahead (a beat shorter than
+// a piece shares it with the next beats). A beat is mixed only when its time
+// comes, so that an edit is heard from the next beat on; Remix takes back what
+// is queued and not yet playing and mixes it again. A render goes through the
+// same mixer into a sink.
 //
 // Everything runs on the owner thread. Returned buffers reach OnBufferDone
 // through the owner's post function, later, never inside the call that caused
@@ -26,7 +30,9 @@ public:
     // library's dispatch thread, a test's queue).
     using OwnerPost = std::function<void(std::function<void()>)>;
 
-    static constexpr int kRingSize = 5;
+    // Pieces of the stream that can be queued at once: more than twice the
+    // latency ever needs, and fewer than the device takes.
+    static constexpr int kRingSize = 48;
     static constexpr std::uint32_t kAuditionLoops = 99999;
 
     // Opens the device; a failure goes to ShowFatalError with the text of its code.
@@ -49,8 +55,12 @@ public:
     void RenderCollection(std::unique_ptr<CSoundSink> sink);
     void StartStream(int bufferFrames, int count, CSoundSource** streamSources,
                      std::unique_ptr<CSoundSink> sink);
+    // Mixes the next beat (for a benchmark of the refill).
     void MixNext();
-    void WriteNext();
+    // The sources changed (an edit, the loudness): what is queued and not yet
+    // playing is taken back and mixed again from them, so that the change is
+    // heard from the next beat that begins after the device's latency.
+    void Remix();
 
     void OnBufferDone(CWaveHeader* header);
     // The device stopped working: the sound stops, the user is told once, and
@@ -61,16 +71,23 @@ public:
     void ReleaseDevice();
     bool RegainDevice();
 
-    // What is heard: the number of the stream's buffer that the device plays
-    // now (the first buffer mixed after a start is 0), taken from the order in
-    // which buffers come back; -1 when no stream is heard. IsStreamSource
+    // What is heard: the number of the stream's beat that the device plays now
+    // (the first beat mixed after a start is 0), taken from the order in which
+    // pieces come back; -1 when no stream is heard. IsStreamSource
     // tells whether a source is one of those the stream mixes.
-    std::int64_t HeardBuffer() const { return queuedCount > 0 ? queuedSerials[std::size_t(queuedHead)] : -1; }
+    std::int64_t HeardBuffer() const
+    {
+        return queuedCount > 0 ? pieces[std::size_t(queuedOrder[std::size_t(queuedHead)])].serial : -1;
+    }
     bool IsStreamSource(const CSoundSource* source) const { return mixer.HasSource(source); }
     // Called on the owner thread, never on the audio thread, whenever the
     // buffer heard may have changed: a stream starts or stops, a buffer comes
     // back. Empty: nobody is told.
     void SetHeardNotice(std::function<void()> notice) { heardNotice = std::move(notice); }
+    // Called on the owner thread when the device stops working, instead of
+    // the engine's warning (which promises that the next play reaches the
+    // device again): for an owner that ends then. Empty: the warning.
+    void SetLostNotice(std::function<void()> notice) { lostNotice = std::move(notice); }
 
     // Read-only views for the owner and for tests.
     bool IsPlaying() const { return mixer.IsPlaying(); }
@@ -108,16 +125,40 @@ private:
     CMixer mixer;
     bool collecting = false;
     CSoundSource* singleSource = nullptr;
-    std::array<CWaveHeader, kRingSize> ringHeaders{};
-    std::array<std::unique_ptr<std::int16_t[]>, kRingSize> ringData;
-    int ringIndex = 0;
 
-    // The number of each ring slot's buffer in its stream, and the numbers of
-    // the buffers on the device, oldest (the one heard) first.
-    std::int64_t mixedCount = 0;
-    std::array<std::int64_t, kRingSize> ringSerials{};
-    std::array<std::int64_t, kRingSize> queuedSerials{};
+    // One queued piece of the stream: a part of one beat, or whole beats.
+    struct CPiece {
+        CWaveHeader header;
+        std::unique_ptr<std::int16_t[]> data;
+        std::int64_t serial = 0; // the beat its first frame belongs to
+        bool startsBeat = false; // its first frame is a beat's first
+    };
+    void FillQueue();
+    bool QueueNextPiece();
+    bool QueuePiece(int index);
+    void OnPieceDone(int index, bool recalled);
+    void FinishRecall();
+
+    std::array<CPiece, kRingSize> pieces;
+    std::array<int, kRingSize> freePieces{};
+    int freeCount = 0;
+    // The pieces on the device, oldest (the one heard) first.
+    std::array<int, kRingSize> queuedOrder{};
     int queuedHead = 0;
     int queuedCount = 0;
+    std::int64_t queuedFrames = 0; // of the pieces on the device
+    std::int64_t targetFrames = 0; // twice the device's latency
+    std::uint32_t pieceFrames = 0; // of a piece: part of a beat, or whole beats
+    // The beat being cut into pieces, and how much of it is queued.
+    std::vector<std::int16_t> beat;
+    std::int64_t beatSerial = -1;
+    std::uint32_t beatQueued = 0;
+    bool beatValid = false;
+    std::int64_t mixedCount = 0; // beats mixed since the start
+    // A recall in progress: the pieces still to come back from it, and the
+    // first beat that is to be mixed again (-1: none).
+    int recallLeft = 0;
+    std::int64_t remixFrom = -1;
     std::function<void()> heardNotice;
+    std::function<void()> lostNotice;
 };

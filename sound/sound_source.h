@@ -13,6 +13,13 @@ public:
     // The frames must stay valid until the next call on the same source: the
     // mixer asks every source for its beat before it adds them up.
     virtual int NextBuffer(const std::int16_t*& frames) = 0;
+    // Takes back the last count calls of NextBuffer, so that the next calls
+    // hand out those beats again, from the source as it stands then: the
+    // engine mixes a little ahead of what is heard, and mixes again what is
+    // not yet heard after an edit. False, changing nothing, when it cannot.
+    virtual bool TakeBack(int count) { return count == 0; }
+    // How many calls TakeBack can take back at most now.
+    virtual int TakeBackLimit() const { return 0; }
 };
 
 // Where a render goes.

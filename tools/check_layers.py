@@ -7,10 +7,10 @@ player); startup stands on graphics and platform; the player library's public
 header in include/ stands on nothing, and the player includes it. A file may include only its
 own folder and the folders its layer stands on; only platform and cli include
 system headers beyond the C++ standard library; only editor and startup
-include Qt; only platform includes PortAudio or ALSA; only sound includes
-the signal libraries (libsndfile, soxr, aubio, Rubber Band), behind
-interfaces of its own. No two files include each other in a circle. Prints every breach and exits 1 if there is
-one.
+include Qt; only platform includes PortAudio, ALSA, PulseAudio or JACK; only
+sound includes the signal libraries (libsndfile, soxr, aubio, Rubber Band),
+behind interfaces of its own. No two files include each other in a circle.
+Prints every breach and exits 1 if there is one.
 
 Usage: check_layers.py [ROOT]
 """
@@ -37,12 +37,13 @@ LAYERS = {
 STANDARD_ONLY = {"sound", "model", "graphics", "app", "player", "editor", "startup", "include"}
 QT_ALLOWED = {"editor", "startup"}
 SOUND_SYSTEM_ALLOWED = {"platform"}
+# The signal libraries, behind interfaces of sound/'s own.
 SIGNAL_ALLOWED = {"sound"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 STANDARD_HEADER = re.compile(r"^[a-z_0-9]+$")  # <vector>, <cstdint>: no slash, no .h
 QT_HEADER = re.compile(r"^Q")
-SOUND_SYSTEM_HEADER = re.compile(r"^(portaudio|pa_[a-z_]+\.h$|alsa/)")
+SOUND_SYSTEM_HEADER = re.compile(r"^(portaudio|pa_[a-z_]+\.h$|alsa/|pulse/|jack/)")
 SIGNAL_HEADER = re.compile(r"^(sndfile\.hh?|soxr(-lsr)?\.h|aubio/.*|rubberband/.*)$")
 SOURCE = re.compile(r"\.(h|hpp|cpp|inc)$")
 

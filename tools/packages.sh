@@ -8,7 +8,9 @@ tamborillo_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   portaudio19-dev libasound2-dev libasound2-plugins
-  pulseaudio pulseaudio-utils
+  libpulse-dev libjack-jackd2-dev libsoxr-dev
+  pulseaudio pulseaudio-utils jackd2
+  pipewire pipewire-pulse wireplumber dbus
   libcli11-dev nlohmann-json3-dev
   libaubio-dev librubberband-dev
   libsndfile1-dev libsoxr-dev python3-mido

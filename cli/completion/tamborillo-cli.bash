@@ -10,22 +10,25 @@ declare -A _tamborillo_cli_options=(
   [export]="--fragments --sfz --midi --format --rate --force --help"
   [info]="--json --frames --help"
   [retime]="--marks --beats --beat-length --keep-pitch --help"
-  [play]="--pattern --group --amp --help"
+  [play]="--pattern --group --amp --audio --help"
   [build]="--help"
   [collect]="--help"
   [detect]="--json --help"
+  [devices]="--help"
 )
 # What each positional argument is, in order: a project, a WAV file, another
-# sound file, a folder, a JSON description.
+# sound file, a folder, a JSON description; "|-" after it: or - for standard
+# input or output.
 declare -A _tamborillo_cli_positionals=(
-  [render]="project sound"
+  [render]="project|- sound|-"
   [export]="project folder"
-  [info]="project"
+  [info]="project|-"
   [retime]="recording"
-  [play]="project"
-  [build]="json project"
+  [play]="project|-"
+  [build]="json|- project|-"
   [collect]="project folder"
   [detect]="wav"
+  [devices]=""
 )
 # The options that take a value, and what the value is: words to offer, a
 # folder, or a number (nothing to offer).
@@ -39,10 +42,12 @@ declare -A _tamborillo_cli_values=(
   [--beat-length]=":number"
   [--format]="wav16 wav24 float flac16 flac24 ogg"
   [--rate]="44100 48000 96000"
+  [--audio]="auto jack pulse alsa"
 )
 
 _tamborillo_cli_files() {
-  case $1 in
+  [[ $1 == *"|-" && -z $cur ]] && COMPREPLY+=(-)
+  case ${1%"|-"} in
     project) _filedir Tamborillo ;;
     wav) _filedir '@(wav|WAV)' ;;
     recording) _filedir '@(wav|WAV|aif|AIF|aiff|AIFF|flac|FLAC|ogg|OGG|opus|OPUS|mp3|MP3)' ;;
@@ -61,7 +66,7 @@ _tamborillo_cli() {
     local word=${words[i]}
     if [[ -z $command ]]; then
       [[ -n $word && -n ${_tamborillo_cli_options[$word]+set} ]] && command=$word
-    elif [[ $word == -* ]]; then
+    elif [[ $word == -?* ]]; then # an option; - alone is a file, standard input or output
       # --marks takes two numbers, the other value options one.
       if [[ $word == --marks ]]; then
         ((i += 2))
@@ -88,11 +93,13 @@ _tamborillo_cli() {
     esac
     return
   fi
+  local kinds=(${_tamborillo_cli_positionals[$command]})
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "${_tamborillo_cli_options[$command]}" -- "$cur"))
+    # - itself, where the argument due takes standard input or output.
+    [[ $cur == - && ${kinds[positional]} == *"|-" ]] && COMPREPLY+=(-)
     return
   fi
-  local kinds=(${_tamborillo_cli_positionals[$command]})
   ((positional < ${#kinds[@]})) && _tamborillo_cli_files "${kinds[positional]}"
 }
 complete -F _tamborillo_cli tamborillo-cli

@@ -31,6 +31,7 @@ protected:
     {
         ModelTest::SetUp();
         project.slots.beatLength = kBeat;
+        device.latencyFrames = 5 * kBeat / 2; // pieces of one beat
         for (int i = 1; i <= 8; ++i)
             AddFragment(1, std::int16_t(400 * i));
     }

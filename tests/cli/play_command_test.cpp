@@ -35,18 +35,7 @@ protected:
     // Five minutes of one quiet beat repeated, at 120 beats per minute.
     std::string WriteLongProject() const
     {
-        CProject p;
-        p.slots.beatLength = 22050;
-        auto f = std::make_unique<CFragment>();
-        f->id = p.NewFragmentId();
-        f->lengthBeats = 1;
-        f->frames.assign(22050 * 2, 1);
-        p.fragments.Append(std::move(f));
-        p.patterns.Current().Grow(600);
-        p.patterns.Current().beats.assign(600, 1);
-        const std::string path = dir.File("long.Tamborillo");
-        EXPECT_TRUE(SaveProjectFile(p, path));
-        return path;
+        return WriteRepeatedBeat("long.Tamborillo", 22050, std::vector<std::int16_t>(22050 * 2, 1), 600);
     }
 };
 
@@ -84,6 +73,8 @@ TEST_F(CliPlayTest, InterruptStopsTheMusicAndEndsCleanly)
 TEST_F(CliPlayTest, ASoundServerThatGoesAwayEndsThePlayWithAMessage)
 {
     CPrivateSoundServer server;
+    const char* shared = std::getenv("PULSE_SERVER");
+    const std::string before = shared ? shared : "";
     setenv("PULSE_SERVER", server.Address().c_str(), 1); // for the program started below
     const pid_t pid = StartProgram({"play", WriteLongProject()});
     ASSERT_GT(pid, 0);
@@ -102,6 +93,37 @@ TEST_F(CliPlayTest, ASoundServerThatGoesAwayEndsThePlayWithAMessage)
     EXPECT_EQ(err,
               "tamborillo-cli: The sound output stopped working (the sound server may have gone away), so "
               "the music has stopped.\n");
+    if (before.empty())
+        unsetenv("PULSE_SERVER");
+    else
+        setenv("PULSE_SERVER", before.c_str(), 1);
+}
+
+// A chosen device that is not there: the sound goes to the default device,
+// with one line that says so, and the music plays to its end.
+TEST_F(CliPlayTest, AChosenDeviceThatIsGonePlaysThroughTheDefaultWithOneWarning)
+{
+    const CResult result = RunBuiltProgram({"play", Project(), "--audio", "pulse:no-such-sink"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.rfind("tamborillo-cli: The sound device \"no-such-sink\" (PulseAudio (or PipeWire)) "
+                               "cannot be opened now, so the sound goes to that system's default device.",
+                               0),
+              0u)
+        << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+}
+
+TEST_F(CliPlayTest, DevicesListsEachSystemAndTheDevicesOfThoseThatAnswer)
+{
+    const CResult result = RunBuiltProgram({"devices"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("pulse: PulseAudio (or PipeWire)\n  pulse:"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("jack: JACK"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("alsa: ALSA"), std::string::npos) << result.out;
+    const char* sink = std::getenv("TAMBORILLO_TEST_SINK");
+    if (sink) {
+        EXPECT_NE(result.out.find(std::string("pulse:") + sink), std::string::npos) << result.out;
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <functional>
+#include <string>
+
+#include <link.h>
 
 #include "app/pattern_commands.h"
 #include "sound/sound_output.h"
@@ -44,7 +47,11 @@ TEST_F(CliRenderTest, WritesTheMixOfTheChosenPatterns)
         std::vector<std::vector<CBeatRef>> together;
         for (int p : c.patterns)
             together.push_back(*heard[p]);
-        EXPECT_TRUE(SameBytes(ReadBytes(out), WavBytes(Mix(together, c.shift))));
+        // None of these mixes overflows, so holding sums at full scale leaves
+        // each byte for byte what 16-bit sums that wrap give.
+        int overflows = 0;
+        EXPECT_TRUE(SameBytes(ReadBytes(out), WavBytes(Mix(together, c.shift, &overflows))));
+        EXPECT_EQ(overflows, 0);
     }
 }
 
@@ -70,6 +77,71 @@ TEST_F(CliRenderTest, WritesWhatTheEditorsRenderWrites)
         const std::string editorFile = dir.File("editor.wav");
         RenderPatterns(engine, project.patterns.Group(1), editorFile);
         EXPECT_TRUE(SameBytes(ReadBytes(cliFile), ReadBytes(editorFile)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The sound systems' libraries and our backend modules; the signal libraries
+// (libsndfile, soxr) belong to the sound layer itself, which imports
+// recordings.
+constexpr const char* kSoundSystemLibraries[] = {"libpulse", "libjack", "libportaudio", "libasound",
+                                                 "libtamborillo-"};
+
+bool SoundLibraryLoaded(std::string* which)
+{
+    struct CFound {
+        std::string name;
+    } found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            for (const char* library : kSoundSystemLibraries)
+                if (name.find(library) != std::string::npos) {
+                    static_cast<CFound*>(data)->name = name;
+                    return 1;
+                }
+            return 0;
+        },
+        &found);
+    *which = found.name;
+    return !found.name.empty();
+}
+
+// A command that plays nothing loads no sound library: neither the programs
+// nor these tests link one, and only playing loads a backend's module.
+TEST_F(CliRenderTest, RenderAndInfoLoadNoSoundLibrary)
+{
+    std::string which;
+    ASSERT_FALSE(SoundLibraryLoaded(&which)) << which;
+    EXPECT_EQ(Run({"render", Project(), dir.File("out.wav")}).status, 0);
+    EXPECT_EQ(Run({"info", Project()}).status, 0);
+    EXPECT_FALSE(SoundLibraryLoaded(&which)) << which;
+}
+
+// The same of the program itself: the dynamic loader names every library it
+// maps, at start and through dlopen, and none is a sound system's.
+TEST_F(CliRenderTest, TheProgramsRenderAndInfoMapNoSoundLibrary)
+{
+    const char* before = std::getenv("LD_DEBUG");
+    const std::string saved = before ? before : "";
+    setenv("LD_DEBUG", "files", 1);
+    const CResult render = RunBuiltProgram({"render", Project(), dir.File("out.wav")});
+    const CResult info = RunBuiltProgram({"info", Project()});
+    if (before)
+        setenv("LD_DEBUG", saved.c_str(), 1);
+    else
+        unsetenv("LD_DEBUG");
+    for (const CResult* result : {&render, &info}) {
+        EXPECT_EQ(result->status, 0) << result->err;
+        // The loader's own lines say which file it maps; it maps libc.
+        EXPECT_NE(result->err.find("file=libc.so"), std::string::npos) << result->err;
+        for (const char* library : kSoundSystemLibraries)
+            EXPECT_EQ(result->err.find(std::string("file=") + library), std::string::npos)
+                << library << " in\n"
+                << result->err;
     }
 }
 

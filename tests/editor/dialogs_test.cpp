@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +129,104 @@ TEST_F(DialogsTest, PreferencesStoreTheChoiceOnlyAfterOK)
             EXPECT_EQ(levelText, "untouched");
         }
         app.reset();
+    }
+}
+
+// The output: a system, then one of its devices as that system lists them
+// now; a device that is gone stays chosen; Automatic has no device.
+TEST_F(DialogsTest, TheSoundOutputIsASystemThenOneOfItsDevices)
+{
+    StartApp();
+    struct Case {
+        CAudioChoice stored;
+        int system;                       // index in the system list
+        std::vector<std::string> devices; // as listed
+        std::string shown;                // the device shown
+        bool deviceEnabled;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, {"Default"}, "Default", false},
+        {{CAudioBackend::Pulse, ""}, 2, {"Default", "Speakers", "Headphones"}, "Default", true},
+        {{CAudioBackend::Pulse, "phones"}, 2, {"Default", "Speakers", "Headphones"}, "Headphones", true},
+        {{CAudioBackend::Pulse, "usb"},
+         2,
+         {"Default", "Speakers", "Headphones", "usb (not there now)"},
+         "usb (not there now)",
+         true},
+        {{CAudioBackend::Jack, ""},
+         1,
+         {"Default", "system:playback_1 and system:playback_2"},
+         "Default",
+         true},
+    };
+    std::vector<CAudioBackend> asked;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.system << " " << c.stored.device);
+        CPreferencesDialog dialog(app->Services(), &Main());
+        dialog.modeIndex = 0;
+        dialog.levelIndex = 2;
+        dialog.audio = c.stored;
+        dialog.listDevices = [&](CAudioBackend backend) {
+            asked.push_back(backend);
+            if (backend == CAudioBackend::Pulse)
+                return std::vector<CDeviceName>{{"speakers", "Speakers"}, {"phones", "Headphones"}};
+            return std::vector<CDeviceName>{
+                {"system:playback_1,system:playback_2", "system:playback_1 and system:playback_2"}};
+        };
+        CModalScript script;
+        script.Then([&](QWidget*) {
+            EXPECT_EQ(dialog.SystemBox()->currentIndex(), c.system);
+            std::vector<std::string> listed;
+            for (int i = 0; i < dialog.DeviceBox()->count(); ++i)
+                listed.push_back(dialog.DeviceBox()->itemText(i).toStdString());
+            EXPECT_EQ(listed, c.devices);
+            EXPECT_EQ(dialog.DeviceBox()->currentText().toStdString(), c.shown);
+            EXPECT_EQ(dialog.DeviceBox()->isEnabled(), c.deviceEnabled);
+            dialog.reject();
+        });
+        EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+        EXPECT_EQ(dialog.audio, c.stored) << "Cancel leaves the choice";
+    }
+    EXPECT_EQ(asked, (std::vector<CAudioBackend>{CAudioBackend::Pulse, CAudioBackend::Pulse,
+                                                 CAudioBackend::Pulse, CAudioBackend::Jack}))
+        << "only a chosen system is asked for its devices";
+
+    // Another system chosen: its devices, from its default; OK keeps them.
+    CPreferencesDialog dialog(app->Services(), &Main());
+    dialog.modeIndex = 0;
+    dialog.levelIndex = 2;
+    dialog.audio = {CAudioBackend::Jack, ""};
+    dialog.listDevices = [](CAudioBackend) { return std::vector<CDeviceName>{{"speakers", "Speakers"}}; };
+    CModalScript script;
+    script.Then([&](QWidget*) {
+        dialog.SystemBox()->setCurrentIndex(2);
+        Q_EMIT dialog.SystemBox()->activated(2);
+        dialog.DeviceBox()->setCurrentIndex(1);
+        ClickWidget(dialog.findChild<QPushButton*>("IDOK"));
+    });
+    EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+    EXPECT_EQ(dialog.audio, (CAudioChoice{CAudioBackend::Pulse, "speakers"}));
+}
+
+TEST_F(DialogsTest, TheSoundOutputChosenIsKeptInTheSettings)
+{
+    settings.Write("Audio", "Backend", "pulse");
+    settings.Write("Audio", "Device", "headset");
+    StartApp();
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        CModalScript script;
+        script.Then([&](QWidget* modal) {
+            CPreferencesDialog* d = Preferences(modal);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->SystemBox()->currentText().toStdString(), "PulseAudio (or PipeWire)");
+            d->SystemBox()->setCurrentIndex(0); // Automatic
+            Q_EMIT d->SystemBox()->activated(0);
+            ClickWidget(d->findChild<QPushButton*>(ok ? "IDOK" : "IDCANCEL"));
+        });
+        app->OnPreferences();
+        EXPECT_EQ(settings.Read("Audio", "Backend").value_or(""), ok ? "auto" : "pulse");
+        EXPECT_EQ(settings.Read("Audio", "Device").value_or(""), ok ? "" : "headset");
     }
 }
 
@@ -256,9 +355,9 @@ TEST_F(DialogsTest, DialogsKeepTheirTemplatesLayoutInTheRealFont)
         }
         dialog->hide();
     }
-    EXPECT_EQ(TabOrder(preferences.findChild<QWidget*>("IDOK"), 10),
+    EXPECT_EQ(TabOrder(preferences.findChild<QWidget*>("IDOK"), 12),
               (std::vector<std::string>{"IDOK", "IDCANCEL", "IDHELP", "1000", "1001", "1002", "1003", "1004",
-                                        "1005", "1006"}));
+                                        "1005", "1006", "1010", "1011"}));
     EXPECT_EQ(TabOrder(information.findChild<QWidget*>("IDOK"), 2),
               (std::vector<std::string>{"IDOK", "1003"}));
     EXPECT_EQ(TabOrder(retime.TempoField(), 4),

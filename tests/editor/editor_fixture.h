@@ -68,7 +68,12 @@ protected:
     inline static char* argv[] = {name, nullptr};
 
     CTempDir dir;
-    CScriptedDevice device;
+    // Pieces of one beat at the window tests' beat of 100 frames.
+    CScriptedDevice device = [] {
+        CScriptedDevice d;
+        d.latencyFrames = 250;
+        return d;
+    }();
     CMemorySettings settings;
     std::unique_ptr<CEditorApp> app;
 };

@@ -186,6 +186,7 @@ TEST_F(QtServicesTest, BuffersAreRefilledWhileABoxOrADialogIsOpen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CBeatSource source(100, 50, 7);
+        device.latencyFrames = 125; // pieces of one beat
         app->Engine().AddSource(50, &source);
         ASSERT_TRUE(app->Engine().IsPlaying());
         const std::size_t before = device.writes.size();

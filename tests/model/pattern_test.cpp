@@ -338,9 +338,19 @@ TEST_F(PatternTest, RemembersWhichBeatEachRecentCallHandedOutLoopsIncluded)
     }
     EXPECT_EQ(handed, (std::vector<std::int32_t>{0, 1, 2, 1, 2, 1, 2, -1, -1, -1}))
         << "-1 for the silence after the end";
-    EXPECT_EQ(P().HandedOutBeat(9 - CPattern::kHandedOutKept), -1) << "forgotten";
-    EXPECT_EQ(P().HandedOutBeat(10 - CPattern::kHandedOutKept), 2) << "still kept";
     EXPECT_EQ(P().HandedOutBeat(10), -1) << "not yet handed out";
+    // A pattern longer than what is kept: the oldest calls are forgotten.
+    Beats many(std::size_t(CPattern::kHandedOutKept) + 3);
+    for (std::size_t b = 0; b < many.size(); ++b)
+        many[b] = std::int32_t(b % 3) + 1;
+    SetBeats(many);
+    P().TakeLoop(2, 0);
+    P().ClearFlag(1, 0);
+    P().Rewind(0);
+    for (std::size_t call = 0; call < many.size(); ++call)
+        P().NextBuffer(frames);
+    EXPECT_EQ(P().HandedOutBeat(2), -1) << "forgotten";
+    EXPECT_EQ(P().HandedOutBeat(3), 3) << "still kept";
     P().Rewind(1);
     EXPECT_EQ(P().HandedOutBeat(0), -1) << "a rewind starts counting anew";
     P().NextBuffer(frames);

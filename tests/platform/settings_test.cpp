@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include <cstdlib>
 #include <optional>
 
 #include <gtest/gtest.h>
 
 #include "platform/settings.h"
+#include "platform/sound_backends.h"
 
 namespace {
 
@@ -48,6 +50,50 @@ TEST(AmplificationSettings, WriteThenReadGivesTheSameValues)
     const CAmplification amp = ReadAmplification(store);
     EXPECT_EQ(amp.manual, 1);
     EXPECT_EQ(amp.level, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AudioChoice, IsReadCheckedAndTheEnvironmentHasTheLastWord)
+{
+    struct Case {
+        std::optional<std::string> backend, device;
+        const char* environment;
+        CAudioChoice expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, nullptr, {}},
+        {"jack", std::nullopt, nullptr, {CAudioBackend::Jack, ""}},
+        {"pulse", "alsa_output.usb", nullptr, {CAudioBackend::Pulse, "alsa_output.usb"}},
+        {"alsa", "hw:1", nullptr, {CAudioBackend::Alsa, "hw:1"}},
+        {"auto", "hw:1", nullptr, {}},       // no system: no device either
+        {"JACK", std::nullopt, nullptr, {}}, // not a name the programs write
+        {"pulse", "sink", "jack", {CAudioBackend::Jack, ""}},
+        {"pulse", "sink", "pulse", {CAudioBackend::Pulse, "sink"}},
+        {"pulse", "sink", "oss", {CAudioBackend::Pulse, "sink"}}, // not a system: ignored
+        {std::nullopt, std::nullopt, "alsa", {CAudioBackend::Alsa, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.backend.value_or("-") << " " << c.device.value_or("-") << " "
+                                        << (c.environment ? c.environment : "-"));
+        CMemorySettings store;
+        if (c.backend) store.Write(kAudioSection, kBackendEntry, *c.backend);
+        if (c.device) store.Write(kAudioSection, kDeviceEntry, *c.device);
+        if (c.environment)
+            setenv(kAudioEnvironment, c.environment, 1);
+        else
+            unsetenv(kAudioEnvironment);
+        EXPECT_EQ(WithEnvironment(ReadAudioChoice(store)), c.expected);
+        unsetenv(kAudioEnvironment);
+    }
+    // What is written reads back.
+    CMemorySettings store;
+    for (const CAudioChoice& choice : {CAudioChoice{}, CAudioChoice{CAudioBackend::Pulse, "x y"}}) {
+        WriteAudioChoice(store, choice);
+        EXPECT_EQ(ReadAudioChoice(store), choice);
+    }
 }
 
 } // namespace

@@ -261,7 +261,21 @@ TEST_F(PlayerTest, AProjectMovedWithItsRecordingsLoadsAndPlays)
     EXPECT_EQ(player->Load(file.data()), 1);
     EXPECT_TRUE(Shown().empty());
     player->Play(1);
-    EXPECT_EQ(Heard(), (std::vector<int>{10, 20})) << "beats 1 and 2, read from where the recording is now";
+    // The left samples of every frame played (the beats come in pieces).
+    for (bool more = true; more;)
+        player->Run([&] {
+            more = Device().FinishHead();
+            Device().DeliverNotices();
+        });
+    std::vector<int> left, expected;
+    player->Run([&] {
+        for (const auto& w : Device().writes)
+            for (std::size_t i = 0; i < w.frames.size(); i += 2)
+                left.push_back(w.frames[i]);
+    });
+    for (int frame = 10; frame < 30; ++frame)
+        expected.push_back(frame);
+    EXPECT_EQ(left, expected) << "beats 1 and 2, read from where the recording is now";
 }
 
 } // namespace

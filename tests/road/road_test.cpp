@@ -36,8 +36,8 @@
 #include "editor/pattern_wnd.h"
 #include "editor/run_editor.h"
 #include "editor/source_wnd.h"
-#include "platform/portaudio_device.h"
 #include "platform/settings.h"
+#include "platform/sound_backends.h"
 #include "tests/support/modal_script.h"
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -478,7 +478,7 @@ TEST(Road, AMusicianMakesAndHearsAGroupOfPatternsFromTwoLoopsWithTheWholeEditor)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     CMemorySettings settings; // a first start
-    CPortAudioDevice device;
+    CChosenSoundDevice device(WithEnvironment({}));
     int argc = 1;
     char name[] = "Tamborillo.dat";
     char* argv[] = {name, nullptr};

@@ -170,8 +170,8 @@ TEST_F(EngineTest, ABufferThatCouldNotBeQueuedIsNeverHeard)
 {
     CBeatSource pattern(8, kBeat, 10);
     device.failWrite = DeviceResult::Error;
-    engine->AddSource(kBeat, &pattern); // mix 0 is not queued; mixes 1..4 are
-    ASSERT_EQ(device.QueuedCount(), 4u);
+    engine->AddSource(kBeat, &pattern); // beat 0 is not queued; beats 1..5 are
+    ASSERT_EQ(device.QueuedCount(), 5u);
     EXPECT_EQ(engine->HeardBuffer(), 1);
     rec->reports.clear();
 }
@@ -409,19 +409,66 @@ TEST_F(EngineTest, AnEngineGoingAwayReportsNothingEvenWhenTheDeviceFails)
     EXPECT_FALSE(device.IsOpen());
 }
 
-TEST_F(EngineTest, RingSlotWhoseWriteFailedIsRetriedOnTheNextReturn)
+TEST_F(EngineTest, APieceWhoseWriteFailedIsSkippedAndTheQueueKeptFull)
 {
     CBeatSource pattern(20, kBeat, 10);
-    device.failWrite = DeviceResult::Error; // the first slot's write fails
+    device.failWrite = DeviceResult::Error; // the first piece's write fails
     engine->AddSource(kBeat, &pattern);
-    // The slot was not advanced past: the next four mixes refill it in turn and
-    // the last one queues it, so four buffers are queued, the first being beat 4.
-    EXPECT_EQ(device.QueuedCount(), 4u);
-    EXPECT_EQ(FirstLeftSamples(), (std::vector<int>{20, 30, 40, 50}));
+    // Its beat is lost; the queue is filled from the next beats on.
+    EXPECT_EQ(device.QueuedCount(), 5u);
+    EXPECT_EQ(FirstLeftSamples(), (std::vector<int>{20, 30, 40, 50, 60}));
     device.FinishHead();
     device.DeliverNotices();
-    EXPECT_EQ(device.QueuedCount(), 4u);
-    EXPECT_EQ(device.writes.back().frames[0], 60);
+    EXPECT_EQ(device.QueuedCount(), 5u);
+    EXPECT_EQ(device.writes.back().frames[0], 70);
+}
+
+// The queue holds twice the device's latency, whatever the beat: long beats
+// go in pieces of half the latency, short ones share a piece, so the device
+// never runs dry between beats and no more than the latency asks is mixed
+// ahead.
+TEST_F(EngineTest, QueuesTwiceTheLatencyInPiecesWhateverTheBeat)
+{
+    struct Case {
+        int beat;
+        std::uint32_t latency;
+        std::uint32_t piece; // frames per queued piece
+        std::size_t pieces;  // queued at the start
+    };
+    const Case cases[] = {
+        {16, 882, 432, 5},      // 27 beats of 16 frames a piece
+        {64, 882, 384, 5},      // 6 beats a piece
+        {256, 882, 256, 7},     // one beat a piece
+        {29400, 882, 441, 4},   // 90 beats a minute: half the latency a piece
+        {29400, 2048, 1024, 4}, // a slower device: longer pieces, as many
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "beat " << c.beat << ", latency " << c.latency);
+        engine->Stop();
+        device.DeliverNotices();
+        device.writes.clear();
+        device.latencyFrames = c.latency;
+        CBeatSource pattern(4000, c.beat, 1);
+        engine->AddSource(c.beat, &pattern);
+        ASSERT_EQ(device.QueuedCount(), c.pieces);
+        for (const auto& w : device.writes)
+            EXPECT_EQ(w.frames.size(), 2 * std::size_t(c.piece));
+        // Every frame reaches the device once, in order, with nothing between.
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(device.FinishHead());
+            device.DeliverNotices();
+        }
+        std::vector<std::int16_t> played;
+        for (const auto& w : device.writes)
+            played.insert(played.end(), w.frames.begin(), w.frames.end());
+        ASSERT_LE(played.size(), pattern.sound.size());
+        for (std::size_t i = 0; i < played.size(); ++i)
+            ASSERT_EQ(played[i], pattern.sound[i]) << "sample " << i;
+        std::size_t queued = 0;
+        for (std::size_t i = device.writes.size() - device.QueuedCount(); i < device.writes.size(); ++i)
+            queued += device.writes[i].frames.size() / 2;
+        EXPECT_GE(queued, 2 * std::size_t(c.latency));
+    }
 }
 
 TEST_F(EngineTest, NoticesArrivingAfterTheEngineIsGoneAreDropped)

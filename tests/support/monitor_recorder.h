@@ -55,13 +55,15 @@ inline std::string MonitorName()
 // parec writing the monitor's raw frames into a file until it is stopped.
 class CMonitorRecorder {
 public:
-    explicit CMonitorRecorder(const std::filesystem::path& file) : path(file)
+    // monitor: the source to record, or the test sink's monitor.
+    explicit CMonitorRecorder(const std::filesystem::path& file, std::string monitor = MonitorName())
+        : path(file)
     {
         pid = fork();
         if (pid == 0) {
             const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, STDOUT_FILENO);
-            const std::string device = "--device=" + MonitorName();
+            const std::string device = "--device=" + monitor;
             execlp("parec", "parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
                    "--latency-msec=10", device.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -69,12 +71,18 @@ public:
     }
     ~CMonitorRecorder() { Stop(); }
 
-    // Waits until the monitor's frames arrive; false if they never do.
+    // Waits until the monitor's frames arrive; false if they never do. The
+    // first few tens of milliseconds of a monitor of an idle sink are not to
+    // be trusted (a stream that starts then loses its first frames in the
+    // recording, not at the sink), so the wait goes on a little past them.
     bool WaitUntilRecording() const
     {
         for (int i = 0; i < 100; ++i) {
             std::error_code error;
-            if (std::filesystem::file_size(path, error) > 4096) return true;
+            if (std::filesystem::file_size(path, error) > 4096) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;

@@ -33,6 +33,8 @@ DeviceResult CScriptedDevice::Close()
     // Like the real device: whatever is still queued comes back, announced later.
     notices.insert(notices.end(), queue.begin(), queue.end());
     queue.clear();
+    notices.insert(notices.end(), held.begin(), held.end());
+    held.clear();
     open = false;
     ++closeCount;
     return DeviceResult::Ok;
@@ -57,6 +59,7 @@ DeviceResult CScriptedDevice::Write(CWaveHeader& header)
     if (!header.prepared) return DeviceResult::NotPrepared;
     if (header.queued) return DeviceResult::StillQueued;
     header.queued = true;
+    header.recalled = false;
     if (recordFrames)
         writes.push_back({&header,
                           std::vector<std::int16_t>(header.data, header.data + header.FrameCount() * 2),
@@ -72,14 +75,34 @@ DeviceResult CScriptedDevice::Reset()
     ++resetCount;
     notices.insert(notices.end(), queue.begin(), queue.end());
     queue.clear();
+    notices.insert(notices.end(), held.begin(), held.end());
+    held.clear();
+    return DeviceResult::Ok;
+}
+
+DeviceResult CScriptedDevice::Recall()
+{
+    if (!open) return DeviceResult::NotOpen;
+    ++recallCount;
+    for (std::size_t i = 1; i < queue.size(); ++i) {
+        queue[i]->recalled = true;
+        held.push_back(queue[i]);
+    }
+    if (!queue.empty()) queue.resize(1);
     return DeviceResult::Ok;
 }
 
 bool CScriptedDevice::FinishHead()
 {
     if (queue.empty()) return false;
+    if (recordFrames) {
+        const CWaveHeader& head = *queue.front();
+        played.insert(played.end(), head.data, head.data + head.FrameCount() * 2);
+    }
     notices.push_back(queue.front());
     queue.erase(queue.begin());
+    notices.insert(notices.end(), held.begin(), held.end());
+    held.clear();
     return true;
 }
 
@@ -96,13 +119,13 @@ int CScriptedDevice::DeliverNotices()
 
 int CScriptedDevice::PlayAll(int limit)
 {
-    int played = 0;
+    int count = 0;
     DeliverNotices();
-    while (played < limit && FinishHead()) {
-        ++played;
+    while (count < limit && FinishHead()) {
+        ++count;
         DeliverNotices();
     }
-    return played;
+    return count;
 }
 
 void CScriptedDevice::Lose()

@@ -27,6 +27,13 @@ public:
     [[nodiscard]] DeviceResult Unprepare(CWaveHeader& header) override;
     [[nodiscard]] DeviceResult Write(CWaveHeader& header) override;
     [[nodiscard]] DeviceResult Reset() override;
+    // The head of the queue is taken to be playing: every buffer behind it
+    // comes back marked recalled, after the head (when it finishes).
+    [[nodiscard]] DeviceResult Recall() override;
+    std::uint32_t LatencyFrames() const override { return latencyFrames; }
+    // Five pieces of one beat at the engine tests' beat of 6 frames.
+    std::uint32_t latencyFrames = 15;
+    int recallCount = 0;
 
     // The buffer at the head of the queue has played (once, or all its loops):
     // it leaves the queue and its notice waits for delivery. False if none.
@@ -59,6 +66,9 @@ public:
     int closeCount = 0;
     int resetCount = 0;
     std::vector<CWrite> writes;
+    // The frames of every buffer that has played (FinishHead), in order: what
+    // a listener hears, without the buffers recalled unplayed.
+    std::vector<std::int16_t> played;
 
 private:
     static std::optional<DeviceResult> Take(std::optional<DeviceResult>& failure);
@@ -69,4 +79,5 @@ private:
     // Vectors with room reserved, so that queueing never allocates.
     std::vector<CWaveHeader*> queue;
     std::vector<CWaveHeader*> notices;
+    std::vector<CWaveHeader*> held; // recalled, back once the head has played
 };
