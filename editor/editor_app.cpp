@@ -3,16 +3,20 @@
 
 #include <initializer_list>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
 #include <QWindow>
 
+#include "app/export_commands.h"
 #include "app/project_commands.h"
 #include "app/sample_commands.h"
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
+#include "editor/export_dialog.h"
 #include "editor/fragment_wnd.h"
 #include "editor/help_wnd.h"
 #include "editor/main_wnd.h"
@@ -85,6 +89,8 @@ CEditorApp::~CEditorApp()
         ForgetWindows();
         mainWnd.reset();
     }
+    // No note may start a voice once the device goes.
+    liveMidi.reset();
     history.engine = nullptr;
     engine.reset();
     project.history = nullptr;
@@ -143,6 +149,11 @@ void CEditorApp::CreateEngine()
     engine->SetHeardNotice([this] {
         if (patternWnd) patternWnd->ShowHeardBeat();
     });
+    // Fragments played from MIDI notes while the editor runs: a port that
+    // cannot be opened (no sequencer, no JACK server) is no failure.
+    liveVoices = std::make_unique<CDeviceVoices>(device, amplification);
+    liveMidi = std::make_unique<CLiveMidi>(project, *liveVoices, ownerThread.Poster());
+    if (openMidi) openMidi(*liveMidi);
 }
 
 void CEditorApp::RegisterWindows(CMainWnd& window)
@@ -237,6 +248,37 @@ void CEditorApp::OnTempo()
     Show(changes);
     if (!changes.refused && done.inlineFragmentsKept > 0)
         ShowNote(InlineFragmentsKeptText(done.inlineFragmentsKept).c_str());
+}
+
+void CEditorApp::OnExport()
+{
+    if (!engine || !fragmentWnd) return;
+    // Nothing to export: said at once, before the dialog asks for anything.
+    if (project.BeatLength() == -1 || project.fragments.Count() == 0) {
+        Show(RunExport(project, *engine, CExportRequest{}));
+        return;
+    }
+    std::optional<int> selected;
+    if (fragmentWnd->Selected() >= 0 && fragmentWnd->Selected() < project.fragments.Count())
+        selected = fragmentWnd->Selected();
+    CExportRequest request;
+    {
+        CQtServices::CModalScope modal(services);
+        // The files are named after the project file, once it has one.
+        QString name = exportName;
+        if (name.isEmpty() && !project.filePath.empty())
+            name =
+                QFileInfo(QFile::decodeName(QByteArray::fromStdString(project.filePath))).completeBaseName();
+        CExportDialog dialog(services.Owner(), exportFolder.isEmpty() ? services.LastFolder() : exportFolder,
+                             name, selected);
+        if (dialog.exec() != QDialog::Accepted) return;
+        request = dialog.Request();
+        exportFolder = dialog.folderEdit->text();
+        exportName = dialog.nameEdit->text();
+    }
+    // A folder typed that is not there yet is made, as the command line's is.
+    QDir().mkpath(exportFolder);
+    Show(RunExport(project, *engine, request));
 }
 
 void CEditorApp::OnPreferences()

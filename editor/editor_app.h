@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include "app/command.h"
+#include "app/live_midi.h"
 #include "editor/app_commands.h"
 #include "editor/launcher_wait.h"
 #include "editor/qt_owner_thread.h"
@@ -53,6 +55,10 @@ public:
 
     // The wait for the launcher, replaceable in tests.
     CLauncherWait launcherWait;
+    // Opens the MIDI input the editor listens to while it runs (the system's
+    // ports); replaceable in tests.
+    std::function<void(CLiveMidi&)> openMidi = [](CLiveMidi& midi) { midi.Open(); };
+    CLiveMidi* LiveMidi() const { return liveMidi.get(); }
 
     // The commands.
     void OnFileNew() override;
@@ -63,6 +69,8 @@ public:
     // The tempo dialog: sets the project's tempo, or re-times every grid to a
     // new one (one edit).
     void OnTempo();
+    // The EXPORT dialog, then the export of what it asks for.
+    void OnExport();
     // Opens a project as Open does, without the question and the dialog.
     void OpenFromCommandLine(const QString& path);
     // Undo and redo of the last edit; a drag in progress is cancelled first.
@@ -127,8 +135,13 @@ private:
     // history still named are deleted while the project is there to ask.
     CEditHistory history{project};
     std::unique_ptr<CSoundOutput> engine;
+    std::unique_ptr<CDeviceVoices> liveVoices;
+    std::unique_ptr<CLiveMidi> liveMidi;
     std::unique_ptr<CMainWnd> mainWnd;
     QStringList startArguments;
+    // What the last EXPORT dialog was given, offered again by the next.
+    QString exportFolder;
+    QString exportName;
     bool startUpStarted = false;
     bool startUpFinished = false;
 };

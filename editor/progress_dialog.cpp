@@ -2,13 +2,9 @@
 #include "editor/progress_dialog.h"
 
 #include <algorithm>
-#include <chrono>
-
-#include <QCoreApplication>
-#include <QProgressDialog>
+#include <cmath>
 
 #include "editor/texts.h"
-#include "platform/app_services.h"
 
 namespace {
 
@@ -16,43 +12,28 @@ constexpr int kSteps = 1000;
 
 } // namespace
 
-std::int64_t SteadyClockMilliseconds()
+CProgressDialog::CProgressDialog(QWidget* owner, const QString& what, int showAfterMs)
+    : dialog(what, QString::fromUtf8(kCancelCaption), 0, kSteps, owner)
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    dialog.setWindowTitle(what);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(showAfterMs);
+    // It closes when the operation ends (the object goes), not at 100 %: the
+    // last step (putting files in place) still follows.
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setValue(0);
 }
 
-CProgressDialog::CProgressDialog(CQtServices& owner, const CProgressTiming& progressTiming, QString name)
-    : services(owner), timing(progressTiming), what(std::move(name)),
-      start(timing.clock ? timing.clock() : SteadyClockMilliseconds())
-{
-}
-
-CProgressDialog::~CProgressDialog()
-{
-    if (dialog) dialog->close();
-}
+CProgressDialog::~CProgressDialog() = default;
 
 bool CProgressDialog::Report(double done)
 {
-    if (!dialog) {
-        const std::int64_t now = timing.clock ? timing.clock() : SteadyClockMilliseconds();
-        if (now - start < timing.delayMilliseconds) return true;
-        modal = std::make_unique<CQtServices::CModalScope>(services);
-        QWidget* parent = services.Owner();
-        dialog =
-            std::make_unique<QProgressDialog>(what, QString::fromUtf8(kCancelCaption), 0, kSteps, parent);
-        dialog->setWindowTitle(QString::fromUtf8(kEditorReportTexts.caption));
-        // The main window takes no input while it shows; without one shown, nothing does.
-        dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-        dialog->setAutoReset(false);
-        dialog->setAutoClose(false);
-        dialog->setMinimumDuration(0);
-        dialog->show();
-    }
-    dialog->setValue(std::clamp(int(done * kSteps), 0, kSteps));
-    // The Cancel button's click comes through here: the work runs on this thread.
-    QCoreApplication::processEvents();
-    if (timing.onStep) timing.onStep(*dialog);
-    return !dialog->wasCanceled();
+    if (dialog.wasCanceled()) return false;
+    const int value = int(std::lround(std::clamp(done, 0.0, 1.0) * (kSteps - 1)));
+    // setValue shows the dialog once the operation has run long enough, and
+    // while it is shown delivers its events (Cancel) itself.
+    dialog.setValue(std::max(value, dialog.value()));
+    if (onStep) onStep(dialog);
+    return !dialog.wasCanceled();
 }

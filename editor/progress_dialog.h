@@ -1,35 +1,37 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstdint>
-#include <memory>
+#include <functional>
 
 #include <QProgressDialog>
 #include <QString>
 
-#include "editor/qt_services.h"
 #include "platform/progress.h"
 
-// The progress of one conversion or re-timing: a dialog with the work's name,
-// a bar and Cancel, modal to the main window, from the moment the work has
-// run past the delay until it ends. Cancel makes the next report answer stop.
-class CProgressDialog final : public CProgress {
+class QWidget;
+
+// The editor's display of one long operation (an export, an import): a modal
+// progress dialog with Cancel that shows itself only once the operation has
+// taken longer than showAfterMs, so that short ones pass without a flash.
+// While it is shown, each report lets the dialog's own events through (Qt's
+// progress dialog does that when it is modal): the dialog blocks the windows,
+// so nothing the operation works on can change meanwhile.
+class CProgressDialog : public CProgress {
 public:
-    CProgressDialog(CQtServices& services, const CProgressTiming& timing, QString what);
+    static constexpr int kShowAfterMs = 500;
+
+    CProgressDialog(QWidget* owner, const QString& what, int showAfterMs = kShowAfterMs);
     ~CProgressDialog() override;
     CProgressDialog(const CProgressDialog&) = delete;
     CProgressDialog& operator=(const CProgressDialog&) = delete;
 
+    // done from 0 to 1; false once the user has pressed Cancel.
     bool Report(double done) override;
 
-private:
-    CQtServices& services;
-    const CProgressTiming& timing;
-    QString what;
-    std::int64_t start;
-    std::unique_ptr<CQtServices::CModalScope> modal; // the arrow cursor over Cancel
-    std::unique_ptr<QProgressDialog> dialog;
-};
+    QProgressDialog& Dialog() { return dialog; }
+    // Sees the dialog after each report (tests cancel through it).
+    std::function<void(QProgressDialog&)> onStep;
 
-// Milliseconds of the steady clock.
-std::int64_t SteadyClockMilliseconds();
+private:
+    QProgressDialog dialog;
+};

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "editor/progress_dialog.h"
@@ -119,12 +120,6 @@ void CQtServices::Note(const char* caption, const char* text)
     RunBox(QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok, Owner());
 }
 
-std::unique_ptr<CProgress> CQtServices::BeginProgress(const std::string& what)
-{
-    if (!HaveApplication()) return nullptr;
-    return std::make_unique<CProgressDialog>(*this, progressTiming, QString::fromStdString(what));
-}
-
 void CQtServices::SetBusy(bool isBusy)
 {
     busy = isBusy;
@@ -138,13 +133,33 @@ std::optional<std::string> CQtServices::AskFilePath(const CFileDialogRequest& re
     return fileDialog ? fileDialog(request) : RunFileDialog(request);
 }
 
+std::unique_ptr<CProgress> CQtServices::BeginProgress(const std::string& what)
+{
+    if (!HaveApplication()) return nullptr;
+    PrepareModal();
+    auto progress = std::make_unique<CProgressDialog>(Owner(), QString::fromStdString(what), progressDelay);
+    progress->onStep = progressStep;
+    return progress;
+}
+
 std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& request)
 {
     // Qt's own dialog everywhere: the same on every desktop, and testable.
     QFileDialog dialog(Owner(), request.save ? kSaveDialogCaption : kOpenDialogCaption, lastFolder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters(QtNameFilters(request.filter));
+    const QStringList filters = QtNameFilters(request.filter);
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
+    if (request.chosenFilter && *request.chosenFilter >= 0 && *request.chosenFilter < filters.size())
+        dialog.selectNameFilter(filters[*request.chosenFilter]);
+    if (request.chosenFilter) {
+        // A name typed without an extension gets the chosen kind's.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+            const qsizetype star = chosen.indexOf("(*.");
+            if (star >= 0)
+                dialog.setDefaultSuffix(chosen.mid(star + 3).section(QRegularExpression("[ )]"), 0, 0));
+        });
+    }
     if (request.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -155,6 +170,7 @@ std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& 
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastFolder = dialog.directory().absolutePath();
+    if (request.chosenFilter) *request.chosenFilter = int(filters.indexOf(dialog.selectedNameFilter()));
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 

@@ -13,19 +13,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "editor/progress_dialog.h"
 #include "platform/app_services.h"
 #include "platform/terminal_services.h"
-
-class QProgressDialog;
-
-// When the progress of long work shows: only after it has run this long, so
-// short work never flashes a dialog; timed by the clock (milliseconds).
-// Replaceable in tests, which also see each step of a shown dialog.
-struct CProgressTiming {
-    int delayMilliseconds = 500;
-    std::function<std::int64_t()> clock;
-    std::function<void(QProgressDialog&)> onStep;
-};
 
 // The editor's reports, questions, busy cursor and file dialogs. Every box and
 // dialog of the editor opens through PrepareModal first: a widget that holds the
@@ -56,11 +46,13 @@ public:
     std::optional<std::string> AskFilePath(const CFileDialogRequest& request) override;
     // An information box, with no warning's advice.
     void Note(const char* caption, const char* text) override;
-    // A dialog with Cancel for work that runs longer than progressTiming says
-    // (CProgressDialog); none before the application exists.
+    // A progress dialog with Cancel (progress_dialog.h), shown once the
+    // operation has taken progressDelay milliseconds.
     std::unique_ptr<CProgress> BeginProgress(const std::string& what) override;
-    // When progress shows, and the clock it is timed by; replaceable in tests.
-    CProgressTiming progressTiming;
+    // Replaceable in tests: the delay, and a hook that sees the dialog at
+    // each report (a test cancels through it).
+    int progressDelay = CProgressDialog::kShowAfterMs;
+    std::function<void(QProgressDialog&)> progressStep;
 
     // A box of the editor's own, shown as given (no suffix), owned by owner
     // (none when null).

@@ -28,9 +28,11 @@ protected:
     void SetUp() override
     {
         SlotsTest::SetUp();
-        // Every step of a shown progress dialog is counted, and may be cancelled.
-        app->Services().progressTiming.onStep = [this](QProgressDialog& dialog) {
+        // Every report of the work is counted, whether its dialog shows, and
+        // one of them may cancel.
+        app->Services().progressStep = [this](QProgressDialog& dialog) {
             ++progressSteps;
+            progressShown = progressShown || dialog.isVisible();
             progressTitle = dialog.labelText().toStdString();
             if (progressSteps == cancelAtStep) dialog.cancel();
         };
@@ -56,9 +58,10 @@ protected:
         return count;
     }
     // Long work shows its progress at once.
-    void ShowProgressAtOnce() { app->Services().progressTiming.delayMilliseconds = 0; }
+    void ShowProgressAtOnce() { app->Services().progressDelay = 0; }
 
     int progressSteps = 0;
+    bool progressShown = false;
     int cancelAtStep = -1;
     std::string progressTitle;
 };
@@ -100,7 +103,7 @@ TEST_F(FormatsTest, EveryFormatComesInThroughTheSlotDialogAndADrop)
             EXPECT_EQ(sample->DisplayPath(), path) << "Reset and Reload go back to the recording";
             EXPECT_NE(sample->dataPath.find(".converted"), std::string::npos) << sample->dataPath;
             EXPECT_NEAR(sample->frameCount, kSeconds * 44100, 2) << "its true speed";
-            EXPECT_EQ(progressSteps, 0) << "short work shows no progress";
+            EXPECT_FALSE(progressShown) << "short work shows no progress";
             std::filesystem::remove(path);
         }
 }
@@ -151,8 +154,10 @@ TEST_F(FormatsTest, LongWorkShowsItsProgressAndCancelLeavesTheSlotAsItWas)
     // Not cancelled, the dialog runs to its end and goes.
     progressSteps = 0;
     cancelAtStep = -1;
+    progressShown = false;
     Load(0, flac);
     EXPECT_GT(progressSteps, 2);
+    EXPECT_TRUE(progressShown);
     EXPECT_EQ(SideFiles(), 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
