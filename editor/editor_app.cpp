@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "editor/editor_app.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <set>
+#include <string>
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +17,11 @@
 #include "app/export_commands.h"
 #include "app/project_commands.h"
 #include "app/sample_commands.h"
+#include "app/texts.h"
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
 #include "editor/export_dialog.h"
+#include "editor/file_names.h"
 #include "editor/fragment_wnd.h"
 #include "editor/help_wnd.h"
 #include "editor/main_wnd.h"
@@ -29,6 +34,10 @@
 #include "graphics/resources.h"
 #include "model/retime_mode.h"
 #include "model/tempo.h"
+#include "model/texts.h"
+#include "platform/file.h"
+#include "platform/folder.h"
+#include "platform/refusal.h"
 #include "platform/settings.h"
 #include "platform/sound_backends.h"
 #include "sound/sound_output.h"
@@ -76,6 +85,7 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
             if (window) window->CancelGesture();
     });
     project.history = &history;
+    history.SetChangeNotice([this] { files.Changed(); });
     icon = ProgramIcon();
     setWindowIcon(icon);
     setApplicationName(kWindowClass);
@@ -85,6 +95,7 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
 CEditorApp::~CEditorApp()
 {
     if (mainWnd) {
+        closingUnasked = true;
         mainWnd->close();
         ForgetWindows();
         mainWnd.reset();
@@ -99,6 +110,14 @@ CEditorApp::~CEditorApp()
 
 void CEditorApp::Start(const QStringList& arguments)
 {
+    std::vector<std::string> named;
+    for (const QString& argument : arguments)
+        named.push_back(QFile::encodeName(argument).toStdString());
+    StartWithFiles(named);
+}
+
+void CEditorApp::StartWithFiles(const std::vector<std::string>& projectFiles)
+{
     amplification = ReadAmplification(settings);
     project.slots.retimer = RetimerFor(UsableRetimeMode(settings));
     glyphs.Load();
@@ -107,7 +126,7 @@ void CEditorApp::Start(const QStringList& arguments)
     qCInfo(lcStartUp) << "making the main window; process" << applicationPid();
     mainWnd = std::make_unique<CMainWnd>(*this);
     services.SetMainWindow(mainWnd.get());
-    startArguments = arguments;
+    startFiles = projectFiles;
     mainWnd->show();
     // The welcome waits until the window manager has put the frame on the
     // screen: shown earlier, it is centred on where the frame is not yet. The
@@ -132,7 +151,8 @@ void CEditorApp::FinishStartUp()
     startUpStarted = true;
     COneShotDialog welcome(kWelcomeMessageId, settings, services, mainWnd.get());
     welcome.ShowUnlessSuppressed();
-    if (!startArguments.isEmpty()) OpenFromCommandLine(startArguments.front());
+    files.OfferRecovery();
+    if (!startFiles.empty()) OpenFromCommandLine(startFiles.front());
     startUpFinished = true;
 }
 
@@ -177,25 +197,61 @@ void CEditorApp::ForgetWindows()
 
 void CEditorApp::OnFileNew()
 {
-    Show(::OnFileNew(project, engine.get()));
+    files.New();
 }
 
 void CEditorApp::OnFileOpen()
 {
-    Show(::OnFileOpen(project, engine.get()));
+    files.Open();
 }
 
 void CEditorApp::OnFileSave()
 {
-    Show(::OnFileSave(project, engine.get()));
+    files.SaveAs();
 }
 
-void CEditorApp::OpenFromCommandLine(const QString& path)
+void CEditorApp::OnFileSaveAs()
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    services.SetLastFolder(QFileInfo(absolute).absolutePath());
+    files.SaveAs();
+}
+
+void CEditorApp::OnFileSaveInPlace()
+{
+    files.Save();
+}
+
+bool CEditorApp::MayClose()
+{
+    return closingUnasked || files.MayClose();
+}
+
+void CEditorApp::OpenFromCommandLine(const std::string& path)
+{
+    const std::string absolute = AbsolutePath(path);
+    services.SetLastFolder(ShownFileName(FolderOf(absolute)));
+    // Work restored from a recovery copy is not given up unasked.
+    if (HasUnsavedEdits(project) && !AskConfirmation(kOpenQuestionText)) return;
     // Exactly the file named: the extension rule is the dialogs', for names typed there.
-    Show(OpenNamedProject(project, engine.get(), QFile::encodeName(absolute).toStdString()));
+    files.OpenFile(absolute);
+}
+
+bool CEditorApp::IsProjectFileName(const std::string& path)
+{
+    return !path.empty() && ForceProjectExtension(path) == path;
+}
+
+bool CEditorApp::OpenDropped(const std::vector<std::string>& dropped)
+{
+    const auto found = std::find_if(dropped.begin(), dropped.end(), IsProjectFileName);
+    if (found == dropped.end()) return false;
+    // The file manager waits for the drop to end: the question and the
+    // opening come after it.
+    QTimer::singleShot(0, this, [this, path = *found] {
+        if (engine) engine->Stop();
+        if (HasUnsavedEdits(project) && !AskConfirmation(kOpenQuestionText)) return;
+        files.OpenFile(path);
+    });
+    return true;
 }
 
 void CEditorApp::OnEditUndo()
@@ -212,7 +268,28 @@ void CEditorApp::OnEditRedo()
 
 void CEditorApp::Show(const CChanges& changes)
 {
-    if (mainWnd) mainWnd->Show(changes);
+    if (!mainWnd) return;
+    // The slots whose pictures are made anew: a recording that cannot be read
+    // there (deleted, moved, cut short while the editor ran) is drawn as
+    // silence, and said once, by name; what memory holds is not lost for it.
+    std::string unreadable;
+    std::set<std::string> told;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const CSample* sample = project.slots.Sample(slot);
+        const bool drawn = changes.replacedSlots.test(std::size_t(slot)) || changes.shownSlot == slot;
+        if (!sample || !drawn || told.contains(sample->dataPath)) continue;
+        try {
+            OpenSampleData(*sample,
+                           std::uint64_t(std::max(sample->dataOffset, 0)) +
+                               4 * std::uint64_t(std::max(sample->frameCount, 0)),
+                           kReadFramesFailedText);
+        } catch (const CRefusal& refusal) {
+            told.insert(sample->dataPath);
+            unreadable += (unreadable.empty() ? "" : "\n\n") + refusal.FullText();
+        }
+    }
+    mainWnd->Show(changes);
+    if (!unreadable.empty()) ShowWarning(unreadable.c_str());
 }
 
 void CEditorApp::BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat)

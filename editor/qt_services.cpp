@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -34,6 +36,14 @@ QStringList QtNameFilters(const char* filter)
                                                                      : description + " (" + patterns + ')');
     }
     return filters;
+}
+
+bool UseQtsOwnFileDialog()
+{
+    if (!qEnvironmentVariableIsEmpty(kQtsOwnDialogsVariable)) return true;
+    // Platforms without a desktop: tests, and remote sessions.
+    const QString platform = QGuiApplication::platformName();
+    return platform == "offscreen" || platform == "minimal";
 }
 
 QString FirstDialogFolder()
@@ -108,6 +118,25 @@ bool CQtServices::Confirm(const char* caption, const char* text)
                   Owner()) == QMessageBox::Yes;
 }
 
+QMessageBox::StandardButton CQtServices::Ask(const char* text, std::initializer_list<CAnswer> answers,
+                                             QMessageBox::StandardButton defaultAnswer,
+                                             QMessageBox::StandardButton escape)
+{
+    if (!HaveApplication()) return escape;
+    CModalScope modal(*this);
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kEditorReportTexts.confirmCaption),
+                    QString::fromUtf8(text), QMessageBox::NoButton, Owner());
+    box.setTextFormat(Qt::PlainText);
+    for (const CAnswer& answer : answers)
+        box.addButton(answer.button)->setText(QString::fromUtf8(answer.caption));
+    box.setDefaultButton(defaultAnswer);
+    box.setEscapeButton(escape);
+    box.exec();
+    // The close box of a box with an escape button answers as Escape.
+    const QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
+    return chosen == QMessageBox::NoButton ? escape : chosen;
+}
+
 void CQtServices::ShowMessage(QMessageBox::Icon icon, const char* caption, const char* text, QWidget* owner)
 {
     if (!HaveApplication()) return terminal.Warning(caption, text);
@@ -144,9 +173,13 @@ std::unique_ptr<CProgress> CQtServices::BeginProgress(const std::string& what)
 
 std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& request)
 {
-    // Qt's own dialog everywhere: the same on every desktop, and testable.
-    QFileDialog dialog(Owner(), request.save ? kSaveDialogCaption : kOpenDialogCaption, lastFolder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // A request that names a file starts there: its folder, and for a save its name.
+    const QFileInfo initial(QFile::decodeName(QByteArray::fromStdString(request.initialPath)));
+    const QString folder = request.initialPath.empty() ? lastFolder : initial.absolutePath();
+    QFileDialog dialog(Owner(), request.save ? kSaveDialogCaption : kOpenDialogCaption, folder);
+    // The desktop's own chooser (GTK, KDE, the portal) where the platform
+    // theme offers one; Qt's own where none does, and where asked for.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, UseQtsOwnFileDialog());
     const QStringList filters = QtNameFilters(request.filter);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
@@ -168,6 +201,7 @@ std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& 
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     }
+    if (request.save && !request.initialPath.empty()) dialog.selectFile(initial.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastFolder = dialog.directory().absolutePath();
     if (request.chosenFilter) *request.chosenFilter = int(filters.indexOf(dialog.selectedNameFilter()));

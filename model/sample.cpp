@@ -113,6 +113,15 @@ void CSample::ReadBeatsOrRefuse(std::int32_t firstBeat, std::int32_t count, std:
 
 void CSample::LoadFrames()
 {
+    try {
+        LoadFramesOrRefuse();
+    } catch (const CRefusal& failure) {
+        ShowFatalError(failure.FullText().c_str());
+    }
+}
+
+void CSample::LoadFramesOrRefuse()
+{
     CBusyCursor busy;
     if (!cachedFrames.empty() || frameCount <= 0) return;
     const std::size_t bytes = std::size_t(frameCount) * 4;
@@ -127,22 +136,22 @@ void CSample::LoadFrames()
         }
         if (!ReadAt(file, dataOffset, cachedFrames.data(), bytes))
             RefuseRead(kReadFramesFailedText, dataPath, "a read failed");
-    } catch (const CRefusal& failure) {
+    } catch (const CRefusal&) {
         std::vector<std::int16_t>().swap(cachedFrames);
-        ShowFatalError(failure.FullText().c_str());
+        throw;
     }
     FramesFromLittleEndian(cachedFrames.data(), cachedFrames.size());
 }
 
 void CSample::PlayAll(CSoundOutput& engine)
 {
-    LoadFrames();
+    LoadFramesOrRefuse();
     engine.PlayBuffer(frameCount, cachedFrames.data());
 }
 
 void CSample::PlayFrames(CSoundOutput& engine, std::int32_t startFrame, std::int32_t count)
 {
-    LoadFrames();
+    LoadFramesOrRefuse();
     // The windows keep the run inside the block; a run that reaches past it is
     // cut at its end rather than read beyond the buffer.
     startFrame = std::clamp(startFrame, 0, frameCount);
@@ -159,7 +168,7 @@ void CSample::PlayBeats(CSoundOutput& engine, std::int32_t firstBeat, std::int32
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }
-    ReadBeats(firstBeat, count, beats.data());
+    ReadBeatsOrRefuse(firstBeat, count, beats.data());
     engine.PlayBuffer(count * framesPerBeat, beats.data());
 }
 
