@@ -28,6 +28,7 @@ CChanges& CChanges::operator|=(const CChanges& other)
     if (other.shownSlot) shownSlot = other.shownSlot;
     fragments = fragments || other.fragments;
     patterns = patterns || other.patterns;
+    tempo = tempo || other.tempo;
     cleared = cleared || other.cleared;
     refused = refused || other.refused;
     return *this;

@@ -34,6 +34,7 @@ struct CChanges {
     std::optional<int> shownSlot; // the cutting window starts over on this slot (-1: none)
     bool fragments = false;       // the fragment list
     bool patterns = false;        // the patterns, or which one is current, or the bar length
+    bool tempo = false;           // the project's beat length (its tempo readout)
     // A new project: the views start over (selection, scroll position).
     bool cleared = false;
     // The command was refused and the user told: nothing changed.
@@ -76,7 +77,7 @@ struct CChanges {
     {
         CChanges c = Slots(selectedSlot);
         c.replacedSlots = replaced;
-        c.fragments = c.patterns = true;
+        c.fragments = c.patterns = c.tempo = true;
         return c;
     }
 

@@ -110,9 +110,12 @@ CChanges ApplyGrid(CProject& project, int slot, std::int32_t startMark, std::int
                    std::int32_t beats, const CCommandReport& report)
 {
     CEditStep step(project);
+    const std::int32_t beatLength = project.slots.beatLength;
     if (!RunCommand(report, [&] { project.slots.ApplyGridMarks(slot, startMark, endMark, beats); }))
         return CChanges::Refused();
-    return CChanges::Slots(slot);
+    CChanges changes = CChanges::Slots(slot);
+    changes.tempo = project.slots.beatLength != beatLength; // the first grid sets it
+    return changes;
 }
 
 CChanges SetBeatLength(CProject& project, CSoundOutput* engine, std::int32_t beatLength, CTempoChange* done,

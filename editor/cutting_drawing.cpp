@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "graphics/glyphs.h"
+
 using namespace cutting;
 
 namespace {
@@ -50,6 +52,12 @@ void ComposeMarking(CPicture& frame, const CCuttingArt& art, const CCuttingLook&
     if (look.allPale) return;
     for (const int x : {look.xs, look.xe})
         FillThroughRegion(frame, {x, kWaveArea.top, x + 1, kWaveArea.bottom}, area, black);
+
+    const CFrameLookup& ink = art.colours.Ink(kGreyRamp);
+    DrawSmallText(frame, art.smallFont, kReadoutAt, look.readout, ink);
+    const int warningLeft =
+        kReadoutWarningRight - kGlyphAdvance * int(GlyphCodes(look.readoutWarning).size());
+    DrawSmallText(frame, art.smallFont, QPoint(warningLeft, kReadoutAt.y()), look.readoutWarning, ink);
 
     if (!look.sign) return;
     // The sign: a line on row 73 from each mark towards the digit, which sits
@@ -110,6 +118,26 @@ bool RightArrowActive(const CCuttingLook& look)
 {
     return look.mode == CCuttingLook::Mode::Beats &&
            std::int64_t(look.beatCount) - 1 > std::int64_t(look.firstShownBeat) + kShownBeats;
+}
+
+void DrawSmallText(CPicture& target, const CPicture& smallFont, QPoint at, const std::string& text,
+                   const CFrameLookup& lookup)
+{
+    // Below half ink a pixel would turn a grey darker than the band around it.
+    constexpr std::uint8_t kLeastInk = 110;
+    const std::string codes = GlyphCodes(text);
+    if (codes.empty()) return;
+    CPicture cells;
+    // A glyph never touches its target's last column or row: one more of each.
+    cells.FromPixels(kGlyphAdvance * int(codes.size()) + 1, smallFont.Height() + 1, {}, 0);
+    DrawString(smallFont, cells, 0, 0, codes);
+    for (int y = 0; y < cells.Height(); ++y)
+        for (int x = 0; x < cells.Width(); ++x) {
+            const int tx = at.x() + x, ty = at.y() + y;
+            const std::uint8_t v = cells.At(x, y);
+            if (v >= kLeastInk && tx >= 0 && ty >= 0 && tx < target.Width() && ty < target.Height())
+                target.At(tx, ty) = lookup[v];
+        }
 }
 
 void DrawThroughRegion(CPicture& target, const CPicture& source, QPoint at, const QRegion& clip,

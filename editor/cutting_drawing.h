@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include <QPoint>
 #include <QRegion>
@@ -20,6 +21,11 @@ constexpr CRect kWaveArea = {65, 28, 546, 77};
 constexpr CRect kButtonColumn = {572, 27, 604, 79};
 constexpr CRect kLeftArrow = {43, 40, 55, 64};
 constexpr CRect kRightArrow = {556, 40, 568, 64};
+
+// The marks' readout: its first character's corner, and the corner of the
+// warning, which ends where the waveform does.
+constexpr QPoint kReadoutAt = {65, 18};
+constexpr int kReadoutWarningRight = 546;
 
 constexpr int kViewColumns = 481;
 constexpr int kViewRows = 49;
@@ -51,6 +57,11 @@ struct CCuttingLook {
     bool sign = false;    // the mark-beats sign (not in the magnified view)
     int markBeats = 1;
     int playColumn = -1; // window column of the play position, -1: none
+    // The beats, frames and tempo the marks give, and the warning of a beat
+    // the grid would lose, in the small font between the caption and the
+    // waveform (empty: nothing).
+    std::string readout;
+    std::string readoutWarning;
 
     // Beat mode. beats is the picture of the shown beats.
     const CPicture* beats = nullptr;
@@ -66,6 +77,7 @@ struct CCuttingArt {
     const CPicture& altBand;
     const std::array<CPicture, 10>& digits;
     const CFrameColours& colours;
+    const CPicture& smallFont;
 };
 
 // In beat mode: the arrows show their active look where they can step.
@@ -74,6 +86,12 @@ bool RightArrowActive(const CCuttingLook& look);
 
 // Composes the whole window into frame (608 x 83, the colours' table).
 void ComposeCutting(CPicture& frame, const CCuttingArt& art, const CCuttingLook& look);
+
+// Draws text in the small font with its first cell's corner at `at`, each
+// pixel of enough ink through lookup; the rest keeps what lies beneath, as
+// the frame holds no colours between the ink and the band's.
+void DrawSmallText(CPicture& target, const CPicture& smallFont, QPoint at, const std::string& text,
+                   const CFrameLookup& lookup);
 
 // Copies source with its top-left corner at `at` through lookup, inside clip.
 void DrawThroughRegion(CPicture& target, const CPicture& source, QPoint at, const QRegion& clip,

@@ -65,9 +65,35 @@ bool CCuttingMarks::LowerBeats()
     return true;
 }
 
+std::int32_t CCuttingMarks::DragFrame(int vx) const
+{
+    return FrameAtColumn(std::clamp(vx, 0, kViewColumns - 1));
+}
+
 void CCuttingMarks::MoveMark(Mark mark, int vx, bool keepApart, std::int32_t beatLength)
 {
-    const std::int32_t f = FrameAtColumn(std::clamp(vx, 0, kViewColumns - 1));
+    MoveMarkTo(mark, DragFrame(vx), keepApart, beatLength);
+}
+
+std::int32_t CCuttingMarks::SnapReach() const
+{
+    const std::int64_t perColumn =
+        zoom == Zoom::Off ? std::int64_t(frameCount) / kViewColumns : std::int64_t(kZoomFramesPerColumn);
+    return std::int32_t(std::max<std::int64_t>(3 * perColumn, 1));
+}
+
+bool CCuttingMarks::PlaceMarks(std::int32_t start, std::int32_t end, int beats)
+{
+    if (start < 0 || end >= frameCount || start >= end || beats < 1 || beats > kMaxMarkBeats) return false;
+    startMark = start;
+    endMark = end;
+    markBeats = beats;
+    zoom = Zoom::Off;
+    return true;
+}
+
+void CCuttingMarks::MoveMarkTo(Mark mark, std::int32_t f, bool keepApart, std::int32_t beatLength)
+{
     const bool apart = keepApart && beatLength != -1;
     const std::int64_t length = std::int64_t(markBeats) * beatLength;
     if (mark == Mark::Start && f < endMark) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "model/tempo.h"
+
 // The cutting window's marking mode without the window: the two marks on a
 // sample of frameCount frames, the number of beats between them (the digit),
 // and the magnified view, with the arithmetic between frames and the 481
@@ -42,6 +44,11 @@ public:
     // mark first, inside the view's rows.
     Mark MarkAt(int vx, int vy) const;
 
+    // What the marks give as they stand: beats, frames per beat and tempo, and
+    // a beat the grid would lose over the sample (MarksReadout). Shown the
+    // whole time marking lasts, so a late mark shows as it is dragged.
+    CMarksReadout Readout() const { return MarksReadout(startMark, endMark, markBeats, frameCount); }
+
     // The digit counts up to 9 and down to 1; false at the limit.
     bool RaiseBeats();
     bool LowerBeats();
@@ -50,6 +57,17 @@ public:
     // mark follows at the mark beats' length of the project's beats, held to
     // the sample.
     void MoveMark(Mark mark, int vx, bool keepApart, std::int32_t beatLength);
+    // The same to a frame (a column's frame moved on by the snap of Shift).
+    void MoveMarkTo(Mark mark, std::int32_t frame, bool keepApart, std::int32_t beatLength);
+    // The frame a drag to column vx reaches (held to the view).
+    std::int32_t DragFrame(int vx) const;
+    // How far a snapping mark looks for an onset or a zero crossing: three
+    // columns of the view shown, at least one frame.
+    std::int32_t SnapReach() const;
+    // The marks found by detection, with the beats between them (1 to 9),
+    // shown in the whole view; marks outside the sample, or not start before
+    // end, change nothing and give false.
+    bool PlaceMarks(std::int32_t start, std::int32_t end, int beats);
     // The zoom buttons: the magnified view around the mark, or back to the
     // whole view when it is shown around that mark already. The 9620 frames
     // shown centre on the mark and stay inside the sample, one frame short of

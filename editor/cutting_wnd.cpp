@@ -18,6 +18,7 @@
 #include "graphics/wave_pictures.h"
 #include "model/history.h"
 #include "model/sample.h"
+#include "model/sample_beats.h"
 #include "platform/app_services.h"
 #include "platform/refusal.h"
 #include "sound/sound_output.h"
@@ -84,6 +85,7 @@ void CCuttingWnd::ShowSlot(int newSlot)
     EndDrag();
     StopPlayLine();
     slot = newSlot;
+    onsets.reset();
     wholePicture.reset();
     zoomPicture.reset();
     beatPicture.reset();
@@ -137,8 +139,11 @@ void CCuttingWnd::Compose(CPicture& picture)
         }
         look.markBeats = marks.MarkBeats();
         look.playColumn = playColumnShown;
+        const CMarksReadout readout = marks.Readout();
+        look.readout = readout.text;
+        look.readoutWarning = readout.warning;
     }
-    ComposeCutting(picture, {mainBand, altBand, app.Glyphs().digits, colours}, look);
+    ComposeCutting(picture, {mainBand, altBand, app.Glyphs().digits, colours, app.Glyphs().smallFont}, look);
 }
 
 void CCuttingWnd::mousePressEvent(QMouseEvent* event)
@@ -166,9 +171,11 @@ void CCuttingWnd::mouseMoveEvent(QMouseEvent* event)
     beats.StopAutoScroll();
     const int vx = EventPixel(*this, *event).x() - kWaveArea.left;
     if (gesture == DragKind::StartMark || gesture == DragKind::EndMark) {
-        // Ctrl keeps the marks the mark beats of the project apart.
-        marks.MoveMark(gesture == DragKind::StartMark ? CCuttingMarks::Mark::Start : CCuttingMarks::Mark::End,
-                       vx, event->modifiers().testFlag(Qt::ControlModifier), app.Project().BeatLength());
+        // Ctrl keeps the marks the mark beats of the project apart; Shift snaps.
+        marks.MoveMarkTo(gesture == DragKind::StartMark ? CCuttingMarks::Mark::Start
+                                                        : CCuttingMarks::Mark::End,
+                         DragFrame(vx, event->modifiers().testFlag(Qt::ShiftModifier)),
+                         event->modifiers().testFlag(Qt::ControlModifier), app.Project().BeatLength());
         Redraw();
     } else if (gesture == DragKind::Selection) {
         SelectionMove(vx);
@@ -235,6 +242,44 @@ void CCuttingWnd::MarkingPress(int vx, int vy)
     if (mark == CCuttingMarks::Mark::End) gesture = DragKind::EndMark;
     // Independently: the digit counts up.
     if (marks.OnDigit(vx, vy) && marks.RaiseBeats()) Redraw();
+}
+
+std::int32_t CCuttingWnd::DragFrame(int vx, bool snap)
+{
+    const std::int32_t reached = marks.DragFrame(vx);
+    if (!snap) return reached;
+    if (!onsets) {
+        // The hits are found at the first snap; where none can be heard (or
+        // the build has no detector) the zero crossings still serve.
+        onsets.emplace();
+        if (BeatDetectionAvailable())
+            RunCommand(kSilentReport, [&] {
+                *onsets = DetectSampleBeats(*Shown(), kMaxMarkBeats, Shown()->frameCount - 1).estimate.onsets;
+            });
+    }
+    return SnapMark(*Shown(), *onsets, reached, marks.SnapReach());
+}
+
+void CCuttingWnd::Detect()
+{
+    if (!Shown() || BeatMode()) return;
+    EndDrag();
+    CSample& sample = *Shown();
+    std::optional<CSampleBeats> found;
+    // A build without a detector, or no beat heard, is refused with its text.
+    if (!RunCommand(kWarningReport,
+                    [&] { found = DetectSampleBeats(sample, kMaxMarkBeats, sample.frameCount - 1); }))
+        return;
+    onsets = found->estimate.onsets;
+    if (!found->marks) {
+        ShowWarning(kNoWholeBeatText);
+        return;
+    }
+    if (!marks.PlaceMarks(std::int32_t(found->marks->start), std::int32_t(found->marks->end),
+                          found->marks->beats))
+        return;
+    zoomPicture.reset();
+    Redraw();
 }
 
 void CCuttingWnd::MarkingRelease(QPoint p)

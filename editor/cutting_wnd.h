@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QBasicTimer>
 #include <QPoint>
@@ -49,6 +51,11 @@ public:
 
     // Shows the sample of a slot (0 to 3), or none (-1), and starts over.
     void ShowSlot(int newSlot);
+    // DETECT (the key D): in marking mode, the beats of the sample found and
+    // the two marks placed around the most whole beats the digit can say,
+    // snapped to its hits; nothing is applied until APPLY. A build without
+    // beat detection, or a sample in which no beat can be heard, is told so.
+    void Detect();
     // Called by the fragment window when the left button goes up at the end of
     // a drag of this window's selection, with the screen point of the release.
     void FragmentDragEnded(const QPoint& globalPoint);
@@ -102,6 +109,9 @@ private:
     };
 
     CSample* Shown() const;
+    // Where a mark dragged to column vx goes: with Shift, snapped to the
+    // nearest hit of the sample, or a zero crossing where no hit is near.
+    std::int32_t DragFrame(int vx, bool snap);
 
     // Marking mode.
     void MarkingPress(int vx, int vy);
@@ -137,6 +147,9 @@ private:
     std::unique_ptr<CPicture> zoomPicture;  // while zoomed; null if it could not be made
     std::unique_ptr<CPicture> beatPicture;  // beat mode
     CCuttingMarks marks;
+    // The hits of the shown sample, found once by DETECT or the first snap
+    // (empty when none could be heard); none before.
+    std::optional<std::vector<std::int64_t>> onsets;
     CBeatView beats;
     CZoomReport zoomReport;
 

@@ -16,6 +16,7 @@
 
 #include "app/export_commands.h"
 #include "app/project_commands.h"
+#include "app/sample_commands.h"
 #include "app/texts.h"
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
@@ -28,8 +29,11 @@
 #include "editor/pattern_wnd.h"
 #include "editor/preferences_dialog.h"
 #include "editor/source_wnd.h"
+#include "editor/tempo_dialog.h"
 #include "editor/texts.h"
 #include "graphics/resources.h"
+#include "model/retime_mode.h"
+#include "model/tempo.h"
 #include "model/texts.h"
 #include "platform/file.h"
 #include "platform/folder.h"
@@ -43,6 +47,15 @@ namespace {
 // Where the platform never says that the frame is shown, the welcome comes
 // after this long anyway.
 constexpr int kExposeWaitMilliseconds = 2000;
+
+// The stored re-timing choice, as this build can follow it: a keep-pitch
+// choice made in a build with the stretch re-times the classic way in one
+// without it (the preferences show it so), and stays stored for the other.
+RetimeMode UsableRetimeMode(const CSettingsStore& settings)
+{
+    const RetimeMode mode = ReadRetimeMode(settings);
+    return mode == RetimeMode::KeepPitch && !KeepPitchAvailable() ? RetimeMode::Classic : mode;
+}
 
 QIcon ProgramIcon()
 {
@@ -106,6 +119,7 @@ void CEditorApp::Start(const QStringList& arguments)
 void CEditorApp::StartWithFiles(const std::vector<std::string>& projectFiles)
 {
     amplification = ReadAmplification(settings);
+    project.slots.retimer = RetimerFor(UsableRetimeMode(settings));
     glyphs.Load();
     WaitForLauncher(launcherWait);
 
@@ -298,6 +312,21 @@ void CEditorApp::OnHelpContents()
     if (mainWnd) mainWnd->OpenHelp(kHelpContentsPage);
 }
 
+void CEditorApp::OnTempo()
+{
+    if (!mainWnd) return;
+    CTempoDialog dialog(services, HasAnyGrid(project), project.BeatLength(), services.Owner());
+    dialog.onHelp = [this] {
+        if (mainWnd) mainWnd->OpenHelp(kHelpTempoPage);
+    };
+    if (dialog.DoModal() != QDialog::Accepted) return;
+    CTempoChange done;
+    const CChanges changes = SetBeatLength(project, engine.get(), dialog.beatLength, &done);
+    Show(changes);
+    if (!changes.refused && done.inlineFragmentsKept > 0)
+        ShowNote(InlineFragmentsKeptText(done.inlineFragmentsKept).c_str());
+}
+
 void CEditorApp::OnExport()
 {
     if (!engine || !fragmentWnd) return;
@@ -334,6 +363,8 @@ void CEditorApp::OnPreferences()
     CPreferencesDialog dialog(services, services.Owner());
     dialog.modeIndex = amplification.manual != 0 ? 1 : 0;
     dialog.levelIndex = 4 - amplification.level;
+    dialog.retimeIndex = ReadRetimeMode(settings) == RetimeMode::KeepPitch ? 1 : 0;
+    dialog.keepPitchAvailable = KeepPitchAvailable();
     dialog.onHelp = [this] {
         if (mainWnd) mainWnd->OpenHelp(kHelpSoundPage);
     };
@@ -364,4 +395,8 @@ void CEditorApp::OnPreferences()
             if (!engine->RegainDevice()) ShowWarning(kOutputNotOpenedText);
         }
     }
+    // Every re-timing from now on: grids applied, tempo changes, reloads.
+    const RetimeMode retime = dialog.retimeIndex == 1 ? RetimeMode::KeepPitch : RetimeMode::Classic;
+    WriteRetimeMode(settings, retime);
+    project.slots.retimer = RetimerFor(retime);
 }

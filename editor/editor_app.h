@@ -79,6 +79,9 @@ public:
     CProjectFiles& Files() { return files; }
     void OnHelpContents() override;
     void OnPreferences() override;
+    // The tempo dialog: sets the project's tempo, or re-times every grid to a
+    // new one (one edit).
+    void OnTempo();
     // The EXPORT dialog, then the export of what it asks for.
     void OnExport();
     // Opens a project as Open does, without the dialog (and with its

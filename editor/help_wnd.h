@@ -9,6 +9,7 @@ class QTextBrowser;
 // The help pages shipped inside the program.
 inline constexpr const char* kHelpContentsPage = "index.html";
 inline constexpr const char* kHelpSoundPage = "preferences.html";
+inline constexpr const char* kHelpTempoPage = "cutting.html#tempo";
 
 // The help viewer: the HTML help in a browser with Contents, Back and Forward.
 // A window of its own, without a parent window, so that it stays usable while a

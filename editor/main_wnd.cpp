@@ -53,6 +53,8 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
     shortcut("Ctrl+Shift+Z", [this] { app.OnEditRedo(); });
     shortcut("Ctrl+Y", [this] { app.OnEditRedo(); });
     shortcut("F1", [this] { app.OnHelpContents(); });
+    shortcut("T", [this] { app.OnTempo(); });
+    shortcut("D", [this] { cuttingWnd->Detect(); });
     shortcut("Ctrl+Q", [this] { close(); });
 }
 
@@ -69,7 +71,8 @@ void CMainWnd::Show(const CChanges& changes)
     if (changes.slots) sourceWnd->Redraw();
     if (changes.shownSlot) cuttingWnd->ShowSlot(*changes.shownSlot);
     if (changes.fragments) fragmentWnd->Redraw();
-    if (changes.patterns) patternWnd->Redraw();
+    // The tempo readout is drawn with the patterns.
+    if (changes.patterns || changes.tempo) patternWnd->Redraw();
 }
 
 void CMainWnd::ShowUnsaved(bool unsaved)

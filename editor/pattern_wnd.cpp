@@ -9,6 +9,8 @@
 #include "app/pattern_commands.h"
 #include "editor/editor_app.h"
 #include "editor/program_cursors.h"
+#include "editor/tempo_dialog.h"
+#include "graphics/glyphs.h"
 #include "model/project.h"
 #include "sound/sound_output.h"
 
@@ -18,6 +20,9 @@ namespace {
 // four loop ends 6 wide from x = 355, tracks 0 to 3 left to right, 10 apart.
 constexpr int kLegendTop = 12, kLegendBottom = 20;
 constexpr int kLegendFlags = 226, kLegendLoops = 355, kLegendStep = 10;
+
+// The ink of the artwork's captions.
+constexpr std::uint32_t kReadoutInk = MakeColour(56, 54, 50);
 
 } // namespace
 
@@ -66,6 +71,9 @@ void CPatternWnd::ComposeCanvas(CCanvas& canvas)
         canvas.Draw(arrow.enabled ? altBand : mainBand, 0, 0, arrow.rect);
     if (pattern.groupNumber >= 0 && pattern.groupNumber <= 9)
         canvas.Draw(app.Glyphs().digits[std::size_t(pattern.groupNumber)], kGroupDigit.x(), kGroupDigit.y());
+    const std::string tempo = TempoReadoutText(app.Project().BeatLength());
+    DrawString(app.Glyphs().smallFont, canvas, kTempoTextEnd.x() - kGlyphAdvance * int(tempo.size()),
+               kTempoTextEnd.y(), GlyphCodes(tempo), kReadoutInk);
     ComposeStrip(canvas);
 }
 
@@ -181,6 +189,8 @@ bool CPatternWnd::PressControl(QPoint p)
         PlayCurrentGroup(project, app.Engine());
     } else if (kRenderGroupButton.Contains(p)) {
         RenderCurrentGroupAs(project, app.Engine());
+    } else if (kTempoReadout.Contains(p)) {
+        app.OnTempo();
     } else {
         return false;
     }

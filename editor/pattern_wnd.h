@@ -48,6 +48,10 @@ public:
     static constexpr CRect kStrip = {65, 26, 545, 75};
     static constexpr CRect kStripForMouse = {65, 26, 546, 76};
     static constexpr QPoint kGroupDigit = {110, 80};
+    // The project's tempo in the small font, ending left of the pattern's
+    // play controls; a click opens the tempo dialog.
+    static constexpr CRect kTempoReadout = {330, 82, 431, 93};
+    static constexpr QPoint kTempoTextEnd = {430, 84};
 
     using DragKind = CStripItem::Kind;
 

@@ -20,8 +20,11 @@
 
 namespace {
 
-// Template 131, in dialog units, with the sound output below it.
-constexpr int kWidth = 172, kHeight = 161;
+// Template 131, in dialog units, with the sound output below it and the
+// re-timing below that.
+constexpr int kOutputBottom = 161;
+constexpr int kRetimingHeight = 52;
+constexpr int kWidth = 172, kHeight = kOutputBottom + kRetimingHeight;
 
 // The frame around the level radios. "Manual" sits on its top edge as its title,
 // so the frame leaves a gap behind it, as a titled group box does.
@@ -112,6 +115,7 @@ CPreferencesDialog::CPreferencesDialog(CQtServices& owner, QWidget* parent)
     deviceBox->setObjectName("1011");
     setTabOrder(previous, systemBox);
     setTabOrder(systemBox, deviceBox);
+    PlaceRetiming(kOutputBottom);
     LayOut();
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -166,6 +170,34 @@ QRadioButton* CPreferencesDialog::LevelRadio(int index) const
     return static_cast<QRadioButton*>(levelGroup.button(index));
 }
 
+// How recordings are brought to the project's tempo, in a block of its own.
+void CPreferencesDialog::PlaceRetiming(int top)
+{
+    // The frame first: a sibling made later lies above it and takes its clicks.
+    Place(new QGroupBox(kRetimingCaption, this), 4, top, 162, 48);
+    QWidget* previous = deviceBox;
+    const char* captions[] = {kRetimeClassicCaption, kRetimeKeepPitchCaption};
+    // As wide as their captions: a radio takes the clicks on its caption only.
+    const int widths[] = {124, 46};
+    for (int index = 0; index < 2; ++index) {
+        auto* radio =
+            Place(new QRadioButton(captions[index], this), 14, top + 12 + 12 * index, widths[index], 10);
+        radio->setObjectName(index == 0 ? "1020" : "1021");
+        retimeGroup.addButton(radio, index);
+        setTabOrder(previous, radio);
+        previous = radio;
+    }
+    retimeGroup.setExclusive(true);
+    keepPitchReason = Place(new QLabel(kKeepPitchMissingText, this), 26, top + 35, 136, 10);
+    keepPitchReason->setTextFormat(Qt::PlainText);
+    keepPitchReason->setObjectName("keepPitchReason");
+}
+
+QRadioButton* CPreferencesDialog::RetimeRadio(int index) const
+{
+    return static_cast<QRadioButton*>(retimeGroup.button(index));
+}
+
 void CPreferencesDialog::EnableLevels(bool enable)
 {
     // A disabled radio keeps its check, so the level survives a trip to Automatic.
@@ -178,6 +210,11 @@ int CPreferencesDialog::DoModal()
     if (QAbstractButton* mode = modeGroup.button(modeIndex)) mode->setChecked(true);
     if (QAbstractButton* level = levelGroup.button(levelIndex)) level->setChecked(true);
     EnableLevels(modeIndex != 0);
+    // A keep-pitch choice stored by a build that had the stretch shows as classic here.
+    const int retime = keepPitchAvailable ? retimeIndex : 0;
+    if (QAbstractButton* radio = retimeGroup.button(retime)) radio->setChecked(true);
+    RetimeRadio(1)->setEnabled(keepPitchAvailable);
+    keepPitchReason->setVisible(!keepPitchAvailable);
     systemBox->setCurrentIndex(
         std::max(systemBox->findData(QString(audio.backend ? BackendName(*audio.backend) : "")), 0));
     FillDevices(audio.device);
@@ -188,6 +225,7 @@ int CPreferencesDialog::DoModal()
     if (result == QDialog::Accepted) {
         modeIndex = modeGroup.checkedId();
         levelIndex = levelGroup.checkedId();
+        retimeIndex = retimeGroup.checkedId();
         audio = ChosenAudio();
     }
     return result;

@@ -11,6 +11,7 @@
 #include "platform/sound_backends.h"
 
 class CQtServices;
+class QLabel;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
@@ -40,14 +41,23 @@ public:
     QComboBox* SystemBox() const { return systemBox; }
     QComboBox* DeviceBox() const { return deviceBox; }
 
+    // The re-timing block: 0 changes the pitch with the tempo (classic), 1
+    // keeps it; without keepPitchAvailable the second is disabled, saying why.
+    std::int32_t retimeIndex = 0;
+    bool keepPitchAvailable = true;
+    QRadioButton* RetimeRadio(int index) const;
+
 private:
     void EnableLevels(bool enable);
+    void PlaceRetiming(int top);
     void FillDevices(const std::string& selected);
     CAudioChoice ChosenAudio() const;
 
     CQtServices& services;
     QButtonGroup modeGroup;
     QButtonGroup levelGroup;
+    QButtonGroup retimeGroup;
+    QLabel* keepPitchReason = nullptr;
     QComboBox* systemBox = nullptr;
     QComboBox* deviceBox = nullptr;
 };

@@ -34,5 +34,6 @@ bool CProgressDialog::Report(double done)
     // setValue shows the dialog once the operation has run long enough, and
     // while it is shown delivers its events (Cancel) itself.
     dialog.setValue(std::max(value, dialog.value()));
+    if (onStep) onStep(dialog);
     return !dialog.wasCanceled();
 }

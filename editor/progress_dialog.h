@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
+
 #include <QProgressDialog>
 #include <QString>
 
@@ -27,6 +29,8 @@ public:
     bool Report(double done) override;
 
     QProgressDialog& Dialog() { return dialog; }
+    // Sees the dialog after each report (tests cancel through it).
+    std::function<void(QProgressDialog&)> onStep;
 
 private:
     QProgressDialog dialog;

@@ -143,6 +143,12 @@ void CQtServices::ShowMessage(QMessageBox::Icon icon, const char* caption, const
     RunBox(icon, caption, text, QMessageBox::Ok, QMessageBox::Ok, owner);
 }
 
+void CQtServices::Note(const char* caption, const char* text)
+{
+    if (!HaveApplication()) return terminal.Warning(caption, text);
+    RunBox(QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok, Owner());
+}
+
 void CQtServices::SetBusy(bool isBusy)
 {
     busy = isBusy;
@@ -160,7 +166,9 @@ std::unique_ptr<CProgress> CQtServices::BeginProgress(const std::string& what)
 {
     if (!HaveApplication()) return nullptr;
     PrepareModal();
-    return std::make_unique<CProgressDialog>(Owner(), QString::fromStdString(what));
+    auto progress = std::make_unique<CProgressDialog>(Owner(), QString::fromStdString(what), progressDelay);
+    progress->onStep = progressStep;
+    return progress;
 }
 
 std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& request)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "editor/progress_dialog.h"
 #include "platform/app_services.h"
 #include "platform/terminal_services.h"
 
@@ -43,9 +45,15 @@ public:
     bool Confirm(const char* caption, const char* text) override;
     void SetBusy(bool busy) override;
     std::optional<std::string> AskFilePath(const CFileDialogRequest& request) override;
+    // An information box, with no warning's advice.
+    void Note(const char* caption, const char* text) override;
     // A progress dialog with Cancel (progress_dialog.h), shown once the
-    // operation has taken half a second.
+    // operation has taken progressDelay milliseconds.
     std::unique_ptr<CProgress> BeginProgress(const std::string& what) override;
+    // Replaceable in tests: the delay, and a hook that sees the dialog at
+    // each report (a test cancels through it).
+    int progressDelay = CProgressDialog::kShowAfterMs;
+    std::function<void(QProgressDialog&)> progressStep;
 
     // A box of the editor's own, shown as given (no suffix), owned by owner
     // (none when null).

@@ -22,6 +22,9 @@ inline constexpr const char* kSaveDialogCaption = "Save As";
 
 // The cutting window: the magnified view that cannot be made.
 inline constexpr const char* kZoomOutOfMemoryText = kImportOutOfMemoryText;
+// DETECT heard a tempo but not one whole beat inside the recording.
+inline constexpr const char* kNoWholeBeatText =
+    "Not one whole beat of the tempo found fits in this recording. Place the marks yourself.";
 
 // The preferences dialog.
 inline constexpr const char* kPreferencesCaption = "Tamborillo Preferences";
@@ -34,6 +37,12 @@ inline constexpr const char* kAmplificationAdviceText =
 inline constexpr const char* kAmplificationCaption = "Amplification";
 inline constexpr const char* kAutomaticCaption = "Automatic";
 inline constexpr const char* kManualCaption = "Manual";
+
+// The re-timing block of the preferences.
+inline constexpr const char* kRetimingCaption = "Re-timing";
+inline constexpr const char* kRetimeClassicCaption = "Change pitch with tempo (classic)";
+inline constexpr const char* kRetimeKeepPitchCaption = "Keep pitch";
+inline constexpr const char* kKeepPitchMissingText = "Not in this build: it has no Rubber Band.";
 
 // The level radios, by index: level = 4 - index.
 inline constexpr const char* kLevelCaptions[5] = {"Very quiet", "Quiet", "Normal", "Loud", "Very loud"};
@@ -65,3 +74,24 @@ inline constexpr const char* kEditorCommandLineDescription =
     "Opens the project file named, exactly as it is named; without one, an empty project.";
 inline constexpr const char* kEditorProjectArgumentHelp = "A project file to open.";
 inline constexpr const char* kEditorTooManyProjectsText = "one project file at most";
+
+// The tempo: its readout in the pattern window and its dialog.
+inline constexpr const char* kTempoReadoutPrefix = "Tempo ";
+inline constexpr const char* kTempoReadoutSuffix = " BPM";
+inline constexpr const char* kTempoNotSetText = "Tempo not set";
+inline constexpr const char* kTempoCaption = "Tempo";
+inline constexpr const char* kTempoFieldCaption = "Beats per minute:";
+inline constexpr const char* kTempoFirstText =
+    "No recording has a beat grid yet. Every grid you apply from now on, the first one included, is "
+    "re-timed to this tempo.";
+inline constexpr const char* kTempoRetimeText =
+    "Every recording with a beat grid is re-timed to this tempo and its fragments are cut again, in one "
+    "step that Undo takes back. Fragments that hold their own sound are kept as they are.";
+inline constexpr const char* kTempoRefusedText =
+    "Type the tempo as a number of beats per minute, such as 90 or 174.5.";
+inline constexpr const char* kOneInlineFragmentKeptText =
+    "One fragment holds its own sound and was kept as it is";
+inline constexpr const char* kInlineFragmentsKeptText =
+    " fragments hold their own sound and were kept as they are";
+inline constexpr const char* kInlineFragmentsFitText =
+    ": at a slower tempo they end in silence, at a faster one their ends are cut.";

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "graphics/canvas.h"
+
 int DrawGlyph(const CPicture& strip, CPicture& target, int x, int y, int cellWidth, int code, bool invert)
 {
     if (x + cellWidth >= target.Width() || y + strip.Height() >= target.Height()) return 0;
@@ -39,8 +41,14 @@ std::string GlyphCodes(std::string_view text)
     codes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 32 && c <= 127) {
+        if (c >= 32 && c < 127) {
             codes += char(c);
+            continue;
+        }
+        // The middle dot (U+00B7) has the cell of 127, which no text means.
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xB7) {
+            codes += char(127);
+            ++i;
             continue;
         }
         codes += '?';
@@ -58,6 +66,31 @@ void DrawString(const CPicture& smallFont, CPicture& target, int x0, int y, std:
     for (char ch : codes) {
         DrawGlyph(smallFont, target, x, y, kSmallFontCellWidth, static_cast<unsigned char>(ch), false);
         x += kGlyphAdvance;
+    }
+}
+
+void DrawString(const CPicture& smallFont, CCanvas& canvas, int x0, int y, std::string_view codes,
+                std::uint32_t colour)
+{
+    const auto blend = [](std::uint32_t under, std::uint32_t over, int ink, int shift) {
+        const int a = int(under >> shift & 0xff), b = int(over >> shift & 0xff);
+        return std::uint32_t(a + (b - a) * ink / 255) << shift;
+    };
+    const std::uint32_t ink = CanvasPixel(colour);
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        const int cell = static_cast<unsigned char>(codes[k]) - 32;
+        if (cell < 0 || (cell + 1) * kSmallFontCellWidth > smallFont.Width()) continue;
+        const int x = x0 + kGlyphAdvance * int(k);
+        for (int i = 0; i < smallFont.Height(); ++i) {
+            if (y + i < 0 || y + i >= canvas.Height()) continue;
+            std::uint32_t* row = canvas.Row(y + i);
+            for (int j = 0; j < kSmallFontCellWidth; ++j) {
+                const int v = smallFont.At(cell * kSmallFontCellWidth + j, i);
+                if (v == 0 || x + j < 0 || x + j >= canvas.Width()) continue;
+                std::uint32_t& p = row[x + j];
+                p = 0xff000000u | blend(p, ink, v, 16) | blend(p, ink, v, 8) | blend(p, ink, v, 0);
+            }
+        }
     }
 }
 

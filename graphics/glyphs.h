@@ -8,6 +8,8 @@
 
 #include "graphics/picture.h"
 
+class CCanvas;
+
 // Cell widths of the two glyph strips.
 constexpr int kSmallFontCellWidth = 6;
 constexpr int kDigitCellWidth = 5;
@@ -26,13 +28,20 @@ int DrawGlyph(const CPicture& strip, CPicture& target, int x, int y, int cellWid
 void Fade(CPicture& picture, int x, int y, int width, int rows);
 
 // The glyph codes a text is drawn with. Bytes without a cell of the small
-// font (control codes, anything beyond ASCII) show as '?', one per UTF-8
-// sequence, so a name keeps its length on screen as it is read.
+// font (control codes, anything beyond ASCII but the middle dot '·', which
+// has the cell of 127) show as '?', one per UTF-8 sequence, so a name keeps
+// its length on screen as it is read.
 std::string GlyphCodes(std::string_view text);
 
 // Draws codes (from GlyphCodes) with the small font, the first at column x0 and
 // each next one 6 columns on, all on row y.
 void DrawString(const CPicture& smallFont, CPicture& target, int x0, int y, std::string_view codes);
+
+// The same onto a true-colour canvas: each pixel blended towards colour (red
+// in the low byte) by the glyph's ink, the rest left as it is; cells that
+// leave the canvas are cut.
+void DrawString(const CPicture& smallFont, CCanvas& canvas, int x0, int y, std::string_view codes,
+                std::uint32_t colour);
 
 // The number of digits DrawNumber writes for number.
 int DigitCount(std::int32_t number);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/texts.h"
+#include "graphics/glyphs.h"
+#include "model/tempo.h"
 #include "tests/editor/cutting_fixture.h"
 
 namespace {
@@ -288,6 +290,40 @@ TEST_F(CuttingDrawingTest, ThePlayLineTurnsItsColumnOver)
     Release(Wave(50, 10), Qt::RightButton);
     EXPECT_EQ(ColourAt(Frame(), 65 + 441, kRow), Pale());
     EXPECT_EQ(shown(65 + 445, kRow), Pale());
+}
+
+TEST_F(CuttingDrawingTest, TheMarksReadoutIsDrawnInTheSmallFontAboveTheWaveformWhileMarking)
+{
+    // The readout's rows as the band leaves them, and as the text covers them.
+    const auto inked = [&] {
+        std::string cells;
+        for (int x = cutting::kReadoutAt.x(); x < cutting::kReadoutWarningRight; ++x) {
+            bool ink = false;
+            for (int y = cutting::kReadoutAt.y(); y < cutting::kReadoutAt.y() + 8; ++y)
+                ink = ink || ColourAt(Frame(), x, y) == Black();
+            cells += ink ? '#' : '.';
+        }
+        return cells;
+    };
+    EXPECT_EQ(inked().find('#'), std::string::npos) << "nothing without a slot";
+
+    Load(0, LoudWav("loud.wav", kFrames));
+    const std::string whole = inked();
+    EXPECT_EQ(whole.find('#'), 1u) << "the first character's ink begins in its cell";
+    // The text of the marks as they stand, cell for cell: 6 columns a character.
+    const std::string text = MarksReadout(0, kFrames - 1, 1, kFrames).text;
+    const std::size_t cells = GlyphCodes(text).size();
+    EXPECT_EQ(whole.find_last_of('#') / 6, cells - 1) << whole;
+    for (std::size_t i = 0; i < cells; ++i)
+        EXPECT_EQ(whole.substr(6 * i, 6).find('#') != std::string::npos, GlyphCodes(text)[i] != ' ')
+            << "cell " << i << " of " << text;
+
+    MoveMark(480, 300);
+    EXPECT_NE(inked(), whole) << "a dragged mark changes it at once";
+
+    app->Show(ApplyGrid(app->Project(), 0, Cutting().StartMark(), Cutting().EndMark(), 1));
+    ASSERT_TRUE(Cutting().BeatMode());
+    EXPECT_EQ(inked().find('#'), std::string::npos) << "not in beat mode";
 }
 
 } // namespace

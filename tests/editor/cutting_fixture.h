@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include "app/sample_commands.h"
 #include "editor/cutting_wnd.h"
@@ -61,6 +66,25 @@ protected:
         Move(to, modifiers);
         Release(to);
     }
+
+    // Files dropped from a file manager at a point of the slots window.
+    void Drop(QPoint inSource, const QStringList& files)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& f : files)
+            urls.push_back(QUrl::fromLocalFile(f));
+        data.setUrls(urls);
+        // Drops cannot be sent through the top-level window offscreen: to the
+        // window itself, as Qt's drag and drop would deliver them.
+        QDragEnterEvent enter(inSource, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Source(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(inSource), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Source(), &drop);
+        QCoreApplication::processEvents(); // the drop's imports come after it
+    }
+    static QString Q(const std::string& s) { return QString::fromStdString(s); }
 
     // A WAV file of frames whose left sample is the frame index (wrapping) and
     // right its negative.

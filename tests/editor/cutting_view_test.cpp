@@ -3,6 +3,7 @@
 // the limits of its marks, digit, zoom, beat view and play line.
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,80 @@ TEST(CuttingMarks, MarksNeverCrossAndCtrlKeepsTheMarkBeatsApart)
         EXPECT_EQ(marks.StartMark(), c.start);
         EXPECT_EQ(marks.EndMark(), c.end);
     }
+}
+
+TEST(CuttingMarks, TheReadoutFollowsADraggedMarkAndSaysWhenABeatIsLost)
+{
+    // A loop of 16 beats of 29 400 frames; in the whole view a column is 978
+    // frames, so the drag reaches the frame of a column.
+    constexpr std::int32_t kBeat = 29400, kFrames = 16 * kBeat;
+    CCuttingMarks marks;
+    marks.Reset(kFrames);
+    for (int i = 1; i < 8; ++i)
+        marks.RaiseBeats();
+    ASSERT_TRUE(marks.PlaceMarks(0, 8 * kBeat, 8));
+    EXPECT_EQ(marks.Readout().text, "8 beats \u00b7 29 400 frames \u00b7 90.00 BPM");
+    EXPECT_EQ(marks.Readout().warning, "");
+
+    // A late end mark: the frames and the tempo jump as it is dragged, and
+    // the grid it gives no longer holds the sixteenth beat.
+    marks.MoveMark(Mark::End, marks.ColumnOfFrame(8 * kBeat) + 1, false, -1);
+    ASSERT_GT(marks.EndMark(), 8 * kBeat);
+    const CMarksReadout readout = marks.Readout();
+    EXPECT_EQ(readout.text, "8 beats \u00b7 29 461 frames \u00b7 89.81 BPM");
+    EXPECT_EQ(readout.warning, "15 beats fit, not 16");
+
+    // The digit is part of it.
+    marks.LowerBeats();
+    EXPECT_EQ(marks.Readout().text.rfind("7 beats", 0), 0u) << marks.Readout().text;
+}
+
+TEST(CuttingMarks, DetectedMarksShowInTheWholeViewWhenTheyFitTheSample)
+{
+    struct Case {
+        const char* name;
+        std::int32_t start, end;
+        int beats;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"inside", 1000, 40000, 4, true},
+        {"from the first to the last frame", 0, 48099, 9, true},
+        {"past the last frame", 1000, 48100, 4, false},
+        {"before the first", -1, 40000, 4, false},
+        {"start not before end", 2000, 2000, 1, false},
+        {"no beat", 1000, 40000, 0, false},
+        {"more than the digit says", 1000, 40000, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCuttingMarks marks = MarksAt(48100, 10000, 20000);
+        marks.ToggleZoom(Zoom::End);
+        EXPECT_EQ(marks.PlaceMarks(c.start, c.end, c.beats), c.placed);
+        EXPECT_EQ(marks.StartMark(), c.placed ? c.start : 10000);
+        EXPECT_EQ(marks.EndMark(), c.placed ? c.end : 20000);
+        EXPECT_EQ(marks.MarkBeats(), c.placed ? c.beats : 1);
+        EXPECT_EQ(marks.ZoomView(), c.placed ? Zoom::Off : Zoom::End);
+    }
+}
+
+TEST(CuttingMarks, TheSnapReachesThreeColumnsOfTheViewShown)
+{
+    CCuttingMarks marks;
+    marks.Reset(48100); // 100 frames a column
+    EXPECT_EQ(marks.SnapReach(), 300);
+    marks.ToggleZoom(Zoom::Start);
+    EXPECT_EQ(marks.SnapReach(), 60);
+    marks.Reset(100); // less than a frame a column
+    EXPECT_EQ(marks.SnapReach(), 1);
+    // A snapped frame moves the mark as a drag would, never across the other.
+    marks.Reset(48100);
+    marks.MoveMarkTo(Mark::End, 30123, false, -1);
+    EXPECT_EQ(marks.EndMark(), 30123);
+    marks.MoveMarkTo(Mark::Start, 30123, false, -1);
+    EXPECT_EQ(marks.StartMark(), 0);
+    EXPECT_EQ(marks.DragFrame(-20), 0);
+    EXPECT_EQ(marks.DragFrame(600), 48000);
 }
 
 TEST(CuttingMarks, TheDigitCountsFromOneToNine)

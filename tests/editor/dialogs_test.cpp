@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The preferences dialog and the information dialog: their mapping to the
-// settings, their controls and layout, and the one-shot suppression.
+// settings, their controls and layout, and the one-shot suppression; the
+// tempo dialog's layout.
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,12 +11,15 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "editor/help_wnd.h"
 #include "editor/preferences_dialog.h"
+#include "editor/tempo_dialog.h"
 #include "editor/texts.h"
+#include "model/retime_mode.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -243,6 +247,70 @@ TEST_F(DialogsTest, TheTwoRadioGroupsAreSeparate)
     EXPECT_TRUE(dialog.LevelRadio(1)->isChecked());
 }
 
+TEST_F(DialogsTest, TheReTimingChoiceIsStoredAfterOKAndEveryReTimingFollowsIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;
+        int shown;         // the radio checked when the dialog opens
+        int click;         // the radio clicked, -1: none
+        const char* leave; // IDOK or IDCANCEL
+        RetimeMode expected;
+    };
+    const Case cases[] = {
+        {"classic by default, keep pitch chosen", std::nullopt, 0, 1, "IDOK", RetimeMode::KeepPitch},
+        {"keep pitch stored, classic chosen", "1", 1, 0, "IDOK", RetimeMode::Classic},
+        {"cancel keeps the stored choice", "1", 1, 0, "IDCANCEL", RetimeMode::KeepPitch},
+        {"anything else stored is classic", "yes", 0, -1, "IDOK", RetimeMode::Classic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!KeepPitchAvailable()) GTEST_SKIP() << "this build cannot keep the pitch";
+        CMemorySettings fresh;
+        settings = fresh;
+        settings.Write(kOneShotSection, "1", "1");
+        if (c.stored) settings.Write(kRetimingSection, kKeepPitchEntry, *c.stored);
+        StartApp();
+        EXPECT_EQ(app->Project().slots.retimer, RetimerFor(ReadRetimeMode(settings))) << "read at start";
+        CModalScript script;
+        script.Then([&](QWidget* modal) {
+            CPreferencesDialog* d = Preferences(modal);
+            ASSERT_NE(d, nullptr);
+            EXPECT_TRUE(d->RetimeRadio(c.shown)->isChecked());
+            EXPECT_TRUE(d->RetimeRadio(1)->isEnabled());
+            EXPECT_FALSE(d->findChild<QLabel*>("keepPitchReason")->isVisible());
+            if (c.click >= 0) ClickWidget(d->RetimeRadio(c.click));
+            ClickWidget(d->findChild<QPushButton*>(c.leave));
+        });
+        app->OnPreferences();
+        EXPECT_EQ(ReadRetimeMode(settings), c.expected);
+        // The slots' re-timer is the one every grid, tempo change and reload uses.
+        EXPECT_EQ(app->Project().slots.retimer, RetimerFor(c.expected));
+        app.reset();
+    }
+}
+
+TEST_F(DialogsTest, WithoutTheStretchKeepPitchIsGreyedAndSaysWhy)
+{
+    StartApp();
+    CPreferencesDialog dialog(app->Services(), &Main());
+    dialog.retimeIndex = 1;
+    dialog.keepPitchAvailable = false;
+    CModalScript script;
+    script.Then([&](QWidget*) {
+        EXPECT_TRUE(dialog.RetimeRadio(0)->isChecked())
+            << "a choice this build cannot follow shows as classic";
+        EXPECT_FALSE(dialog.RetimeRadio(1)->isEnabled());
+        auto* reason = dialog.findChild<QLabel*>("keepPitchReason");
+        EXPECT_TRUE(reason->isVisible());
+        EXPECT_EQ(reason->text().toStdString(), kKeepPitchMissingText);
+        ClickWidget(dialog.RetimeRadio(1));
+        ClickWidget(dialog.findChild<QPushButton*>("IDOK"));
+    });
+    EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+    EXPECT_EQ(dialog.retimeIndex, 0);
+}
+
 // The names of the controls that Tab reaches, from first on.
 std::vector<std::string> TabOrder(QWidget* first, int count)
 {
@@ -259,7 +327,10 @@ TEST_F(DialogsTest, DialogsKeepTheirTemplatesLayoutInTheRealFont)
     StartApp();
     CPreferencesDialog preferences(app->Services(), &Main());
     COneShotDialog information(kWelcomeMessageId, settings, app->Services(), &Main());
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&preferences, &information}) {
+    CTempoDialog firstTempo(app->Services(), false, -1, &Main());
+    CTempoDialog retime(app->Services(), true, 29400, &Main());
+    for (QDialog* dialog :
+         std::initializer_list<QDialog*>{&preferences, &information, &firstTempo, &retime}) {
         SCOPED_TRACE(dialog->windowTitle().toStdString());
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -289,6 +360,8 @@ TEST_F(DialogsTest, DialogsKeepTheirTemplatesLayoutInTheRealFont)
                                         "1005", "1006", "1010", "1011"}));
     EXPECT_EQ(TabOrder(information.findChild<QWidget*>("IDOK"), 2),
               (std::vector<std::string>{"IDOK", "1003"}));
+    EXPECT_EQ(TabOrder(retime.TempoField(), 4),
+              (std::vector<std::string>{"1000", "IDOK", "IDCANCEL", "IDHELP"}));
 }
 
 TEST_F(DialogsTest, PreferencesHelpOpensThePageAboutSoundWhichStaysUsable)

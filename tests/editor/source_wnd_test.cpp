@@ -335,26 +335,7 @@ TEST_F(SourceWndTest, ABoxOpeningWhileTheRightButtonIsHeldStopsTheSound)
     EXPECT_EQ(Resets(), resets + 1);
 }
 
-class DropTest : public SlotsTest {
-protected:
-    void Drop(QPoint inSource, const QStringList& files)
-    {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const QString& f : files)
-            urls.push_back(QUrl::fromLocalFile(f));
-        data.setUrls(urls);
-        // Drops cannot be sent through the top-level window offscreen: to the
-        // window itself, as Qt's drag and drop would deliver them.
-        QDragEnterEvent enter(inSource, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&Source(), &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(inSource), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&Source(), &drop);
-        QCoreApplication::processEvents(); // the drop's imports come after it
-    }
-    static QString Q(const std::string& s) { return QString::fromStdString(s); }
-};
+using DropTest = SlotsTest;
 
 TEST_F(DropTest, DroppedFilesFillTheDroppedSlotAndThenTheOtherEmptyOnes)
 {

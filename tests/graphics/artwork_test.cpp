@@ -184,7 +184,7 @@ TEST(Artwork, GlyphStripsHoldInkInGrey)
                 ink += v;
                 if (y == 7) low += v;
             }
-        EXPECT_EQ(ink == 0, code == 32 || code == 127);
+        EXPECT_EQ(ink == 0, code == 32); // 127 holds the middle dot
         EXPECT_EQ(low > 0, descending.count(char(code)) == 1);
     }
     for (int n = 0; n < 10; ++n) {

@@ -104,8 +104,10 @@ TEST(GlyphCodes, CharactersWithoutACellShowAsQuestionMarks)
         {"\xE2\x82\xAC", "?"},           // three bytes
         {"a\xFF"
          "b",
-         "a?b"},          // not UTF-8 at all
-        {"\x7F", "\x7F"}, // 127 has its (empty) cell
+         "a?b"},                                        // not UTF-8 at all
+        {"\x7F", "?"},                                  // a control code
+        {"8 beats \u00b7 90.00", "8 beats \x7F 90.00"}, // the middle dot has the cell of 127
+        {"\xC2", "?"},                                  // its first byte alone
     };
     for (const auto& [text, codes] : cases)
         EXPECT_EQ(GlyphCodes(text), codes) << text;

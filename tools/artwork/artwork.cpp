@@ -864,7 +864,7 @@ void Run(const CWriter& out)
     // The small font: ink on nothing, grey table.
     CCanvas font(576, 8, kBlack);
     for (int code = 32; code < 128; ++code)
-        Paste(font, GlyphCell(fonts.fixed.Find(char(code == 127 ? 0 : code)), 6, 8), (code - 32) * 6, 0);
+        Paste(font, GlyphCell(fonts.fixed.Find(char(code)), 6, 8), (code - 32) * 6, 0);
     const auto grey = ToColourTable(GreyTable());
     out.Resource("SmallFont.bmp", MakeBmpFile(576, 8, GreyPixels(font), grey, 256, 0));
 

@@ -185,7 +185,8 @@ CFont::CFont(const char* art, int glyphRows, bool proportional, int glyphSpacing
     std::getline(in, line); // the empty first line
     while (std::getline(in, line)) {
         if (line.empty()) continue;
-        const auto code = static_cast<unsigned char>(line[0]);
+        // The middle dot, the one character beyond ASCII, has the cell of 127.
+        const auto code = line == "\u00b7" ? std::uint8_t(127) : static_cast<unsigned char>(line[0]);
         std::vector<std::string> art_rows;
         for (int r = 0; r < rows && std::getline(in, line); ++r)
             art_rows.push_back(line);
