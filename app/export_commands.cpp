@@ -9,6 +9,7 @@
 
 #include "app/fragment_keys.h"
 #include "app/pattern_commands.h"
+#include "app/render_target.h"
 #include "app/texts.h"
 #include "model/project.h"
 #include "platform/app_services.h"
@@ -293,6 +294,10 @@ std::vector<std::string> ExportProject(CProject& project, const CExportRequest& 
         throw CRefusal(kExportNoFolderText, RefusalKind::Plain, request.folder);
 
     const std::vector<std::string> names = ExportFileNames(project, request);
+    // Not even a request to replace files replaces what the project is made of.
+    for (const std::string& name : names)
+        if (const std::string target = InFolder(request.folder, name); WouldOverwriteSource(project, target))
+            throw CRefusal(ExportOverSourceText(target));
     if (!request.replace) {
         std::vector<std::string> there;
         for (const std::string& name : names)
@@ -357,6 +362,16 @@ std::int64_t CheckRenderLengthAs(const std::vector<CPattern*>& patterns, std::in
     return beats;
 }
 
+namespace {
+
+std::unique_ptr<CSoundSink> OpenUncheckedRenderFile(const std::string& path, const CAudioFormat& format)
+{
+    if (format.IsOwnWav()) return std::make_unique<CRenderedDataFile>(path);
+    return OpenAudioFile(path, format, kRenderedDataFileTexts, CReplacingFile::Durability::Cached);
+}
+
+} // namespace
+
 void RenderPatternsAs(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
                       const CAmplification& amplification, const std::string& path,
                       const CAudioFormat& format)
@@ -365,13 +380,15 @@ void RenderPatternsAs(const std::vector<CPattern*>& patterns, std::int32_t beatL
         RenderPatterns(patterns, beatLength, amplification, path);
         return;
     }
+    if (!patterns.empty()) CheckRenderTarget(patterns.front()->Project(), path);
     CheckRenderLengthAs(patterns, beatLength, format);
-    const std::unique_ptr<CSoundSink> file = OpenRenderFile(path, format);
+    const std::unique_ptr<CSoundSink> file = OpenUncheckedRenderFile(path, format);
     RenderPatterns(patterns, beatLength, amplification, *file);
 }
 
-std::unique_ptr<CSoundSink> OpenRenderFile(const std::string& path, const CAudioFormat& format)
+std::unique_ptr<CSoundSink> OpenRenderFile(const CProject& project, const std::string& path,
+                                           const CAudioFormat& format)
 {
-    if (format.IsOwnWav()) return std::make_unique<CRenderedDataFile>(path);
-    return OpenAudioFile(path, format, kRenderedDataFileTexts, CReplacingFile::Durability::Cached);
+    CheckRenderTarget(project, path);
+    return OpenUncheckedRenderFile(path, format);
 }

@@ -69,20 +69,25 @@ CMidiSong PatternsMidi(const CProject& project, const std::vector<CPattern*>& pa
 // is made beside its target and only once all of them are complete are they
 // put in place; any failure throws a refusal (kind WriteFailed for a file that
 // could not be written, naming it with the reason), and the folder is then as
-// it was. Files already there are refused unless the request replaces them.
+// it was. Files already there are refused unless the request replaces them;
+// files the project is made of always are (WouldOverwriteSource).
 // Returns the paths written. Like PatternsMidi, it plays the patterns.
 std::vector<std::string> ExportProject(CProject& project, const CExportRequest& request,
                                        const CExportProgress& progress = {});
 
 // A render of the patterns into a file of the format: the format of our own
 // WAV layout goes through RenderPatterns as it always did, the others through
-// the sound library. Refusals as RenderPatterns's.
+// the sound library. Refusals as RenderPatterns's (a file the project is made
+// of among them).
 void RenderPatternsAs(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
                       const CAmplification& amplification, const std::string& path,
                       const CAudioFormat& format);
-// The file a render of the format goes into, for RenderPatterns or the
-// engine's RenderCollection: our own render file for our own WAV layout.
-std::unique_ptr<CSoundSink> OpenRenderFile(const std::string& path, const CAudioFormat& format);
+// The file a render of the project's patterns in the format goes into, for
+// RenderPatterns or the engine's RenderCollection: our own render file for our
+// own WAV layout. A file the project is made of is refused first
+// (CheckRenderTarget).
+std::unique_ptr<CSoundSink> OpenRenderFile(const CProject& project, const std::string& path,
+                                           const CAudioFormat& format);
 // How many beats the render writes; refused when more than the format holds.
 std::int64_t CheckRenderLengthAs(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
                                  const CAudioFormat& format);

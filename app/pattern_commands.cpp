@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/pattern_commands.h"
 
+#include "app/render_target.h"
 #include "app/texts.h"
 #include "model/history.h"
 #include "model/project.h"
@@ -91,10 +92,19 @@ std::int32_t BeatLengthOf(const std::vector<CPattern*>& patterns)
     return patterns.empty() ? -1 : patterns.front()->Project().BeatLength();
 }
 
+// The render's guard on the project the patterns belong to (none: nothing of
+// a project to keep).
+void CheckTargetOf(const std::vector<CPattern*>& patterns, const std::string& path)
+{
+    if (!patterns.empty()) CheckRenderTarget(patterns.front()->Project(), path);
+}
+
 } // namespace
 
 void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, const std::string& path)
 {
+    // Refused before the sound stops: a refusal leaves everything as it was.
+    CheckTargetOf(patterns, path);
     // The render stops the sound anyway; the dry run of the check rewinds the
     // patterns, so the sound must not go on from a position that has moved.
     engine.Stop();
@@ -113,6 +123,7 @@ void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns
 void RenderPatterns(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
                     const CAmplification& amplification, const std::string& path)
 {
+    CheckTargetOf(patterns, path);
     CheckRenderLength(patterns, beatLength);
     CRenderedDataFile file(path);
     RenderUnchecked(patterns, beatLength, amplification, file);

@@ -95,7 +95,8 @@ std::int64_t CheckRenderLength(const std::vector<CPattern*>& patterns, std::int3
 // bytes. Through the engine, a render stops what plays first and then writes
 // the whole of the patterns; without it, a mixer of its own needs no device.
 // A render longer than a WAV file can hold is refused before anything
-// is written; a file that cannot be written throws a refusal of kind
+// is written; so is a file the project is made of (CheckRenderTarget, before
+// anything stops); a file that cannot be written throws a refusal of kind
 // WriteFailed, for the caller to report, and leaves no file behind.
 void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns, const std::string& path);
 void RenderPatterns(CSoundOutput& engine, const std::vector<CPattern*>& patterns,

@@ -25,42 +25,25 @@ namespace {
 
 constexpr const char* kFilter = "Tamborillo files (*.Tamborillo)|*.Tamborillo||";
 
-} // namespace
-
-void ReadProjectBytes(const std::string& path, const std::function<void(CByteStream&)>& read)
+// Past the magic, or refused as no project file.
+void ReadMagic(CByteStream& in, const std::string& name)
 {
-    CFile file;
-    try {
-        file = CFile::OpenRead(path);
-    } catch (const CFileError& error) {
-        throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile, path + ": " + error.Reason());
-    }
-    // Only a regular file: a pipe or a device could feed the reader for ever.
-    if (!file.IsRegular())
-        throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile, path + ": not a regular file");
-    CFileStream in(file, kInvalidProjectText);
     char magic[sizeof kProjectMagic] = {};
-    if (in.Remaining() < sizeof magic) throw CRefusal(kNotAProjectText, RefusalKind::NotAProject, path);
+    if (in.Remaining() < sizeof magic) throw CRefusal(kNotAProjectText, RefusalKind::NotAProject, name);
     in.Read(magic, sizeof magic);
     if (std::memcmp(magic, kProjectMagic, sizeof kProjectMagic) != 0)
-        throw CRefusal(kNotAProjectText, RefusalKind::NotAProject, path);
-    read(in);
+        throw CRefusal(kNotAProjectText, RefusalKind::NotAProject, name);
 }
 
-void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound, CDataFileSearch* search)
+// Runs read (which reads the project, looking for moved recordings with the
+// search it is given) and turns its refusal into the program's text, shown
+// with ShowWarning; the project is then empty.
+COpenResult OpenWith(CProject& project, const std::string& name, const CProjectOpenTexts& texts,
+                     CDataFileSearch& used, const std::function<void(CDataFileSearch&)>& read)
 {
-    CDataFileSearch own(FolderOf(AbsolutePath(path)));
-    ReadProjectBytes(path, [&](CByteStream& in) { project.Load(in, sound, search ? search : &own); });
-}
-
-COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts,
-                            CDataFileSearch* search, FragmentSound sound)
-{
-    CDataFileSearch own(FolderOf(AbsolutePath(path)));
-    CDataFileSearch& used = search ? *search : own;
     std::string failure;
     COpenResult result;
-    result.where = path;
+    result.where = name;
     const auto told = [&]() -> COpenResult& {
         result.moved = used.Moved();
         result.missing = used.Missing();
@@ -68,7 +51,7 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
         return result;
     };
     try {
-        ReadProjectFile(project, path, sound, &used);
+        read(used);
         result.opened = true;
         return told();
     } catch (const CRefusal& refusal) {
@@ -107,6 +90,70 @@ COpenResult OpenProjectFile(CProject& project, const std::string& path, const CP
     return told();
 }
 
+} // namespace
+
+void ReadProjectBytes(const std::string& path, const std::function<void(CByteStream&)>& read)
+{
+    CFile file;
+    try {
+        file = CFile::OpenRead(path);
+    } catch (const CFileError& error) {
+        throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile, path + ": " + error.Reason());
+    }
+    // Only a regular file: a pipe or a device could feed the reader for ever.
+    if (!file.IsRegular())
+        throw CRefusal(kInvalidProjectText, RefusalKind::DamagedFile, path + ": not a regular file");
+    CFileStream in(file, kInvalidProjectText);
+    ReadMagic(in, path);
+    read(in);
+}
+
+void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound, CDataFileSearch* search)
+{
+    CDataFileSearch own(FolderOf(AbsolutePath(path)));
+    ReadProjectBytes(path, [&](CByteStream& in) { project.Load(in, sound, search ? search : &own); });
+}
+
+namespace {
+
+void LoadProjectData(CProject& project, std::span<const std::uint8_t> bytes, const std::string& name,
+                     FragmentSound sound, CDataFileSearch& search)
+{
+    CSpanStream in(bytes, kInvalidProjectText);
+    ReadMagic(in, name);
+    project.Load(in, sound, &search);
+}
+
+} // namespace
+
+void ReadProjectData(CProject& project, std::span<const std::uint8_t> bytes, const std::string& name,
+                     const std::string& folder, FragmentSound sound)
+{
+    CDataFileSearch search(folder);
+    LoadProjectData(project, bytes, name, sound, search);
+}
+
+COpenResult OpenProjectFile(CProject& project, const std::string& path, const CProjectOpenTexts& texts,
+                            CDataFileSearch* search, FragmentSound sound)
+{
+    CDataFileSearch own(FolderOf(AbsolutePath(path)));
+    COpenResult result = OpenWith(project, path, texts, search ? *search : own, [&](CDataFileSearch& used) {
+        ReadProjectFile(project, path, sound, &used);
+    });
+    // A project that did not open is an empty one, of no file.
+    project.filePath = result.opened ? path : std::string();
+    return result;
+}
+
+COpenResult OpenProjectData(CProject& project, std::span<const std::uint8_t> bytes, const std::string& name,
+                            const std::string& folder, const CProjectOpenTexts& texts, FragmentSound sound)
+{
+    CDataFileSearch search(folder);
+    project.filePath.clear();
+    return OpenWith(project, name, texts, search,
+                    [&](CDataFileSearch& used) { LoadProjectData(project, bytes, name, sound, used); });
+}
+
 std::vector<std::uint8_t> ProjectFileBytes(CProject& project)
 {
     std::vector<std::uint8_t> bytes(kProjectMagic, kProjectMagic + sizeof kProjectMagic);
@@ -125,6 +172,7 @@ bool SaveProjectFile(CProject& project, const std::string& path)
         CReplacingFile file(path);
         file.File().WriteAll(bytes.data(), bytes.size());
         file.Commit();
+        project.filePath = path;
         for (auto& s : project.slots.slots)
             if (s) {
                 s->namedByProjectFile = true;
@@ -185,6 +233,7 @@ CChanges OnFileNew(CProject& project, CSoundOutput* engine)
 
 CChanges ClearProject(CProject& project)
 {
+    project.filePath.clear();
     try {
         // The history of the old project goes first, while its samples are
         // still there to say which side files stay.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ void ReadProjectBytes(const std::string& path, const std::function<void(CByteStr
 // bad_alloc.
 void ReadProjectFile(CProject& project, const std::string& path, FragmentSound sound = FragmentSound::Read,
                      CDataFileSearch* search = nullptr);
+// The same for the bytes of a project file already read (from a pipe): name
+// stands for the file in refusals, and moved recordings are looked for under
+// folder, as under a project file's own.
+void ReadProjectData(CProject& project, std::span<const std::uint8_t> bytes, const std::string& name,
+                     const std::string& folder, FragmentSound sound = FragmentSound::Read);
 
 // How opening went. Converts to true when the project was opened.
 struct COpenResult {
@@ -64,7 +70,8 @@ struct COpenResult {
     bool Edited() const { return opened && (!moved.empty() || skipped.samples > 0); }
 };
 
-// The one opener of project files, for the editor, tamborillo-cli and the
+// The one opener of project files (which the project then names as its
+// filePath, or none when it did not open), for the editor, tamborillo-cli and the
 // player library: reads the file (looking for moved recordings as
 // ReadProjectFile does, with the user's answers when a search is given, and
 // with as much of the fragments' sound as asked), and on failure shows the
@@ -74,10 +81,15 @@ struct COpenResult {
 COpenResult OpenProjectFile(CProject& project, const std::string& path,
                             const CProjectOpenTexts& texts = kEditorOpenTexts,
                             CDataFileSearch* search = nullptr, FragmentSound sound = FragmentSound::Read);
+// The same for the bytes of a project file already read, as ReadProjectData.
+COpenResult OpenProjectData(CProject& project, std::span<const std::uint8_t> bytes, const std::string& name,
+                            const std::string& folder, const CProjectOpenTexts& texts = kEditorOpenTexts,
+                            FragmentSound sound = FragmentSound::Read);
 
 // Writes the project to path safely (a temporary file renamed into place). A
 // failure is shown with ShowWarning (the text, then the file and the system's
-// reason on a line of their own) and leaves any earlier file as it was.
+// reason on a line of their own) and leaves any earlier file as it was; a
+// project saved names the file as its filePath.
 bool SaveProjectFile(CProject& project, const std::string& path);
 // The bytes a save writes: the magic, then the project.
 std::vector<std::uint8_t> ProjectFileBytes(CProject& project);

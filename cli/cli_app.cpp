@@ -8,6 +8,7 @@
 
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "cli/standard_streams.h"
 #include "model/sample.h"
 #include "platform/refusal.h"
 #include "sound/audio_format.h"
@@ -191,8 +192,12 @@ void AddRenderCommand(CLI::App& app, CCommandLine& line)
         "render",
         "Render the current pattern, one pattern or a group into a sound file, as the editor's render "
         "buttons do.");
-    command->add_option("PROJECT", line.render.projectPath, "Project file")->required();
-    command->add_option("OUT", line.render.outPath, "Sound file to write (replaced if it exists)")
+    command
+        ->add_option("PROJECT", line.render.projectPath, "Project file, or - to read it from standard input")
+        ->required();
+    command
+        ->add_option("OUT", line.render.outPath,
+                     "Sound file to write (replaced if it exists), a named pipe, or - for standard output")
         ->required();
     AddPatternChoice(*command, line.render.choice);
     AddAmplification(*command, line.renderAmp);
@@ -200,6 +205,8 @@ void AddRenderCommand(CLI::App& app, CCommandLine& line)
     command->add_flag(
         "--loop-chunk", line.render.format.loopChunk,
         "Give the WAV file a loop over all of it (a smpl chunk), for samplers to loop it seamlessly");
+    command->footer("A pipe (- or a named pipe) takes wav16 at 44100 frames per second without --loop-chunk, "
+                    "and ogg: the other kinds go back to their header once the sound is in.");
     line.renderCommand = command;
 }
 
@@ -225,7 +232,8 @@ void AddInfoCommand(CLI::App& app, CCommandLine& line)
     CLI::App* command =
         app.add_subcommand("info", "Show what a project holds: beat length and tempo, samples and their data "
                                    "files, fragments, patterns.");
-    command->add_option("PROJECT", line.info.projectPath, "Project file")->required();
+    command->add_option("PROJECT", line.info.projectPath, "Project file, or - to read it from standard input")
+        ->required();
     CLI::Option* json = command->add_flag(
         "--json", line.info.json,
         "Print one JSON object with the project file's field names: a description that build takes");
@@ -275,7 +283,8 @@ void AddPlayCommand(CLI::App& app, CCommandLine& line)
     CLI::App* command = app.add_subcommand(
         "play",
         "Play the current pattern, one pattern or a group on the sound card until it ends or Ctrl-C.");
-    command->add_option("PROJECT", line.play.projectPath, "Project file")->required();
+    command->add_option("PROJECT", line.play.projectPath, "Project file, or - to read it from standard input")
+        ->required();
     AddPatternChoice(*command, line.play.choice);
     AddAmplification(*command, line.playAmp);
     AddAudio(*command, line.playAudio);
@@ -287,9 +296,13 @@ void AddBuildCommand(CLI::App& app, CCommandLine& line)
     CLI::App* command = app.add_subcommand(
         "build", "Make a project file from a JSON description (as info --json prints it) through the "
                  "editor's own steps; a refused description writes nothing.");
-    command->add_option("DESCRIPTION", line.build.descriptionPath, "JSON description of the project")
+    command
+        ->add_option("DESCRIPTION", line.build.descriptionPath,
+                     "JSON description of the project, or - to read it from standard input")
         ->required();
-    command->add_option("OUT", line.build.outPath, "Project file to write (replaced if it exists)")
+    command
+        ->add_option("OUT", line.build.outPath,
+                     "Project file to write (replaced if it exists), a named pipe, or - for standard output")
         ->required();
     line.buildCommand = command;
 }
@@ -355,6 +368,9 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
         if (*line.detectCommand) return DetectCommand(line.detect, context);
         if (*line.devicesCommand) return DevicesCommand(context);
     } catch (const CRefusal& refusal) {
+        // A file written to standard output that it did not take: its owner
+        // says why (see RunCli).
+        if (refusal.Kind() == RefusalKind::WriteFailed && !context.out) return 1;
         context.services.Report(refusal.FullText());
     } catch (const std::bad_alloc&) {
         context.services.Report(kCliOutOfMemoryText);
@@ -395,11 +411,12 @@ std::string CheckCommandWord(int argc, const char* const* argv)
 
 } // namespace
 
-int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal)
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal,
+           bool outIsTerminal)
 {
     CCliServices services(err, errIsTerminal);
     CServicesInstallation installation(services);
-    CCliContext context{out, err, errIsTerminal, services};
+    CCliContext context{out, err, errIsTerminal, services, outIsTerminal};
 
     CLI::App app{
         "Renders, exports, checks and plays Tamborillo projects, re-times WAV files to a beat length, "
@@ -440,6 +457,19 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
         return wrong(e.what(), NamedCommand(argc, argv));
     }
+    // These two name what they write after the project file, or copy it.
+    if (*line.exportCommand && IsStandardStream(line.exportRequest.projectPath))
+        return wrong("PROJECT: export names its files after the project file, so it takes the file's name, "
+                     "not - (standard input).",
+                     "export");
+    if (*line.collectCommand && IsStandardStream(line.collect.projectPath))
+        return wrong("PROJECT: collect copies the project file, so it takes the file's name, not - (standard "
+                     "input).",
+                     "collect");
+    if (*line.infoCommand && !line.info.framesFolder.empty() && IsStandardStream(line.info.projectPath))
+        return wrong("--frames: the files are named after the project file, so info takes the file's name "
+                     "with --frames, not - (standard input).",
+                     "info");
     // Only a WAV file has a place for the loop.
     if (*line.renderCommand && line.render.format.loopChunk &&
         !IsWav(EncodingNamed(line.renderEncoding).value_or(CSampleEncoding::Wav16)))

@@ -12,6 +12,7 @@
 #include "app/project_commands.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "cli/standard_streams.h"
 #include "platform/refusal.h"
 
 bool IsReadableFile(const std::string& path)
@@ -42,24 +43,54 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, ignored);
 }
 
-bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project)
+namespace {
+
+// Where recordings that moved are looked for when the project comes from
+// standard input: the folder the command runs in, where a musician piping a
+// project in most likely keeps it.
+std::string PipedProjectFolder()
 {
-    if (SameFile(out, projectPath)) return true;
-    for (const auto& s : project.slots.slots) {
-        if (!s) continue;
-        if (SameFile(out, s->dataPath)) return true;
-        if (!s->previousPath.empty() && SameFile(out, s->previousPath)) return true;
-    }
-    return false;
+    std::error_code ignored;
+    return std::filesystem::current_path(ignored).string();
+}
+
+} // namespace
+
+bool CProjectSource::IsPiped() const
+{
+    return IsStandardStream(path);
+}
+
+std::string CProjectSource::Name() const
+{
+    return IsPiped() ? kStandardInputName : path;
+}
+
+void ReadWithoutSound(CProject& project, const CProjectSource& source, FragmentSound sound)
+{
+    if (source.IsPiped())
+        ReadProjectData(project, source.piped, source.Name(), PipedProjectFolder(), sound);
+    else
+        ReadProjectFile(project, source.path, sound);
 }
 
 LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context, FragmentSound sound)
+{
+    CProjectSource source{path, {}};
+    return LoadProject(project, source, context, sound);
+}
+
+LoadOutcome LoadProject(CProject& project, CProjectSource& source, CCliContext& context, FragmentSound sound)
 {
     // The recordings still missing are listed below, each with what stands in
     // its place.
     CProjectOpenTexts texts = kEditorOpenTexts;
     texts.listsMissing = false;
-    const COpenResult result = OpenProjectFile(project, path, texts, nullptr, sound);
+    if (source.IsPiped()) source.piped = ReadStandardInput(kMostPipedProjectBytes, "a project file");
+    const COpenResult result =
+        source.IsPiped()
+            ? OpenProjectData(project, source.piped, source.Name(), PipedProjectFolder(), texts, sound)
+            : OpenProjectFile(project, source.path, texts, nullptr, sound);
     // A note, not a failure: the project file still names the old place.
     for (const CMovedDataFile& m : result.moved)
         context.services.Report("found: " + m.storedPath + " at " + m.foundPath);

@@ -24,10 +24,17 @@ std::string DataFileTrouble(const std::string& path);
 // True when both paths name one file that is there.
 bool SameFile(const std::string& a, const std::string& b);
 
-// True when out names the project file, a sample data file of the project or
-// the recording a re-timed sample was made from: writing there would destroy
-// what the musician is working from.
-bool WouldOverwriteSource(const std::string& out, const std::string& projectPath, const CProject& project);
+// The project file a command names: a path, or "-" for one piped into
+// standard input, whose bytes are read once (see ReadStandardInput) and kept
+// for a second reading.
+struct CProjectSource {
+    std::string path;
+    std::vector<std::uint8_t> piped;
+
+    bool IsPiped() const;
+    // What messages call it: the path, or "standard input".
+    std::string Name() const;
+};
 
 enum class LoadOutcome {
     Loaded,
@@ -39,8 +46,16 @@ enum class LoadOutcome {
 // the fragments' sound as asked; every failure is reported. A sample data file
 // that loading needs and cannot read gets its read text (naming it) and a line
 // for each recording still missing; the project is then left empty.
+LoadOutcome LoadProject(CProject& project, CProjectSource& source, CCliContext& context,
+                        FragmentSound sound = FragmentSound::Read);
+// For the commands that need the project file by its name.
 LoadOutcome LoadProject(CProject& project, const std::string& path, CCliContext& context,
                         FragmentSound sound = FragmentSound::Read);
+
+// Reads the project again without the sound of fragments tied to a sample
+// (sound is Skip or None), for showing what it holds when a recording has
+// gone. Throws the refusals of ReadProjectFile.
+void ReadWithoutSound(CProject& project, const CProjectSource& source, FragmentSound sound);
 
 // The patterns to take, in list order. Empty (after a report) when there is
 // nothing to take: no beat length, no such pattern, or no pattern in the group.

@@ -13,11 +13,15 @@ class CCliServices;
 
 // Where a command writes: results to out, reports and progress to err. Progress
 // lines are drawn only when err is a terminal, so pipes and logs stay clean.
+// A command whose out stops taking what it writes (the reader of a pipe has
+// gone) fails without a report of its own: the owner of out knows the reason
+// and says it.
 struct CCliContext {
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal;
     CCliServices& services;
+    bool outIsTerminal = false; // a file's bytes do not belong there
 };
 
 // Which patterns a render or a play takes: the current pattern unless one of

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/export_commands.h"
+#include "app/render_target.h"
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
@@ -62,9 +63,8 @@ int ExportCommand(const CExportCommandRequest& request, CCliContext& context)
     std::vector<std::string> there;
     for (const std::string& name : ExportFileNames(project, exportRequest)) {
         const std::string target = (std::filesystem::path(request.folder) / name).string();
-        if (WouldOverwriteSource(target, request.projectPath, project)) {
-            context.services.Report(target + " is the project file or one of the recordings it is made from; "
-                                             "choose another folder for the export.");
+        if (WouldOverwriteSource(project, target)) {
+            context.services.Report(ExportOverSourceText(target));
             return 1;
         }
         std::error_code ignored;

@@ -139,6 +139,8 @@ Json SlotsJson(const SlotViews& slots)
             if (std::string_view(name) == "previousPath")
                 slot["originalFormat"] = v.originalFormat ? Json(*v.originalFormat) : Json(nullptr);
         });
+        // A flag, spelt as every flag info prints (the field keeps its place).
+        slot["ownsDataFile"] = s.ownsDataFile == 1;
         slot["present"] = v.present;
         array.push_back(std::move(slot));
     }
@@ -185,7 +187,11 @@ Json ProjectJson(const std::string& path, const CProject& project, bool opened, 
         const CPattern* p = project.patterns.patterns[i].get();
         Json flags = Json::array(), loopCounts = Json::array();
         for (int t = 0; t < kTrackCount; ++t) {
-            flags.push_back(p->flags[std::size_t(t)]);
+            // true where a loop starts: info spells every flag as a JSON boolean.
+            Json track = Json::array();
+            for (const std::int32_t flag : p->flags[std::size_t(t)])
+                track.push_back(flag != 0);
+            flags.push_back(std::move(track));
             loopCounts.push_back(p->loopCounts[std::size_t(t)]);
         }
         Json pattern = {{"groupNumber", p->groupNumber}, {"length", p->length}, {"beats", p->beats},
@@ -407,8 +413,9 @@ int InfoCommand(const CInfoRequest& request, CCliContext& context)
     // (and then as opening reads them, so that it fails as opening would).
     const bool writesFrames = !request.framesFolder.empty(); // only with --json
     CProject project;
-    const LoadOutcome outcome = LoadProject(project, request.projectPath, context,
-                                            writesFrames ? FragmentSound::Read : FragmentSound::Check);
+    CProjectSource source{request.projectPath, {}};
+    const LoadOutcome outcome =
+        LoadProject(project, source, context, writesFrames ? FragmentSound::Read : FragmentSound::Check);
     if (outcome == LoadOutcome::Refused) return 1;
     if (outcome == LoadOutcome::SampleDataUnreadable) {
         // A musician whose project no longer opens wants to know which
@@ -418,8 +425,7 @@ int InfoCommand(const CInfoRequest& request, CCliContext& context)
         // Its refusal has been told already.
         const CCliReport report(context.services, CCliReport::Refusals::Untold);
         if (!RunCommand(report, [&] {
-                ReadProjectFile(project, request.projectPath,
-                                writesFrames ? FragmentSound::Skip : FragmentSound::None);
+                ReadWithoutSound(project, source, writesFrames ? FragmentSound::Skip : FragmentSound::None);
             }))
             return 1;
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <iostream>
@@ -99,14 +100,19 @@ int Finish(int status, CStandardOutput& output, std::ostream& out, std::ostream&
 
 int main(int argc, char** argv)
 {
+    // A reader that goes away (the end of `| head`) must not end the tool
+    // unannounced: writes then fail with EPIPE, and the command fails saying so.
+    std::signal(SIGPIPE, SIG_IGN);
     const bool terminal = isatty(STDERR_FILENO) == 1;
+    const bool outTerminal = isatty(STDOUT_FILENO) == 1;
     CStandardOutput output;
     std::ostream out(&output);
     const int real = SwapStandardError();
-    if (real < 0) return Finish(RunCli(argc, argv, out, std::cerr, terminal), output, out, std::cerr);
+    if (real < 0)
+        return Finish(RunCli(argc, argv, out, std::cerr, terminal, outTerminal), output, out, std::cerr);
     __gnu_cxx::stdio_filebuf<char> buffer(real, std::ios::out);
     std::ostream err(&buffer);
-    const int status = Finish(RunCli(argc, argv, out, err, terminal), output, out, err);
+    const int status = Finish(RunCli(argc, argv, out, err, terminal, outTerminal), output, out, err);
     err.flush();
     return status;
 }

@@ -75,7 +75,8 @@ constexpr const char* kPlayDeviceLostText =
 int PlayCommand(const CPlayRequest& request, CCliContext& context)
 {
     CProject project;
-    if (LoadProject(project, request.projectPath, context) != LoadOutcome::Loaded) return 1;
+    CProjectSource source{request.projectPath, {}};
+    if (LoadProject(project, source, context) != LoadOutcome::Loaded) return 1;
     const std::vector<CPattern*> patterns = ChoosePatterns(project, request.choice, "play", context);
     if (patterns.empty()) return 1;
     const std::int64_t total = context.errIsTerminal ? StreamBeats(patterns, 1'000'000) : 0;

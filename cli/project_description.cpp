@@ -58,6 +58,9 @@ private:
     throw CRefusal(place.Text() + ": " + text);
 }
 
+// A loop start's flag, in either spelling that build takes.
+constexpr const char* kFlagRule = "true where a loop starts, else false (or 1 and 0)";
+
 constexpr std::size_t kShownLength = 40;
 
 std::string Dumped(const Json& value)
@@ -215,12 +218,19 @@ const Json& ArrayAt(const Json& value, const CPlace& place)
     return value;
 }
 
+// A flag as info prints it, true or false, or as descriptions written before
+// info spelt flags so, 1 or 0.
+bool FlagValue(const Json& value, const CPlace& place, const char* rule)
+{
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_integer() && (value == 0 || value == 1)) return value == 1;
+    RefuseValue(place, rule, value);
+}
+
 bool Flag(const Json& object, const CPlace& place, const char* key)
 {
     const Json* value = Find(object, key);
-    if (!value) return false;
-    if (!value->is_boolean()) RefuseValue(place.Field(key), kDescriptionBooleanRule, *value);
-    return value->get<bool>();
+    return value && FlagValue(*value, place.Field(key), kDescriptionBooleanRule);
 }
 
 // A path as the project will hold it: one relative to the description's
@@ -279,9 +289,9 @@ struct CPatternMarks {
 };
 
 // Calls mark for every entry other than 0 of an array of four tracks' arrays
-// (info's flags and loopCounts), each entry from 0 to high.
-template <typename Mark>
-void ReadTrackArrays(const Json& value, const CPlace& place, std::int32_t high, const char* rule, Mark&& mark)
+// (info's flags and loopCounts), each entry read by entryOf.
+template <typename Entry, typename Mark>
+void ReadTrackArrays(const Json& value, const CPlace& place, Entry&& entryOf, Mark&& mark)
 {
     const Json& tracks = ArrayAt(value, place);
     if (tracks.size() > std::size_t(kTrackCount))
@@ -291,7 +301,7 @@ void ReadTrackArrays(const Json& value, const CPlace& place, std::int32_t high, 
         const Json& entries = ArrayAt(tracks[t], trackPlace);
         CheckPatternLength(entries.size(), trackPlace);
         for (std::size_t b = 0; b < entries.size(); ++b)
-            if (const std::int32_t v = Whole(entries[b], trackPlace.Item(b), 0, high, rule))
+            if (const std::int32_t v = entryOf(entries[b], trackPlace.Item(b)))
                 mark(int(t), std::int32_t(b), v, trackPlace.Item(b));
     }
 }
@@ -585,13 +595,18 @@ CPatternMarks CBuilder::ReadMarks(const Json& value, const CPlace& place) const
     CPatternMarks marks;
     if (const Json* flags = Find(value, "flags"))
         ReadTrackArrays(
-            *flags, place.Field("flags"), 1, kDescriptionFlagRule,
+            *flags, place.Field("flags"),
+            [](const Json& entry, const CPlace& at) { return std::int32_t(FlagValue(entry, at, kFlagRule)); },
             [&](int track, std::int32_t beat, std::int32_t, const CPlace&) { marks.AddFlag(track, beat); });
     if (const Json* counts = Find(value, "loopCounts"))
-        ReadTrackArrays(*counts, place.Field("loopCounts"), 9, kDescriptionLoopEntryRule,
-                        [&](int track, std::int32_t beat, std::int32_t count, const CPlace& at) {
-                            marks.AddLoopEnd(track, beat, count, at);
-                        });
+        ReadTrackArrays(
+            *counts, place.Field("loopCounts"),
+            [](const Json& entry, const CPlace& at) {
+                return Whole(entry, at, 0, 9, kDescriptionLoopEntryRule);
+            },
+            [&](int track, std::int32_t beat, std::int32_t count, const CPlace& at) {
+                marks.AddLoopEnd(track, beat, count, at);
+            });
     if (const Json* loops = Find(value, "loops")) {
         const CPlace loopsPlace = place.Field("loops");
         const Json& items = ArrayAt(*loops, loopsPlace);

@@ -6,9 +6,13 @@
 
 #include "app/export_commands.h"
 #include "app/pattern_commands.h"
+#include "app/render_target.h"
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
 #include "cli/commands.h"
+#include "cli/standard_streams.h"
+#include "platform/refusal.h"
+#include "sound/audio_file.h"
 #include "sound/rendered_data_file.h"
 #include "sound/wav_writer.h"
 
@@ -66,31 +70,75 @@ private:
     std::chrono::steady_clock::time_point shown;
 };
 
+constexpr const char* kStreamOpenText = "Couldn't open the named pipe for the render.";
+constexpr const char* kStreamWriteText =
+    "Couldn't write the render into the pipe; the program reading it may have ended.";
+const CWavFileTexts kStreamTexts = {kStreamOpenText, kStreamWriteText, kStreamWriteText, kStreamWriteText};
+
+constexpr const char* kNotStreamedText =
+    "A {0} file cannot go into a pipe: it is finished by going back to its header once all the sound is in. "
+    "Into a pipe go wav16 (at 44100 frames per second, without --loop-chunk) and ogg; render this one into a "
+    "file.";
+
+// "flac16", "wav16 at 48000 frames per second", "wav16 with --loop-chunk".
+std::string FormatWords(const CAudioFormat& format)
+{
+    std::string words = EncodingName(format.encoding);
+    if (format.rate != 44100) words += " at " + std::to_string(format.rate) + " frames per second";
+    if (format.loopChunk) words += " with --loop-chunk";
+    return words;
+}
+
+// The render as it goes, with the progress line when err is a terminal.
+void RenderInto(CSoundSink& sink, const std::vector<CPattern*>& patterns, const CProject& project,
+                const CRenderRequest& request, std::int64_t total, CCliContext& context)
+{
+    if (!context.errIsTerminal) {
+        RenderPatterns(patterns, project.BeatLength(), request.amplification, sink);
+        return;
+    }
+    CProgressSink progress(sink, total, context.err);
+    RenderPatterns(patterns, project.BeatLength(), request.amplification, progress);
+}
+
 } // namespace
 
 int RenderCommand(const CRenderRequest& request, CCliContext& context)
 {
+    // What cannot go where it is to go is refused before anything is read.
+    const OutputKind kind = OutputKindOf(request.outPath);
+    if (kind != OutputKind::File && !StreamsIntoPipe(request.format))
+        throw CRefusal(FillText(kNotStreamedText, {FormatWords(request.format)}));
+    if (kind == OutputKind::StandardOutput) CheckOutputNotTerminal(context.outIsTerminal, "a render");
+
     CProject project;
-    if (LoadProject(project, request.projectPath, context) != LoadOutcome::Loaded) return 1;
+    CProjectSource source{request.projectPath, {}};
+    if (LoadProject(project, source, context) != LoadOutcome::Loaded) return 1;
     const std::vector<CPattern*> patterns = ChoosePatterns(project, request.choice, "render", context);
     if (patterns.empty()) return 1;
-    if (WouldOverwriteSource(request.outPath, request.projectPath, project)) {
-        context.services.Report(request.outPath + " is the project file or one of the recordings it is made "
-                                                  "from; choose another file for the render.");
-        return 1;
-    }
+    // Standard output and a named pipe are never a file the project is made of.
+    if (kind == OutputKind::File) CheckRenderTarget(project, request.outPath);
 
-    // Counted for the progress line (and refused when longer than the file can hold).
+    // Counted for the progress line and a streamed header (and refused when
+    // longer than the file can hold).
     const std::int64_t total = CheckRenderLengthAs(patterns, project.BeatLength(), request.format);
 
+    if (kind != OutputKind::File) {
+        const std::unique_ptr<CByteOutput> output =
+            OpenStreamOutput(kind, request.outPath, context.out, kStreamOpenText);
+        const std::unique_ptr<CSoundSink> stream =
+            OpenAudioStream(*output, request.format,
+                            std::uint64_t(total) * std::uint64_t(project.BeatLength()), kStreamTexts);
+        RenderInto(*stream, patterns, project, request, total, context);
+        return 0;
+    }
     if (!context.errIsTerminal) {
         RenderPatternsAs(patterns, project.BeatLength(), request.amplification, request.outPath,
                          request.format);
         return 0;
     }
     // The file wrapped for the progress line; the bytes are the same.
-    const std::unique_ptr<CSoundSink> file = OpenRenderFile(request.outPath, request.format);
-    CProgressSink progress(*file, total, context.err);
-    RenderPatterns(patterns, project.BeatLength(), request.amplification, progress);
+    const std::unique_ptr<CSoundSink> file = OpenRenderFile(project, request.outPath, request.format);
+    RenderInto(*file, patterns, project, request, total, context);
     return 0;
 }

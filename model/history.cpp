@@ -206,6 +206,24 @@ bool CEditHistory::NamesDataFile(const std::string& path) const
            std::any_of(redo.begin(), redo.end(), names);
 }
 
+std::set<std::string> CEditHistory::NamedFiles() const
+{
+    std::set<std::string> named;
+    const auto add = [&](const CProjectState& state) {
+        for (const auto& s : state.samples) {
+            if (!s) continue;
+            named.insert(s->dataPath);
+            if (!s->previousPath.empty()) named.insert(s->previousPath);
+        }
+    };
+    if (begun) add(*begun);
+    for (const CProjectState& state : undo)
+        add(state);
+    for (const CProjectState& state : redo)
+        add(state);
+    return named;
+}
+
 void CEditHistory::Drop(std::deque<CProjectState>& steps, std::size_t count)
 {
     for (std::size_t i = 0; i < count && !steps.empty(); ++i) {

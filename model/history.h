@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
 
     // Whether a step names the data file at path: its sample could come back.
     bool NamesDataFile(const std::string& path) const;
+    // Every data file and previous path the samples of the steps name (the
+    // edit begun too): files an undo or a redo could need again.
+    std::set<std::string> NamedFiles() const;
 
     std::size_t UndoSteps() const { return undo.size(); }
 

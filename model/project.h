@@ -68,6 +68,10 @@ public:
     // before it does any work.
     void CheckFragmentIdLeft() const;
 
+    // The project file it was last opened from or saved to, as named then;
+    // empty for a new project and one that came from a pipe.
+    std::string filePath;
+
     // The project's undo history, when it has one (the editor's); the reader
     // and the tools have none.
     CEditHistory* history = nullptr;

@@ -39,6 +39,23 @@ private:
     CWavFileWriter file;
 };
 
+// Our own layout into a pipe: the header first, with the length known.
+class COwnWavStream : public CSoundSink {
+public:
+    COwnWavStream(CByteOutput& output, std::uint64_t frameCount, const CWavFileTexts& texts)
+        : writer(output, frameCount, texts)
+    {
+    }
+    void WriteFrames(int frameCount, const std::int16_t* frames) override
+    {
+        if (frameCount > 0) writer.Append(frames, std::uint64_t(frameCount));
+    }
+    void Finish() override { writer.Finish(); }
+
+private:
+    CWavStreamWriter writer;
+};
+
 int LibraryFormat(CSampleEncoding encoding)
 {
     switch (encoding) {
@@ -59,13 +76,15 @@ int LibraryFormat(CSampleEncoding encoding)
 }
 
 // The sound library writes through these into the temporary file of our
-// atomic writer, so every byte goes through the file layer. The library's C
-// code between cannot carry an exception: a failure of the file layer is kept
-// here and told to the user after the library's call. The library is never
-// told: its own handling of a failed write loses the coder's memory (Ogg), and
-// the file is thrown away anyway, so from the failure on writes are dropped.
+// atomic writer, or into a pipe, so every byte goes through the file layer.
+// The library's C code between cannot carry an exception: a failure of the
+// file layer is kept here and told to the user after the library's call. The
+// library is never told: its own handling of a failed write loses the coder's
+// memory (Ogg), and the file is thrown away anyway, so from the failure on
+// writes are dropped.
 struct CLibraryFile {
     CFile* file = nullptr;
+    CByteOutput* stream = nullptr; // a pipe instead of a file: bytes only in order
     sf_count_t position = 0;
     sf_count_t length = 0;
     std::optional<std::string> failure;
@@ -83,7 +102,7 @@ struct CLibraryFile {
     static sf_count_t Read(void* into, sf_count_t count, void* user)
     {
         CLibraryFile& f = Of(user);
-        if (count <= 0) return 0;
+        if (count <= 0 || !f.file) return 0;
         try {
             const std::size_t got = f.file->ReadAt(std::uint64_t(f.position), into, std::size_t(count));
             f.position += sf_count_t(got);
@@ -97,9 +116,14 @@ struct CLibraryFile {
     {
         CLibraryFile& f = Of(user);
         if (count <= 0) return 0;
-        if (!f.failure) {
+        if (!f.failure && f.stream && f.position != f.length) {
+            f.failure = "the sound library went back over what it had written, which a pipe cannot take";
+        } else if (!f.failure) {
             try {
-                f.file->WriteAt(std::uint64_t(f.position), bytes, std::size_t(count));
+                if (f.stream)
+                    f.stream->Write(bytes, std::size_t(count));
+                else
+                    f.file->WriteAt(std::uint64_t(f.position), bytes, std::size_t(count));
             } catch (const CFileError& error) {
                 f.failure = error.Reason();
             }
@@ -128,6 +152,79 @@ public:
     {
         out = CreateReplacing(path, texts.create, replacing);
         io.file = &out->File();
+        Open();
+    }
+
+    // Into a pipe, for a format that StreamsIntoPipe.
+    CEncodedFile(CByteOutput& stream, const CAudioFormat& fileFormat, const CWavFileTexts& fileTexts)
+        : texts(fileTexts), path(stream.Name()), format(fileFormat),
+          durability(CReplacingFile::Durability::Cached), maxFrames(MaxSourceFrames(fileFormat))
+    {
+        io.stream = &stream;
+        Open();
+    }
+
+    ~CEncodedFile() override
+    {
+        // Closing the library writes the end of the sound: an unfinished
+        // stream must not pass for a complete one.
+        if (io.stream && !io.failure) io.failure = "unfinished";
+        Close();
+    }
+
+    void WriteFrames(int frameCount, const std::int16_t* frames) override
+    {
+        if (frameCount <= 0) return;
+        if (std::uint64_t(frameCount) > maxFrames - framesIn)
+            Fail(texts.write, "more than a WAV file can hold");
+        framesIn += std::uint64_t(frameCount);
+        if (HoldsForLoop()) {
+            held.insert(held.end(), frames, frames + std::size_t(frameCount) * 2);
+        } else if (resampler) {
+            Resample(frames, std::size_t(frameCount));
+        } else if (IsFloat()) {
+            // The library would store 16-bit values in a float file unscaled:
+            // a float file's full scale is 1.
+            const std::size_t samples = std::size_t(frameCount) * 2;
+            if (converted.size() < samples) converted.resize(samples);
+            for (std::size_t i = 0; i < samples; ++i)
+                converted[i] = float(frames[i]) / 32768.0f;
+            Put(converted.data(), std::size_t(frameCount));
+        } else {
+            if (sf_writef_short(sound, frames, frameCount) != frameCount || io.failure) FailWrite();
+            framesOut += std::uint64_t(frameCount);
+        }
+    }
+
+    void Finish() override
+    {
+        if (io.stream)
+            FinishUnplaced();
+        else
+            PutInPlace(FinishUnplaced(), durability, texts.close, path, replacing);
+    }
+
+    // Null for a pipe, which has no file to put in place.
+    std::unique_ptr<CReplacingFile> FinishUnplaced() override
+    {
+        if (HoldsForLoop())
+            ResampleAround();
+        else if (resampler)
+            Resample(nullptr, 0); // what the converter still holds
+        if (sf_close(std::exchange(sound, nullptr)) != 0 || io.failure) FailWrite();
+        if (io.stream) return nullptr;
+        if (format.loopChunk && IsWav(format.encoding)) PlaceLoopEnd();
+        try {
+            out->Complete(durability);
+        } catch (const CFileError& error) {
+            Fail(texts.close, error.Reason());
+        }
+        return std::move(out);
+    }
+
+private:
+    void Open()
+    {
         SF_VIRTUAL_IO calls{CLibraryFile::Length, CLibraryFile::Seek, CLibraryFile::Read, CLibraryFile::Write,
                             CLibraryFile::Tell};
         SF_INFO info{};
@@ -164,51 +261,6 @@ public:
         }
     }
 
-    ~CEncodedFile() override { Close(); }
-
-    void WriteFrames(int frameCount, const std::int16_t* frames) override
-    {
-        if (frameCount <= 0) return;
-        if (std::uint64_t(frameCount) > maxFrames - framesIn)
-            Fail(texts.write, "more than a WAV file can hold");
-        framesIn += std::uint64_t(frameCount);
-        if (HoldsForLoop()) {
-            held.insert(held.end(), frames, frames + std::size_t(frameCount) * 2);
-        } else if (resampler) {
-            Resample(frames, std::size_t(frameCount));
-        } else if (IsFloat()) {
-            // The library would store 16-bit values in a float file unscaled:
-            // a float file's full scale is 1.
-            const std::size_t samples = std::size_t(frameCount) * 2;
-            if (converted.size() < samples) converted.resize(samples);
-            for (std::size_t i = 0; i < samples; ++i)
-                converted[i] = float(frames[i]) / 32768.0f;
-            Put(converted.data(), std::size_t(frameCount));
-        } else {
-            if (sf_writef_short(sound, frames, frameCount) != frameCount || io.failure) FailWrite();
-            framesOut += std::uint64_t(frameCount);
-        }
-    }
-
-    void Finish() override { PutInPlace(FinishUnplaced(), durability, texts.close, path, replacing); }
-
-    std::unique_ptr<CReplacingFile> FinishUnplaced() override
-    {
-        if (HoldsForLoop())
-            ResampleAround();
-        else if (resampler)
-            Resample(nullptr, 0); // what the converter still holds
-        if (sf_close(std::exchange(sound, nullptr)) != 0 || io.failure) FailWrite();
-        if (format.loopChunk && IsWav(format.encoding)) PlaceLoopEnd();
-        try {
-            out->Complete(durability);
-        } catch (const CFileError& error) {
-            Fail(texts.close, error.Reason());
-        }
-        return std::move(out);
-    }
-
-private:
     // A loop at another rate is converted only once all of it is there (see
     // ResampleAround).
     bool HoldsForLoop() const { return resampler && format.loopChunk && IsWav(format.encoding); }
@@ -226,8 +278,11 @@ private:
 
     [[noreturn]] void Fail(const char* text, const std::string& reason)
     {
+        // What went into a pipe has gone; closing the library sends no more.
+        if (io.stream && !io.failure) io.failure = reason;
         Close();
         out.reset(); // the unfinished file goes at once
+        if (io.stream) throw CRefusal(text, RefusalKind::WriteFailed, path + ": " + reason);
         FailWriting(text, path, reason, replacing);
     }
 
@@ -379,6 +434,21 @@ private:
 };
 
 } // namespace
+
+bool StreamsIntoPipe(const CAudioFormat& format)
+{
+    return format.IsOwnWav() || (format.encoding == CSampleEncoding::OggVorbis && !format.loopChunk);
+}
+
+std::unique_ptr<CSoundSink> OpenAudioStream(CByteOutput& output, const CAudioFormat& format,
+                                            std::uint64_t frameCount, const CWavFileTexts& texts)
+{
+    if (format.IsOwnWav()) return std::make_unique<COwnWavStream>(output, frameCount, texts);
+    if (!StreamsIntoPipe(format))
+        throw CRefusal(texts.create, RefusalKind::WriteFailed,
+                       output.Name() + ": not a kind of file for a pipe");
+    return std::make_unique<CEncodedFile>(output, format, texts);
+}
 
 std::unique_ptr<CAudioFileSink> OpenAudioFile(const std::string& path, const CAudioFormat& format,
                                               const CWavFileTexts& texts,

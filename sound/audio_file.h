@@ -27,3 +27,18 @@ public:
 std::unique_ptr<CAudioFileSink> OpenAudioFile(const std::string& path, const CAudioFormat& format,
                                               const CWavFileTexts& texts,
                                               CReplacingFile::Durability durability);
+
+// Whether a file of the format can be written front to back into a pipe:
+// our own WAV layout, whose header holds the length a render knows before it
+// starts, and Ogg Vorbis, whose pages never look back. The sound library
+// finishes its WAV files, and FLAC its summary of the sound, by going back to
+// the header once the sound is complete.
+bool StreamsIntoPipe(const CAudioFormat& format);
+
+// A sink writing a file of the format into output, for exactly frameCount
+// frames of our own sound (those a render of that length writes); only for
+// a format that StreamsIntoPipe. Each failure throws a refusal of kind
+// WriteFailed with the text of its step, and the output's name and the
+// reason as its detail.
+std::unique_ptr<CSoundSink> OpenAudioStream(CByteOutput& output, const CAudioFormat& format,
+                                            std::uint64_t frameCount, const CWavFileTexts& texts);

@@ -16,6 +16,32 @@ constexpr std::size_t kRiffHeaderSize = 12;
 
 constexpr std::size_t kWriteBlock = 1 << 20;
 
+// Hands the frames to write as little-endian bytes, as a file holds them:
+// straight where the machine's order is that, else swapped through a small buffer.
+template <typename Write>
+void WriteLittleEndian(const std::int16_t* frames, std::uint64_t frameCount, Write&& write)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        write(frames, std::size_t(frameCount) * 4);
+    } else {
+        std::uint8_t chunk[4096];
+        std::size_t samples = std::size_t(frameCount) * 2;
+        while (samples > 0) {
+            const std::size_t n = std::min(samples, sizeof chunk / 2);
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto v = static_cast<std::uint16_t>(frames[i]);
+                chunk[2 * i] = std::uint8_t(v);
+                chunk[2 * i + 1] = std::uint8_t(v >> 8);
+            }
+            write(chunk, n * 2);
+            frames += n;
+            samples -= n;
+        }
+    }
+}
+
+constexpr std::size_t kStreamBlock = 1 << 16;
+
 } // namespace
 
 bool HasOwnWavLayout(const std::string& path)
@@ -153,24 +179,8 @@ void CWavFileWriter::Append(const std::int16_t* frames, std::uint64_t frameCount
             if (pendingBytes == kWriteBlock) Flush();
             return;
         }
-        if constexpr (std::endian::native == std::endian::little) {
-            Write(frames, std::size_t(frameCount) * 4);
-        } else {
-            // Frames in the file are little-endian; swap through a small buffer.
-            std::uint8_t chunk[4096];
-            std::size_t samples = std::size_t(frameCount) * 2;
-            while (samples > 0) {
-                const std::size_t n = std::min(samples, sizeof chunk / 2);
-                for (std::size_t i = 0; i < n; ++i) {
-                    const auto v = static_cast<std::uint16_t>(frames[i]);
-                    chunk[2 * i] = std::uint8_t(v);
-                    chunk[2 * i + 1] = std::uint8_t(v >> 8);
-                }
-                Write(chunk, n * 2);
-                frames += n;
-                samples -= n;
-            }
-        }
+        WriteLittleEndian(frames, frameCount,
+                          [&](const void* bytes, std::size_t count) { Write(bytes, count); });
     } catch (const CFileError& error) {
         Fail(texts.write, error.Reason());
     }
@@ -197,4 +207,57 @@ std::unique_ptr<CReplacingFile> CWavFileWriter::FinishUnplaced()
 void CWavFileWriter::Finish()
 {
     PutInPlace(FinishUnplaced(), durability, texts.close, path, replacing);
+}
+
+CWavStreamWriter::CWavStreamWriter(CByteOutput& output, std::uint64_t frameCount,
+                                   const CWavFileTexts& fileTexts)
+    : out(output), texts(fileTexts), framesLeft(frameCount)
+{
+    if (frameCount > kOwnWavMaxFrames) Fail(texts.riff, "more than a WAV file can hold");
+    const auto header = OwnWavHeader(std::uint32_t(frameCount));
+    pending.reserve(kStreamBlock);
+    pending.assign(header.begin(), header.end());
+    // The header goes at once: a program reading the pipe learns early that
+    // the sound is coming, and an output that cannot take it fails here.
+    Flush(texts.riff);
+}
+
+void CWavStreamWriter::Fail(const char* text, const std::string& reason)
+{
+    throw CRefusal(text, RefusalKind::WriteFailed, out.Name() + ": " + reason);
+}
+
+void CWavStreamWriter::Flush(const char* text)
+{
+    if (pending.empty()) return;
+    try {
+        out.Write(pending.data(), pending.size());
+    } catch (const CFileError& error) {
+        Fail(text, error.Reason());
+    }
+    pending.clear();
+}
+
+void CWavStreamWriter::Append(const std::int16_t* frames, std::uint64_t frameCount)
+{
+    // The header has said how long the sound is; more would make a file
+    // whose sizes lie.
+    if (frameCount > framesLeft) Fail(texts.write, "more frames than its header announced");
+    framesLeft -= frameCount;
+    WriteLittleEndian(frames, frameCount, [&](const void* bytes, std::size_t count) {
+        const auto* p = static_cast<const std::uint8_t*>(bytes);
+        while (count > 0) {
+            const std::size_t n = std::min(count, kStreamBlock - pending.size());
+            pending.insert(pending.end(), p, p + n);
+            p += n;
+            count -= n;
+            if (pending.size() == kStreamBlock) Flush(texts.write);
+        }
+    });
+}
+
+void CWavStreamWriter::Finish()
+{
+    if (framesLeft != 0) Fail(texts.write, "fewer frames than its header announced");
+    Flush(texts.close);
 }

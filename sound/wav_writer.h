@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_output.h"
 #include "platform/file.h"
 #include "platform/frame_rate.h"
 
@@ -129,4 +130,31 @@ private:
     std::shared_ptr<void> block;
     std::size_t pendingBytes = 0;
     std::uint64_t flushedBytes = kOwnWavHeaderSize; // where the next block lands
+};
+
+// Writes a WAV file of our own layout front to back, for a pipe: the header
+// with the sizes of the frames announced (a render knows its length before
+// it starts), then the frames, which must be exactly as many. Each failure
+// throws a refusal of kind WriteFailed with the text of its step and the
+// output's name and the reason as its detail.
+class CWavStreamWriter {
+public:
+    CWavStreamWriter(CByteOutput& output, std::uint64_t frameCount, const CWavFileTexts& texts);
+    CWavStreamWriter(const CWavStreamWriter&) = delete;
+    CWavStreamWriter& operator=(const CWavStreamWriter&) = delete;
+
+    void Append(const std::int16_t* frames, std::uint64_t frameCount);
+    // Writes what is still held; refuses when fewer frames came than announced.
+    void Finish();
+
+private:
+    [[noreturn]] void Fail(const char* text, const std::string& reason);
+    void Flush(const char* text);
+
+    CByteOutput& out;
+    const CWavFileTexts& texts;
+    std::uint64_t framesLeft;
+    // Frames gather here and go out a block at a time, small enough that a
+    // program reading the pipe has sound early.
+    std::vector<std::uint8_t> pending;
 };

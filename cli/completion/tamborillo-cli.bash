@@ -17,14 +17,15 @@ declare -A _tamborillo_cli_options=(
   [devices]="--help"
 )
 # What each positional argument is, in order: a project, a WAV file, another
-# sound file, a folder, a JSON description.
+# sound file, a folder, a JSON description; "|-" after it: or - for standard
+# input or output.
 declare -A _tamborillo_cli_positionals=(
-  [render]="project sound"
+  [render]="project|- sound|-"
   [export]="project folder"
-  [info]="project"
+  [info]="project|-"
   [retime]="recording"
-  [play]="project"
-  [build]="json project"
+  [play]="project|-"
+  [build]="json|- project|-"
   [collect]="project folder"
   [detect]="wav"
   [devices]=""
@@ -45,7 +46,8 @@ declare -A _tamborillo_cli_values=(
 )
 
 _tamborillo_cli_files() {
-  case $1 in
+  [[ $1 == *"|-" && -z $cur ]] && COMPREPLY+=(-)
+  case ${1%"|-"} in
     project) _filedir Tamborillo ;;
     wav) _filedir '@(wav|WAV)' ;;
     recording) _filedir '@(wav|WAV|aif|AIF|aiff|AIFF|flac|FLAC|ogg|OGG|opus|OPUS|mp3|MP3)' ;;
@@ -64,7 +66,7 @@ _tamborillo_cli() {
     local word=${words[i]}
     if [[ -z $command ]]; then
       [[ -n $word && -n ${_tamborillo_cli_options[$word]+set} ]] && command=$word
-    elif [[ $word == -* ]]; then
+    elif [[ $word == -?* ]]; then # an option; - alone is a file, standard input or output
       # --marks takes two numbers, the other value options one.
       if [[ $word == --marks ]]; then
         ((i += 2))
@@ -91,11 +93,13 @@ _tamborillo_cli() {
     esac
     return
   fi
+  local kinds=(${_tamborillo_cli_positionals[$command]})
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "${_tamborillo_cli_options[$command]}" -- "$cur"))
+    # - itself, where the argument due takes standard input or output.
+    [[ $cur == - && ${kinds[positional]} == *"|-" ]] && COMPREPLY+=(-)
     return
   fi
-  local kinds=(${_tamborillo_cli_positionals[$command]})
   ((positional < ${#kinds[@]})) && _tamborillo_cli_files "${kinds[positional]}"
 }
 complete -F _tamborillo_cli tamborillo-cli

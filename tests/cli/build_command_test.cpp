@@ -5,6 +5,8 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -274,6 +276,37 @@ TEST_F(CliBuildTest, ADescriptionMakesWhatTheEditorsStepsMake)
     EXPECT_TRUE(SameBytes(ReadBytes(side), sideBytes));
 }
 
+// info spells every flag true or false; descriptions written with 1 and 0
+// build the same project.
+TEST_F(CliBuildTest, FlagsBuildTheSameInEitherSpelling)
+{
+    const auto description = [](const char* on, const char* off) {
+        return std::string(
+                   R"({"slots": [{"dataPath": "break.wav", "grid": {"marks": [0, 12], "beats": 3}}],)") +
+               R"("fragments": [{"id": 1, "slot": 0, "firstBeat": 0, "lengthBeats": 1, "reversed": )" + on +
+               R"(, "inverted": )" + off + R"(}], "patterns": [{"beats": [1, 1, 1], "flags": [[)" + off +
+               ", " + on + ", " + off + R"(]], "loopCounts": [[0, 0, 2]]}]})";
+    };
+    std::vector<std::vector<std::uint8_t>> built;
+    for (const auto& [on, off] : {std::pair{"true", "false"}, std::pair{"1", "0"}}) {
+        SCOPED_TRACE(on);
+        const std::string out = dir.File(std::string("built-") + on + ".Tamborillo");
+        const CResult result = Run({"build", dir.Write("song.json", Bytes(description(on, off))), out});
+        ASSERT_EQ(result.status, 0) << result.err;
+        built.push_back(ReadBytes(out));
+    }
+    EXPECT_TRUE(SameBytes(built[1], built[0]));
+
+    CProject p;
+    ASSERT_NO_THROW(ReadProjectFile(p, dir.File("built-true.Tamborillo")));
+    EXPECT_EQ(p.patterns.Current().flags[0], (std::vector<std::int32_t>{0, 1, 0}));
+    EXPECT_TRUE(p.fragments.At(0)->IsInline()) << "reversed";
+    const CResult info = Run({"info", dir.File("built-true.Tamborillo"), "--json"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["patterns"][0]["flags"][0],
+              (nlohmann::json{false, true, false}));
+}
+
 struct CBadCase {
     const char* name;
     std::string description;
@@ -379,6 +412,8 @@ TEST_F(CliBuildTest, RefusalsNameTheirPlaceAndWriteNothing)
         {"an inline length that is not its file's",
          slots + R"(, "fragments": [{"id": 1, "wav": "sub/fill.wav", "lengthBeats": 2}]})",
          "fragments[0].lengthBeats: must be 1, the beats the WAV file holds, not 2."},
+        {"inverted as 2", slots + R"(, "fragments": [{"id": 1, "wav": "sub/fill.wav", "inverted": 2}]})",
+         "fragments[0].inverted: must be true or false, not 2."},
         {"reversed as text",
          slots + R"(, "fragments": [{"id": 1, "wav": "sub/fill.wav", "reversed": "yes"}]})",
          "fragments[0].reversed: must be true or false, not \"yes\"."},
@@ -413,7 +448,9 @@ TEST_F(CliBuildTest, RefusalsNameTheirPlaceAndWriteNothing)
          R"({"patterns": [{"loopCounts": [[0, 2]], "loops": [{"track": 0, "end": 1, "count": 3}]}]})",
          "patterns[0].loops[0]: track 0 has a loop end at beat 1 already."},
         {"a flag of 2", R"({"patterns": [{"flags": [[0, 2]]}]})",
-         "patterns[0].flags[0][1]: must be 0, or 1 where a loop starts, not 2."},
+         "patterns[0].flags[0][1]: must be true where a loop starts, else false (or 1 and 0), not 2."},
+        {"a flag as text", R"({"patterns": [{"flags": [[false, "true"]]}]})",
+         "patterns[0].flags[0][1]: must be true where a loop starts, else false (or 1 and 0), not \"true\"."},
         {"five tracks", R"({"patterns": [{"flags": [[], [], [], [], []]}]})",
          "patterns[0].flags: a pattern has four tracks, not 5."},
         {"a pattern of years", R"({"patterns": [{"length": 2000000000}]})",

@@ -84,6 +84,15 @@ inline testing::AssertionResult SameBytes(const std::vector<std::uint8_t>& actua
            << " (expected " << expected.size() << " bytes)";
 }
 
+// What a started program gets besides its words: descriptors of the test's
+// for its standard input and output (-1: empty input; output to a file), and
+// the folder it starts in (empty: the test's).
+struct CSpawnStreams {
+    int in = -1;
+    int out = -1;
+    std::string folder;
+};
+
 // A project file in a temporary folder:
 //   slot 0: break.wav, 3 beats of 4 frames (the beats of id 9); slot 2: gone.wav,
 //   never written and used by no fragment;
@@ -152,6 +161,25 @@ protected:
         EXPECT_TRUE(SaveProjectFile(p, path));
     }
 
+    // A project of one inline fragment of one beat (frames, beatLength of
+    // them) played beats times: a render as long as a test needs.
+    std::string WriteRepeatedBeat(const std::string& name, std::int32_t beatLength,
+                                  const std::vector<std::int16_t>& frames, std::int32_t beats) const
+    {
+        CProject p;
+        p.slots.beatLength = beatLength;
+        auto f = std::make_unique<CFragment>();
+        f->id = p.NewFragmentId();
+        f->lengthBeats = 1;
+        f->frames = frames;
+        p.fragments.Append(std::move(f));
+        p.patterns.Current().Grow(beats);
+        p.patterns.Current().beats.assign(std::size_t(beats), 1);
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(SaveProjectFile(p, path));
+        return path;
+    }
+
     std::string Project() const { return dir.File("song.Tamborillo"); }
     std::string SamplePath() const { return dir.File("break.wav"); }
     std::string GonePath() const { return dir.File("gone.wav"); }
@@ -170,16 +198,19 @@ protected:
 
     // Starts the built program with standard output and error going to files
     // of the temporary folder (standard output to outPath when one is given);
-    // standard input is empty.
-    pid_t StartProgram(const std::vector<std::string>& args, const std::string& outPath = "") const
+    // standard input is empty unless streams give it.
+    pid_t StartProgram(const std::vector<std::string>& args, const std::string& outPath = "",
+                       const CSpawnStreams& streams = {}) const
     {
         std::vector<std::string> words = {TAMBORILLO_CLI_PATH};
         words.insert(words.end(), args.begin(), args.end());
-        return Spawn(words, outPath);
+        return Spawn(words, outPath, streams);
     }
 
-    // The same for any program: words[0] is its path.
-    pid_t Spawn(std::vector<std::string> words, const std::string& outPath = "") const
+    // The same for any program: words[0] is its path. It starts with SIGPIPE
+    // at its default, as from a shell, whatever the test does with it.
+    pid_t Spawn(std::vector<std::string> words, const std::string& outPath = "",
+                const CSpawnStreams& streams = {}) const
     {
         std::vector<char*> argv;
         for (auto& w : words)
@@ -187,12 +218,27 @@ protected:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (streams.in >= 0)
+            posix_spawn_file_actions_adddup2(&actions, streams.in, 0);
+        else
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         const std::string out = outPath.empty() ? OutFile() : outPath;
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (streams.out >= 0)
+            posix_spawn_file_actions_adddup2(&actions, streams.out, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, ErrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!streams.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, streams.folder.c_str());
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         pid_t pid = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }

@@ -226,17 +226,7 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
 
 TEST_F(CliExitStatusTest, ARenderOntoAFullDiskSaysSoAndLeavesNoFile)
 {
-    CProject p;
-    p.slots.beatLength = kBeat;
-    auto f = std::make_unique<CFragment>();
-    f->id = p.NewFragmentId();
-    f->lengthBeats = 1;
-    f->frames = BeatsOf(1, 1);
-    p.fragments.Append(std::move(f));
-    for (int b = 0; b < 100; ++b)
-        p.patterns.Current().PlaceFragment(b, 1);
-    const std::string project = dir.File("long.Tamborillo");
-    ASSERT_TRUE(SaveProjectFile(p, project));
+    const std::string project = WriteRepeatedBeat("long.Tamborillo", kBeat, BeatsOf(1, 1), 100);
 
     CResult result;
     {

@@ -68,7 +68,7 @@ TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
     EXPECT_EQ(s["beatCount"], 3);
     EXPECT_EQ(s["frameCount"], 12);
     EXPECT_EQ(s["colour"], kSlotColours[0]);
-    EXPECT_EQ(s["ownsDataFile"], 0);
+    EXPECT_EQ(s["ownsDataFile"], false);
     EXPECT_EQ(s["present"], true);
     EXPECT_EQ(j["slots"][2]["dataPath"], GonePath());
     EXPECT_EQ(j["slots"][2]["firstFrame"], -1);
@@ -106,10 +106,32 @@ TEST_F(CliInfoTest, JsonCarriesTheProjectFileFields)
     EXPECT_EQ(p["length"], 3);
     EXPECT_EQ(p["beats"], (Json{1, 2, -2}));
     EXPECT_EQ(p["shownTrack"], (Json{0, 0, 0}));
-    EXPECT_EQ(p["flags"], (Json{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(
+        p["flags"],
+        (Json{{true, false, false}, {false, false, false}, {false, false, false}, {false, false, false}}));
     EXPECT_EQ(p["loopCounts"], (Json{{2, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
     EXPECT_EQ(j["patterns"][1]["groupNumber"], 2);
     EXPECT_EQ(j["patterns"][1]["beats"], (Json{0, 4, -4}));
+}
+
+// One spelling for every flag: a re-timed sample's side file, a recording
+// that is there or not, a fragment's sound, a pattern's loop starts.
+TEST_F(CliInfoTest, EveryFlagIsTrueOrFalse)
+{
+    WriteBytes(dir.File("original.wav"), WavBytes(BeatsOf(9, 2)));
+    WriteProject(Project(), SamplePath(), dir.File("original.wav"));
+    const CResult result = Run({"info", Project(), "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Json j = Json::parse(result.out);
+    EXPECT_EQ(j["slots"][0]["ownsDataFile"], true);
+    EXPECT_EQ(j["slots"][2]["ownsDataFile"], false);
+    EXPECT_EQ(j["slots"][2]["present"], false);
+    for (const Json& f : j["fragments"])
+        EXPECT_TRUE(f["readable"].is_boolean()) << f;
+    for (const Json& p : j["patterns"])
+        for (const Json& track : p["flags"])
+            for (const Json& flag : track)
+                EXPECT_TRUE(flag.is_boolean()) << p["flags"];
 }
 
 TEST_F(CliInfoTest, InlineFramesReplaceOnlyWhatInfoWroteBefore)

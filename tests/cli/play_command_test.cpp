@@ -35,18 +35,7 @@ protected:
     // Five minutes of one quiet beat repeated, at 120 beats per minute.
     std::string WriteLongProject() const
     {
-        CProject p;
-        p.slots.beatLength = 22050;
-        auto f = std::make_unique<CFragment>();
-        f->id = p.NewFragmentId();
-        f->lengthBeats = 1;
-        f->frames.assign(22050 * 2, 1);
-        p.fragments.Append(std::move(f));
-        p.patterns.Current().Grow(600);
-        p.patterns.Current().beats.assign(600, 1);
-        const std::string path = dir.File("long.Tamborillo");
-        EXPECT_TRUE(SaveProjectFile(p, path));
-        return path;
+        return WriteRepeatedBeat("long.Tamborillo", 22050, std::vector<std::int16_t>(22050 * 2, 1), 600);
     }
 };
 

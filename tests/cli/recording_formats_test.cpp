@@ -96,7 +96,7 @@ TEST_F(CliRecordingFormatsTest, InfoShowsWhatASideFileWasConvertedFrom)
     EXPECT_EQ(slot["dataPath"], dir.File("take.converted0.wav"));
     EXPECT_EQ(slot["previousPath"], take);
     EXPECT_EQ(slot["originalFormat"], "WAV, 16-bit, 48 000 Hz, stereo");
-    EXPECT_EQ(slot["ownsDataFile"], 1);
+    EXPECT_EQ(slot["ownsDataFile"], true);
 }
 
 TEST_F(CliRecordingFormatsTest, BuildConvertsSlotsAndFragmentsAndARefusalLeavesNoSideFile)

@@ -13,6 +13,7 @@
 
 #include "app/pattern_commands.h"
 #include "app/project_commands.h"
+#include "app/sample_commands.h"
 #include "editor/fragment_wnd.h"
 #include "editor/pattern_wnd.h"
 #include "editor/program_cursors.h"
@@ -783,6 +784,47 @@ TEST_F(PatternPlayTest, ARenderThatCannotBeWrittenWarnsAndLeavesNoFile)
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(Project().Save(), before) << "the project is untouched";
     EXPECT_TRUE(Main().isVisible()) << "the editor goes on";
+}
+
+// Rendering the group into the project's own recording, or its file, after
+// the dialog's "replace?": a warning, and the recording, the project file,
+// the project and what plays are as they were.
+TEST_F(PatternPlayTest, ARenderOverTheProjectsRecordingOrFileWarnsAndKeepsEverything)
+{
+    const std::string take = dir / "take.wav", song = dir / "song.Tamborillo";
+    WriteBytes(take, WavBytes(CountingFrames(4 * kBeat)));
+    ASSERT_FALSE(ImportSample(Project(), 0, take).refused);
+    ASSERT_TRUE(SaveProjectFile(Project(), song));
+    std::filesystem::create_symlink(take, dir / "link.wav");
+    Click(At(130, 84)); // play the group
+    ASSERT_TRUE(app->Engine().IsPlaying());
+    for (const std::string& target : {take, song, dir / "link.wav"}) {
+        SCOPED_TRACE(target);
+        const std::vector<std::uint8_t> takeBefore = ReadBytes(take), songBefore = ReadBytes(song);
+        const std::vector<std::uint8_t> before = Project().Save();
+        app->Services().SetFileDialog(
+            [&](const CFileDialogRequest&) { return std::optional<std::string>(target); });
+        CModalScript script;
+        std::string shown;
+        script.Then([&](QWidget* modal) {
+            shown = qobject_cast<QMessageBox*>(modal)->text().toStdString();
+            ClickBoxButton(modal, QMessageBox::Ok);
+        });
+        Click(At(155, 84)); // render the group
+        EXPECT_EQ(shown.rfind(target +
+                                  " is the project file or one of the recordings it is made from; choose "
+                                  "another file for the render.",
+                              0),
+                  0u)
+            << shown;
+        EXPECT_NE(shown.find(kEditorWarningSuffix), std::string::npos);
+        EXPECT_EQ(ReadBytes(take), takeBefore) << "the recording is untouched";
+        EXPECT_EQ(ReadBytes(song), songBefore) << "the project file is untouched";
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.wav"));
+        EXPECT_EQ(Project().Save(), before) << "the project is untouched";
+        EXPECT_TRUE(app->Engine().IsPlaying()) << "the refused render stopped nothing";
+        EXPECT_TRUE(Main().isVisible()) << "the editor goes on";
+    }
 }
 
 TEST_F(PatternPlayTest, TheKeysPlayOrStopThePatternOrItsGroupAndPage)

@@ -117,7 +117,10 @@ TEST_F(ProjectFilesTest, SavedOpenedAndSavedAgainIsTheSameFileThatTheCommandLine
         const CPattern& pattern = *p.patterns.patterns[std::size_t(i)];
         EXPECT_EQ(info["patterns"][i]["groupNumber"], pattern.groupNumber);
         EXPECT_EQ(info["patterns"][i]["beats"], pattern.beats);
-        EXPECT_EQ(info["patterns"][i]["flags"][1], pattern.flags[1]);
+        std::vector<bool> flags; // info spells them true and false
+        for (const std::int32_t flag : pattern.flags[1])
+            flags.push_back(flag != 0);
+        EXPECT_EQ(info["patterns"][i]["flags"][1], flags);
         EXPECT_EQ(info["patterns"][i]["loopCounts"][1], pattern.loopCounts[1]);
     }
 }

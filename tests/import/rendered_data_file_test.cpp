@@ -7,6 +7,7 @@
 #include "model/project.h"
 #include "platform/refusal.h"
 #include "sound/rendered_data_file.h"
+#include "sound/wav_writer.h"
 #include "tests/import/wav_bytes.h"
 #include "tests/support/recording_services.h"
 
@@ -237,3 +238,94 @@ TEST_F(RenderedDataFile, ALinkIsReplacedAndItsTargetNeverWritten)
 }
 
 } // namespace
+
+namespace {
+
+// A pipe as the writer sees it: what it took, and no more than room bytes.
+class CPipeBytes : public CByteOutput {
+public:
+    explicit CPipeBytes(std::size_t roomBytes = SIZE_MAX) : room(roomBytes) {}
+    void Write(const void* bytes, std::size_t count) override
+    {
+        if (count > room - taken.size()) throw CFileError("write", name, EPIPE);
+        const auto* p = static_cast<const std::uint8_t*>(bytes);
+        taken.insert(taken.end(), p, p + count);
+    }
+    const std::string& Name() const override { return name; }
+
+    std::vector<std::uint8_t> taken;
+
+private:
+    std::size_t room;
+    const std::string name = "the pipe";
+};
+
+const CWavFileTexts kPipeTexts = {"open", "header", "frames", "end"};
+
+} // namespace
+
+// Written front to back with the length known first, a render into a pipe
+// is the file the render writes, byte for byte.
+TEST_F(RenderedDataFile, AStreamedRenderIsTheFileFrontToBack)
+{
+    for (const auto& c : kRenderCases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t frames = 0;
+        for (int n : c.buffers)
+            frames += std::uint64_t(n);
+        const std::string path = dir / "render.wav";
+        CPipeBytes pipe;
+        {
+            CRenderedDataFile file(path);
+            CWavStreamWriter stream(pipe, frames, kPipeTexts);
+            int at = 0;
+            for (int n : c.buffers) {
+                const auto buffer = Buffer(at, n);
+                file.WriteFrames(n, buffer.data());
+                stream.Append(buffer.data(), std::uint64_t(n));
+                at += n;
+            }
+            file.Finish();
+            stream.Finish();
+        }
+        EXPECT_EQ(pipe.taken, ReadBytes(path));
+    }
+}
+
+// Its header has said how long the sound is: a file whose sizes lie is never
+// finished, and a reader that goes away is named with the reason.
+TEST_F(RenderedDataFile, AStreamedRenderHoldsToItsHeader)
+{
+    struct Case {
+        const char* name;
+        std::size_t room;
+        std::uint64_t announced;
+        int written;
+        const char* text;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"more frames than announced", SIZE_MAX, 10, 11, "frames",
+         "the pipe: more frames than its header announced"},
+        {"fewer frames than announced", SIZE_MAX, 10, 9, "frames",
+         "the pipe: fewer frames than its header announced"},
+        {"no room for the header", 20, 10, 10, "header", "the pipe: Broken pipe"},
+        {"the reader gone during the frames", 1 << 17, 1 << 16, 1 << 16, "frames", "the pipe: Broken pipe"},
+        {"the reader gone at the end", 46 + 4 * 99, 100, 100, "end", "the pipe: Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPipeBytes pipe(c.room);
+        try {
+            CWavStreamWriter stream(pipe, c.announced, kPipeTexts);
+            const auto buffer = Buffer(0, c.written);
+            stream.Append(buffer.data(), std::uint64_t(c.written));
+            stream.Finish();
+            ADD_FAILURE() << "no refusal";
+        } catch (const CRefusal& refusal) {
+            EXPECT_STREQ(refusal.what(), c.text);
+            EXPECT_EQ(refusal.Kind(), RefusalKind::WriteFailed);
+            EXPECT_EQ(refusal.Detail(), c.detail);
+        }
+    }
+}

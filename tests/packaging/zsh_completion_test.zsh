@@ -49,8 +49,9 @@ expect() {
 
 expect 'tamborillo-cli ' 'build collect detect devices export info play render retime'
 expect 'tamborillo-cli --v' '--version'
-expect 'tamborillo-cli render ' 'song.Tamborillo takes'
-expect 'tamborillo-cli render song.Tamborillo ' 'loop.wav takes'
+expect 'tamborillo-cli render ' '- song.Tamborillo takes'
+expect 'tamborillo-cli render song.Tamborillo ' '- loop.wav takes'
+expect 'tamborillo-cli render - ' '- loop.wav takes'
 expect 'tamborillo-cli render song.Tamborillo out.wav --' '--amp --format --group --help --loop-chunk --pattern --rate'
 expect 'tamborillo-cli play --amp ' '0 1 2 3 4 auto'
 expect 'tamborillo-cli play --group ' '1 2 3 4 5 6 7 8 9'
@@ -60,8 +61,10 @@ expect 'tamborillo-cli info song.Tamborillo --' '--frames --help --json'
 expect 'tamborillo-cli info song.Tamborillo --frames ' 'takes'
 expect 'tamborillo-cli retime ' 'loop.wav take.mp3 takes'
 expect 'tamborillo-cli retime loop.wav --' '--beat-length --beats --help --keep-pitch --marks'
-expect 'tamborillo-cli build ' 'song.json takes'
-expect 'tamborillo-cli build song.json ' 'song.Tamborillo takes'
+expect 'tamborillo-cli build ' '- song.json takes'
+expect 'tamborillo-cli build song.json ' '- song.Tamborillo takes'
+expect 'tamborillo-cli info ' '- song.Tamborillo takes'
+expect 'tamborillo-cli export ' 'song.Tamborillo takes'
 
 zpty -d z
 if (( failures )); then
