@@ -18,6 +18,7 @@
 #include "platform/refusal.h"
 #include "sound/audio_file.h"
 #include "sound/rendered_data_file.h"
+#include "sound/sound_output.h"
 
 namespace {
 
@@ -90,15 +91,28 @@ std::size_t FragmentFrames(const CProject& project, const CFragment& fragment)
     return std::size_t(std::max(fragment.lengthBeats, 0)) * std::size_t(std::max(project.BeatLength(), 0));
 }
 
+// The positions of the fragments the request writes, in the window's order:
+// those it names that are there, or all of them.
+std::vector<int> ExportedPositions(const CProject& project, const CExportRequest& request)
+{
+    std::vector<int> positions;
+    for (int i = 0; i < project.fragments.Count(); ++i)
+        if (request.only.empty() ||
+            std::find(request.only.begin(), request.only.end(), i) != request.only.end())
+            positions.push_back(i);
+    return positions;
+}
+
 // The instrument: one region a fragment, on its key, sounding whole whatever
 // the note's length, from the fragment files beside it.
-std::string SfzText(const CProject& project, const std::string& projectName, CSampleEncoding encoding)
+std::string SfzText(const CProject& project, const std::string& projectName,
+                    const std::vector<int>& positions, CSampleEncoding encoding)
 {
     std::string text = "// " + SafeFileName(projectName) +
                        ": one region for each fragment, in the order of the fragment window, "
                        "on consecutive keys from C1 (36).\n"
                        "<control>\ndefault_path=./\n\n";
-    for (int i = 0; i < project.fragments.Count(); ++i) {
+    for (int i : positions) {
         const auto key = FragmentKey(i);
         if (!key) break;
         const std::string k = std::to_string(*key);
@@ -208,7 +222,7 @@ std::vector<std::string> ExportFileNames(const CProject& project, const CExportR
 {
     std::vector<std::string> names;
     if (WritesFragments(request.what))
-        for (int i = 0; i < project.fragments.Count(); ++i)
+        for (int i : ExportedPositions(project, request))
             names.push_back(FragmentFileName(project, request.projectName, i, request.format.encoding));
     if (request.what.sfz) names.push_back(SfzName(request.projectName));
     if (request.what.midi) {
@@ -287,11 +301,9 @@ std::vector<std::string> ExportProject(CProject& project, const CExportRequest& 
                                        const CExportProgress& progress)
 {
     CBusyCursor busy;
-    if (project.BeatLength() == -1) throw CRefusal(kExportNoBeatLengthText);
-    if (project.fragments.Count() == 0) throw CRefusal(kExportNoFragmentsText);
-    const CFileStatus folder = FileStatus(request.folder);
-    if (!folder.exists || folder.regular)
-        throw CRefusal(kExportNoFolderText, RefusalKind::Plain, request.folder);
+    CheckExportable(project, request.folder);
+    const std::vector<int> positions = ExportedPositions(project, request);
+    if (positions.empty()) throw CRefusal(kExportNoFragmentsText);
 
     const std::vector<std::string> names = ExportFileNames(project, request);
     // Not even a request to replace files replaces what the project is made of.
@@ -311,7 +323,8 @@ std::vector<std::string> ExportProject(CProject& project, const CExportRequest& 
 
     // Everything that can be refused without writing is refused first.
     std::vector<std::uint8_t> sfz;
-    if (request.what.sfz) sfz = Bytes(SfzText(project, request.projectName, request.format.encoding));
+    if (request.what.sfz)
+        sfz = Bytes(SfzText(project, request.projectName, positions, request.format.encoding));
     std::vector<std::vector<std::uint8_t>> midi;
     if (request.what.midi) {
         for (int i = 0; i < project.patterns.Count(); ++i)
@@ -334,12 +347,13 @@ std::vector<std::string> ExportProject(CProject& project, const CExportRequest& 
     std::size_t done = 0;
     const auto next = [&](std::unique_ptr<CReplacingFile> file, const std::string& path) {
         staged.Add(std::move(file), path);
-        if (progress && !progress(++done, names.size())) throw CRefusal(kExportCancelledText);
+        if (progress && !progress(++done, names.size()))
+            throw CRefusal(kExportCancelledText, RefusalKind::Cancelled);
     };
     std::size_t at = 0;
     if (WritesFragments(request.what))
-        for (int i = 0; i < project.fragments.Count(); ++i, ++at) {
-            const std::string path = InFolder(request.folder, names[at]);
+        for (int i : positions) {
+            const std::string path = InFolder(request.folder, names[at++]);
             next(WriteFragment(project, *project.fragments.At(i), path, request.format), path);
         }
     if (request.what.sfz) {
@@ -351,6 +365,41 @@ std::vector<std::string> ExportProject(CProject& project, const CExportRequest& 
         next(WriteWhole(path, bytes), path);
     }
     return staged.PutInPlace();
+}
+
+void CheckExportable(const CProject& project, const std::string& folder)
+{
+    if (project.BeatLength() == -1) throw CRefusal(kExportNoBeatLengthText);
+    if (project.fragments.Count() == 0) throw CRefusal(kExportNoFragmentsText);
+    const CFileStatus status = FileStatus(folder);
+    if (!status.exists || status.regular) throw CRefusal(kExportNoFolderText, RefusalKind::Plain, folder);
+}
+
+CChanges RunExport(CProject& project, CSoundOutput& engine, CExportRequest request,
+                   const CCommandReport& report)
+{
+    engine.Stop();
+    const bool done = RunCommand(report, [&] {
+        CheckExportable(project, request.folder);
+        std::vector<std::string> there;
+        for (const std::string& name : ExportFileNames(project, request)) {
+            const std::string target = InFolder(request.folder, name);
+            if (WouldOverwriteSource(project, target)) throw CRefusal(ExportOverSourceText(target));
+            if (EntryStatus(target).exists) there.push_back(target);
+        }
+        if (!there.empty() && !request.replace) {
+            const std::string question =
+                std::string(kExportAskReplaceText) + "\n\n" + there[0] +
+                (there.size() > 1 ? " and " + std::to_string(there.size() - 1) + " more" : std::string());
+            if (!AskConfirmation(question.c_str())) return;
+            request.replace = true;
+        }
+        const std::unique_ptr<CProgress> shown = StartProgress(kExportProgressText);
+        ExportProject(project, request, [&](std::size_t written, std::size_t total) {
+            return !shown || shown->Report(double(written) / double(total));
+        });
+    });
+    return done ? CChanges{} : CChanges::Refused();
 }
 
 std::int64_t CheckRenderLengthAs(const std::vector<CPattern*>& patterns, std::int32_t beatLength,
@@ -384,6 +433,105 @@ void RenderPatternsAs(const std::vector<CPattern*>& patterns, std::int32_t beatL
     CheckRenderLengthAs(patterns, beatLength, format);
     const std::unique_ptr<CSoundSink> file = OpenUncheckedRenderFile(path, format);
     RenderPatterns(patterns, beatLength, amplification, *file);
+}
+
+const std::vector<CAudioFormat>& RenderDialogFormats()
+{
+    static const std::vector<CAudioFormat> formats = [] {
+        std::vector<CAudioFormat> all;
+        for (int rate : kExportRates)
+            for (CSampleEncoding encoding :
+                 {CSampleEncoding::Wav16, CSampleEncoding::Wav24, CSampleEncoding::WavFloat,
+                  CSampleEncoding::Flac16, CSampleEncoding::Flac24, CSampleEncoding::OggVorbis})
+                all.push_back(CAudioFormat{encoding, rate, false});
+        return all;
+    }();
+    return formats;
+}
+
+namespace {
+
+// The kinds of file in the render dialog's filter, each followed by its rate.
+const char* RenderFormatCaption(CSampleEncoding encoding)
+{
+    switch (encoding) {
+    case CSampleEncoding::Wav16:
+        return "WAV 16-bit";
+    case CSampleEncoding::Wav24:
+        return "WAV 24-bit";
+    case CSampleEncoding::WavFloat:
+        return "WAV 32-bit float";
+    case CSampleEncoding::Flac16:
+        return "FLAC 16-bit";
+    case CSampleEncoding::Flac24:
+        return "FLAC 24-bit";
+    case CSampleEncoding::OggVorbis:
+        return "Ogg Vorbis";
+    }
+    return "";
+}
+
+} // namespace
+
+std::string RenderDialogFilter()
+{
+    std::string filter;
+    for (const CAudioFormat& format : RenderDialogFormats()) {
+        const std::string extension = FileExtension(format.encoding);
+        std::string upper = extension;
+        for (char& c : upper)
+            c = char(c - 'a' + 'A');
+        const std::string rate = std::to_string(format.rate);
+        // Both cases: on Linux the dialog matches names with their letter case.
+        filter += std::string(RenderFormatCaption(format.encoding)) + ", " + rate.substr(0, rate.size() - 3) +
+                  " " + rate.substr(rate.size() - 3) + " Hz (*." + extension + " *." + upper + ")|*." +
+                  extension + ";*." + upper + "|";
+    }
+    return filter + "|";
+}
+
+namespace {
+
+void RenderAskedAs(CSoundOutput& engine, const std::vector<CPattern*>& patterns)
+{
+    const std::string filter = RenderDialogFilter();
+    int chosen = 0;
+    CFileDialogRequest request;
+    request.save = true;
+    request.defaultExtension = "wav";
+    request.filter = filter.c_str();
+    request.overwritePrompt = true;
+    request.chosenFilter = &chosen;
+    const auto path = AskFilePath(request);
+    if (!path) return;
+    const std::vector<CAudioFormat>& formats = RenderDialogFormats();
+    const CAudioFormat format =
+        chosen >= 0 && std::size_t(chosen) < formats.size() ? formats[std::size_t(chosen)] : CAudioFormat{};
+    RunCommand(kWarningReport, [&] {
+        // Before anything is stopped or opened.
+        CheckRenderTarget(patterns.front()->Project(), *path);
+        if (format.IsOwnWav()) {
+            RenderPatterns(engine, patterns, *path); // the file it always was
+            return;
+        }
+        // The dry run of the check rewinds the patterns: nothing may go on
+        // playing them from a position that moved.
+        engine.Stop();
+        CheckRenderLengthAs(patterns, patterns.front()->Project().BeatLength(), format);
+        RenderPatterns(engine, patterns, OpenRenderFile(patterns.front()->Project(), *path, format));
+    });
+}
+
+} // namespace
+
+void RenderCurrentPatternAs(CProject& project, CSoundOutput& engine)
+{
+    if (project.BeatLength() != -1) RenderAskedAs(engine, {&project.patterns.Current()});
+}
+
+void RenderCurrentGroupAs(CProject& project, CSoundOutput& engine)
+{
+    if (project.BeatLength() != -1) RenderAskedAs(engine, project.patterns.CurrentGroup());
 }
 
 std::unique_ptr<CSoundSink> OpenRenderFile(const CProject& project, const std::string& path,

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/command.h"
 #include "platform/settings.h"
 #include "sound/audio_format.h"
 #include "sound/midi_file.h"
 
 class CPattern;
 class CProject;
+class CSoundOutput;
 class CSoundSink;
 
 // What goes out of a project to other music programs: its fragments as sound
@@ -32,6 +34,10 @@ struct CExportRequest {
     CExportChoice what;
     CAudioFormat format;  // of the fragments' files; its loop chunk is not used
     bool replace = false; // files of the same names may be replaced
+    // The 0-based positions of the fragments to write, in the window's order;
+    // empty: every fragment. Each keeps its own number and key, so that a
+    // part exported later fits beside the whole.
+    std::vector<int> only;
 };
 
 // Called after each file with how many are done of how many; false stops the
@@ -74,6 +80,28 @@ CMidiSong PatternsMidi(const CProject& project, const std::vector<CPattern*>& pa
 // Returns the paths written. Like PatternsMidi, it plays the patterns.
 std::vector<std::string> ExportProject(CProject& project, const CExportRequest& request,
                                        const CExportProgress& progress = {});
+
+// What ExportProject refuses before it looks at any file: no beat length, no
+// fragments, a folder that is not there.
+void CheckExportable(const CProject& project, const std::string& folder);
+
+// The editor's export command: stops the engine (the MIDI files play the
+// patterns), asks before replacing files already in the folder, refuses
+// files that the project's recordings are, shows the program's progress and
+// reports a refusal through report. Nothing of the project changes.
+CChanges RunExport(CProject& project, CSoundOutput& engine, CExportRequest request,
+                   const CCommandReport& report = kWarningReport);
+
+// The render buttons of the pattern window: the save dialog's filter offers
+// every format at every rate (the first, our own 16-bit 44 100 Hz WAV file, is
+// the default), and the render goes through the engine into the file of the
+// format chosen. Each does nothing while the project has no beat length; a
+// render that cannot be written is one warning and leaves no file.
+void RenderCurrentPatternAs(CProject& project, CSoundOutput& engine);
+void RenderCurrentGroupAs(CProject& project, CSoundOutput& engine);
+// The formats of that filter, in its order, and the filter itself.
+const std::vector<CAudioFormat>& RenderDialogFormats();
+std::string RenderDialogFilter();
 
 // A render of the patterns into a file of the format: the format of our own
 // WAV layout goes through RenderPatterns as it always did, the others through

@@ -224,10 +224,17 @@ CChanges Replaced(const CProject& project, bool cleared)
 
 } // namespace
 
+bool HasUnsavedEdits(const CProject& project)
+{
+    // Without a history nothing tells what was saved: ask, as if edited.
+    return !project.history || project.history->HasUnsavedEdits();
+}
+
 CChanges OnFileNew(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
-    if (!AskConfirmation(kNewQuestionText)) return {};
+    // Nothing would be lost: no question.
+    if (HasUnsavedEdits(project) && !AskConfirmation(kNewQuestionText)) return {};
     return ClearProject(project);
 }
 
@@ -245,28 +252,40 @@ CChanges ClearProject(CProject& project)
     return Replaced(project, true);
 }
 
-CChanges OnFileOpen(CProject& project, CSoundOutput* engine)
+std::optional<std::string> AskProjectToOpen(CProject& project, CSoundOutput* engine)
 {
     if (engine) engine->Stop();
-    if (!AskConfirmation(kOpenQuestionText)) return {};
+    if (HasUnsavedEdits(project) && !AskConfirmation(kOpenQuestionText)) return std::nullopt;
     CFileDialogRequest request;
     request.defaultExtension = "Tamborillo";
     request.filter = kFilter;
     request.mustExist = true;
     const auto path = AskFilePath(request);
-    if (!path) return {};
-    return OpenNamedProject(project, nullptr, ForceProjectExtension(*path));
+    if (!path) return std::nullopt;
+    return ForceProjectExtension(*path);
 }
 
-CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::string& path)
+CChanges OnFileOpen(CProject& project, CSoundOutput* engine)
+{
+    const auto path = AskProjectToOpen(project, engine);
+    if (!path) return {};
+    return OpenNamedProject(project, nullptr, *path);
+}
+
+CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::string& path,
+                          CDataFileSearch* search, COpenResult* result)
 {
     if (engine) engine->Stop();
     if (project.history) project.history->Clear();
+    const COpenResult opened = OpenProjectFile(project, path, kEditorOpenTexts, search);
+    // Recordings found elsewhere or left out: a save would write another file.
+    if (project.history && opened.Edited()) project.history->MarkEdited();
+    if (result) *result = opened;
     // A file that cannot be opened leaves an empty project.
-    return Replaced(project, !OpenProjectFile(project, path));
+    return Replaced(project, !opened);
 }
 
-CChanges OnFileSave(CProject& project, CSoundOutput* engine)
+std::optional<std::string> SaveProjectAs(CProject& project, CSoundOutput* engine, const std::string& current)
 {
     if (engine) engine->Stop();
     CFileDialogRequest request;
@@ -274,8 +293,24 @@ CChanges OnFileSave(CProject& project, CSoundOutput* engine)
     request.defaultExtension = "Tamborillo";
     request.filter = kFilter;
     request.overwritePrompt = true;
+    request.initialPath = current;
     const auto path = AskFilePath(request);
-    if (path) SaveProjectFile(project, ForceProjectExtension(*path));
+    if (!path) return std::nullopt;
+    return SaveProject(project, nullptr, ForceProjectExtension(*path));
+}
+
+std::optional<std::string> SaveProject(CProject& project, CSoundOutput* engine, const std::string& file)
+{
+    if (file.empty()) return SaveProjectAs(project, engine, file);
+    if (engine) engine->Stop();
+    if (!SaveProjectFile(project, file)) return std::nullopt;
+    if (project.history) project.history->MarkSaved();
+    return file;
+}
+
+CChanges OnFileSave(CProject& project, CSoundOutput* engine)
+{
+    SaveProjectAs(project, engine, {});
     return {};
 }
 

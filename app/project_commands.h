@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -97,17 +98,39 @@ std::vector<std::uint8_t> ProjectFileBytes(CProject& project);
 // Appends the project extension unless the path has it (in any letter case).
 std::string ForceProjectExtension(const std::string& path);
 
+// Whether the project's history holds edits since the last save or open; a
+// project without a history might have any, and counts as edited.
+bool HasUnsavedEdits(const CProject& project);
+
 // The three project commands of the control bar. Each stops the engine first
-// (when there is one); New and Open ask before they clear the project.
+// (when there is one); New and Open ask before they clear a project that has
+// unsaved edits, and clear one without any at once.
 CChanges OnFileNew(CProject& project, CSoundOutput* engine);
 CChanges OnFileOpen(CProject& project, CSoundOutput* engine);
 CChanges OnFileSave(CProject& project, CSoundOutput* engine);
 // Empties the project and its history, as New does after its question.
 CChanges ClearProject(CProject& project);
+// Open up to its file: stops the engine, asks Open's question when there are
+// unsaved edits, then for the file; the path chosen (with the extension
+// rule), or nothing when the user said No or cancelled.
+std::optional<std::string> AskProjectToOpen(CProject& project, CSoundOutput* engine);
 // Opens the project file at exactly path as Open does, without the question,
 // the dialog and its extension rule (a project named on the editor's command
-// line).
-CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::string& path);
+// line), with the user's answers about moved recordings when a search is
+// given; how it went goes to result when asked. A project opened as its file
+// holds it has no unsaved edits; one opened with recordings found elsewhere
+// or skipped has.
+CChanges OpenNamedProject(CProject& project, CSoundOutput* engine, const std::string& path,
+                          CDataFileSearch* search = nullptr, COpenResult* result = nullptr);
+
+// Save As: asks for a file (the dialog starting at current, the file the
+// project was last saved to or opened from, when there is one) and saves
+// there. Save: saves to file without a dialog, or as Save As when there is
+// none. Each stops the engine first and returns the file saved to, or
+// nothing when the dialog was cancelled or the save failed (and said so);
+// after a save the project has no unsaved edits.
+std::optional<std::string> SaveProjectAs(CProject& project, CSoundOutput* engine, const std::string& current);
+std::optional<std::string> SaveProject(CProject& project, CSoundOutput* engine, const std::string& file);
 
 // Undo and redo of the last edit (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y). They stop
 // the engine first, as the patterns are replaced; nothing happens when the

@@ -133,19 +133,24 @@ CChanges SetBeatLength(CProject& project, CSoundOutput* engine, std::int32_t bea
     return CChanges::Everything(project.slots.selectedSlot, retimed);
 }
 
+// A recording that has gone costs nothing in memory: the audition is refused
+// with a warning that names it, and the editor goes on.
 void PlaySample(CProject& project, CSoundOutput& engine, int slot)
 {
-    if (CSample* sample = project.slots.Sample(slot)) sample->PlayAll(engine);
+    if (CSample* sample = project.slots.Sample(slot))
+        RunCommand(kWarningReport, [&] { sample->PlayAll(engine); });
 }
 
 void PlaySampleFrames(CProject& project, CSoundOutput& engine, int slot, std::int32_t startFrame,
                       std::int32_t count)
 {
-    if (CSample* sample = project.slots.Sample(slot)) sample->PlayFrames(engine, startFrame, count);
+    if (CSample* sample = project.slots.Sample(slot))
+        RunCommand(kWarningReport, [&] { sample->PlayFrames(engine, startFrame, count); });
 }
 
 void PlaySampleBeats(CProject& project, CSoundOutput& engine, int slot, std::int32_t firstBeat,
                      std::int32_t count)
 {
-    if (CSample* sample = project.slots.Sample(slot)) sample->PlayBeats(engine, firstBeat, count);
+    if (CSample* sample = project.slots.Sample(slot))
+        RunCommand(kWarningReport, [&] { sample->PlayBeats(engine, firstBeat, count); });
 }

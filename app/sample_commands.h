@@ -53,7 +53,8 @@ CChanges SetBeatLength(CProject& project, CSoundOutput* engine, std::int32_t bea
 
 // Auditions of the slot's sample, played over and over until the engine
 // stops: the whole sample, a stretch of frames, or whole beats of its grid.
-// Nothing for an empty slot.
+// Nothing for an empty slot; a data file that cannot be read is a warning
+// that names it.
 void PlaySample(CProject& project, CSoundOutput& engine, int slot);
 void PlaySampleFrames(CProject& project, CSoundOutput& engine, int slot, std::int32_t startFrame,
                       std::int32_t count);

@@ -68,6 +68,10 @@ inline constexpr const char* kExportNoFolderText = "The folder to export into is
 inline constexpr const char* kExportWouldReplaceText =
     "The folder already holds files that the export would replace.";
 inline constexpr const char* kExportCancelledText = "The export was stopped; nothing was written.";
+inline constexpr const char* kExportAskReplaceText =
+    "The folder already holds files that the export would replace. Replace them?";
+inline constexpr const char* kExportProgressText = "Exporting";
+
 inline constexpr const char* kMidiTempoTooSlowText =
     "The project's tempo is too slow for a MIDI file, which cannot hold a beat of more than 16.7 seconds.";
 

@@ -20,8 +20,8 @@
 namespace {
 
 constexpr const char* kProgramName = "tamborillo-cli";
-constexpr const char* kCommands[] = {"render", "export",  "info",   "retime", "play",
-                                     "build",  "collect", "detect", "devices"};
+constexpr const char* kCommands[] = {"render",    "export", "info",    "retime", "play",
+                                     "play-midi", "build",  "collect", "detect", "devices"};
 
 // A whole number from low to high; otherwise the rule, which CLI11 shows after
 // the option's name ("--beats: must be at least 1, not 0").
@@ -171,6 +171,9 @@ struct CCommandLine {
     CPlayRequest play;
     std::string playAmp = "auto";
     std::string playAudio = "auto";
+    CPlayMidiRequest playMidi;
+    std::string playMidiAmp = "auto";
+    std::string playMidiAudio = "auto";
     CBuildRequest build;
     CCollectRequest collect;
     CDetectRequest detect;
@@ -180,6 +183,7 @@ struct CCommandLine {
     CLI::App* infoCommand = nullptr;
     CLI::App* retimeCommand = nullptr;
     CLI::App* playCommand = nullptr;
+    CLI::App* playMidiCommand = nullptr;
     CLI::App* buildCommand = nullptr;
     CLI::App* collectCommand = nullptr;
     CLI::App* detectCommand = nullptr;
@@ -291,6 +295,18 @@ void AddPlayCommand(CLI::App& app, CCommandLine& line)
     line.playCommand = command;
 }
 
+void AddPlayMidiCommand(CLI::App& app, CCommandLine& line)
+{
+    CLI::App* command = app.add_subcommand(
+        "play-midi",
+        "Play the fragments from MIDI notes (C1, note 36, the first fragment) sent to the port \"Tamborillo "
+        "MIDI in\" (the ALSA sequencer, and JACK MIDI when a JACK server runs) until Ctrl-C.");
+    command->add_option("PROJECT", line.playMidi.projectPath, "Project file")->required();
+    AddAmplification(*command, line.playMidiAmp);
+    AddAudio(*command, line.playMidiAudio);
+    line.playMidiCommand = command;
+}
+
 void AddBuildCommand(CLI::App& app, CCommandLine& line)
 {
     CLI::App* command = app.add_subcommand(
@@ -363,6 +379,11 @@ int RunChosenCommand(CCommandLine& line, CCliContext& context)
             line.play.audio = AudioChoice(line.playAudio);
             return PlayCommand(line.play, context);
         }
+        if (*line.playMidiCommand) {
+            line.playMidi.amplification = Amplification(line.playMidiAmp);
+            line.playMidi.audio = AudioChoice(line.playMidiAudio);
+            return PlayMidiCommand(line.playMidi, context);
+        }
         if (*line.buildCommand) return BuildCommand(line.build, context);
         if (*line.collectCommand) return CollectCommand(line.collect, context);
         if (*line.detectCommand) return DetectCommand(line.detect, context);
@@ -433,6 +454,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddInfoCommand(app, line);
     AddRetimeCommand(app, line);
     AddPlayCommand(app, line);
+    AddPlayMidiCommand(app, line);
     AddBuildCommand(app, line);
     AddCollectCommand(app, line);
     AddDetectCommand(app, line);

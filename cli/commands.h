@@ -89,6 +89,16 @@ struct CDetectRequest {
 // Each returns the exit status: 0 done, 1 failed (reported on err).
 int RenderCommand(const CRenderRequest& request, CCliContext& context);
 int PlayCommand(const CPlayRequest& request, CCliContext& context);
+
+struct CPlayMidiRequest {
+    std::string projectPath;
+    CAmplification amplification;
+    CAudioChoice audio;
+};
+
+// Plays the fragments from MIDI notes at the port "Tamborillo MIDI in" until
+// Ctrl-C (status 130) or a kill (143).
+int PlayMidiCommand(const CPlayMidiRequest& request, CCliContext& context);
 int InfoCommand(const CInfoRequest& request, CCliContext& context);
 int RetimeCommand(const CRetimeRequest& request, CCliContext& context);
 int BuildCommand(const CBuildRequest& request, CCliContext& context);

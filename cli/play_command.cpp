@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include "app/live_midi.h"
 #include "app/pattern_commands.h"
 #include "cli/cli_project.h"
 #include "cli/cli_services.h"
@@ -69,6 +70,9 @@ private:
 // again; the tool has no next play, it ends.
 constexpr const char* kPlayDeviceLostText =
     "The sound output stopped working (the sound server may have gone away), so the music has stopped.";
+constexpr const char* kPlayMidiNothingText = "The project has no fragments to play (or no beat length yet), "
+                                             "so there is nothing for MIDI notes to play.";
+constexpr const char* kPlayMidiNoPortText = "No MIDI input could be opened";
 
 } // namespace
 
@@ -132,4 +136,42 @@ int PlayCommand(const CPlayRequest& request, CCliContext& context)
     // Stopped as the user asked: the status a shell expects of a program a
     // signal ended, 130 for Ctrl-C.
     return stopSignal ? 128 + stopSignal : 0;
+}
+
+int PlayMidiCommand(const CPlayMidiRequest& request, CCliContext& context)
+{
+    CProject project;
+    if (LoadProject(project, request.projectPath, context) != LoadOutcome::Loaded) return 1;
+    if (project.BeatLength() == -1 || project.fragments.Count() == 0) {
+        context.services.Report(kPlayMidiNothingText);
+        return 1;
+    }
+    const CAmplification amplification = request.amplification;
+    CTaskQueue queue;
+    CChosenSoundDevice device(WithEnvironment(request.audio));
+    CStopSignals signals(queue);
+    CSoundOutput engine(device, queue.Poster(), amplification);
+    bool lost = false;
+    engine.SetLostNotice([&lost] { lost = true; });
+    if (!device.IsOpen()) return 1; // the engine has said why
+    CDeviceVoices voices(device, amplification);
+    CLiveMidi midi(project, voices, queue.Poster());
+    std::string why;
+    if (!midi.Open(&why)) {
+        context.services.Report(std::string(kPlayMidiNoPortText) + " (" + why + ")");
+        return 1;
+    }
+    for (const std::string& where : midi.Where())
+        context.err << "Taking notes at " << where << '\n';
+    context.err << std::flush;
+    int stopSignal = 0;
+    while (!lost && (stopSignal = signals.Requested()) == 0)
+        queue.RunFor(1s);
+    midi.Close();
+    device.StopVoices();
+    if (lost) {
+        context.services.Report(kPlayDeviceLostText);
+        return 1;
+    }
+    return 128 + stopSignal;
 }

@@ -25,6 +25,8 @@ void CControlWnd::mousePressEvent(QMouseEvent* event)
         commands.OnFileNew();
     else if (kOpenButton.Contains(p))
         commands.OnFileOpen();
+    else if (kSaveButton.Contains(p) && (event->modifiers() & Qt::ShiftModifier))
+        commands.OnFileSaveAs();
     else if (kSaveButton.Contains(p))
         commands.OnFileSave();
     else if (kHelpButton.Contains(p))

@@ -1,17 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "editor/editor_app.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <set>
+#include <string>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
 #include <QWindow>
 
+#include "app/export_commands.h"
 #include "app/project_commands.h"
+#include "app/texts.h"
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
+#include "editor/export_dialog.h"
+#include "editor/file_names.h"
 #include "editor/fragment_wnd.h"
 #include "editor/help_wnd.h"
 #include "editor/main_wnd.h"
@@ -21,6 +30,10 @@
 #include "editor/source_wnd.h"
 #include "editor/texts.h"
 #include "graphics/resources.h"
+#include "model/texts.h"
+#include "platform/file.h"
+#include "platform/folder.h"
+#include "platform/refusal.h"
 #include "platform/settings.h"
 #include "platform/sound_backends.h"
 #include "sound/sound_output.h"
@@ -59,6 +72,7 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
             if (window) window->CancelGesture();
     });
     project.history = &history;
+    history.SetChangeNotice([this] { files.Changed(); });
     icon = ProgramIcon();
     setWindowIcon(icon);
     setApplicationName(kWindowClass);
@@ -68,10 +82,13 @@ CEditorApp::CEditorApp(int& argc, char** argv, CSoundDevice& soundDevice, CSetti
 CEditorApp::~CEditorApp()
 {
     if (mainWnd) {
+        closingUnasked = true;
         mainWnd->close();
         ForgetWindows();
         mainWnd.reset();
     }
+    // No note may start a voice once the device goes.
+    liveMidi.reset();
     history.engine = nullptr;
     engine.reset();
     project.history = nullptr;
@@ -80,6 +97,14 @@ CEditorApp::~CEditorApp()
 
 void CEditorApp::Start(const QStringList& arguments)
 {
+    std::vector<std::string> named;
+    for (const QString& argument : arguments)
+        named.push_back(QFile::encodeName(argument).toStdString());
+    StartWithFiles(named);
+}
+
+void CEditorApp::StartWithFiles(const std::vector<std::string>& projectFiles)
+{
     amplification = ReadAmplification(settings);
     glyphs.Load();
     WaitForLauncher(launcherWait);
@@ -87,7 +112,7 @@ void CEditorApp::Start(const QStringList& arguments)
     qCInfo(lcStartUp) << "making the main window; process" << applicationPid();
     mainWnd = std::make_unique<CMainWnd>(*this);
     services.SetMainWindow(mainWnd.get());
-    startArguments = arguments;
+    startFiles = projectFiles;
     mainWnd->show();
     // The welcome waits until the window manager has put the frame on the
     // screen: shown earlier, it is centred on where the frame is not yet. The
@@ -116,7 +141,8 @@ void CEditorApp::FinishStartUp()
     if (engine) engine->OpenDevice();
     COneShotDialog welcome(kWelcomeMessageId, settings, services, mainWnd.get());
     welcome.ShowUnlessSuppressed();
-    if (!startArguments.isEmpty()) OpenFromCommandLine(startArguments.front());
+    files.OfferRecovery();
+    if (!startFiles.empty()) OpenFromCommandLine(startFiles.front());
     startUpFinished = true;
 }
 
@@ -137,6 +163,11 @@ void CEditorApp::CreateEngine()
     engine->SetHeardNotice([this] {
         if (patternWnd) patternWnd->ShowHeardBeat();
     });
+    // Fragments played from MIDI notes while the editor runs: a port that
+    // cannot be opened (no sequencer, no JACK server) is no failure.
+    liveVoices = std::make_unique<CDeviceVoices>(device, amplification);
+    liveMidi = std::make_unique<CLiveMidi>(project, *liveVoices, ownerThread.Poster());
+    if (openMidi) openMidi(*liveMidi);
 }
 
 void CEditorApp::RegisterWindows(CMainWnd& window)
@@ -160,25 +191,61 @@ void CEditorApp::ForgetWindows()
 
 void CEditorApp::OnFileNew()
 {
-    Show(::OnFileNew(project, engine.get()));
+    files.New();
 }
 
 void CEditorApp::OnFileOpen()
 {
-    Show(::OnFileOpen(project, engine.get()));
+    files.Open();
 }
 
 void CEditorApp::OnFileSave()
 {
-    Show(::OnFileSave(project, engine.get()));
+    files.SaveAs();
 }
 
-void CEditorApp::OpenFromCommandLine(const QString& path)
+void CEditorApp::OnFileSaveAs()
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    services.SetLastFolder(QFileInfo(absolute).absolutePath());
+    files.SaveAs();
+}
+
+void CEditorApp::OnFileSaveInPlace()
+{
+    files.Save();
+}
+
+bool CEditorApp::MayClose()
+{
+    return closingUnasked || files.MayClose();
+}
+
+void CEditorApp::OpenFromCommandLine(const std::string& path)
+{
+    const std::string absolute = AbsolutePath(path);
+    services.SetLastFolder(ShownFileName(FolderOf(absolute)));
+    // Work restored from a recovery copy is not given up unasked.
+    if (HasUnsavedEdits(project) && !AskConfirmation(kOpenQuestionText)) return;
     // Exactly the file named: the extension rule is the dialogs', for names typed there.
-    Show(OpenNamedProject(project, engine.get(), QFile::encodeName(absolute).toStdString()));
+    files.OpenFile(absolute);
+}
+
+bool CEditorApp::IsProjectFileName(const std::string& path)
+{
+    return !path.empty() && ForceProjectExtension(path) == path;
+}
+
+bool CEditorApp::OpenDropped(const std::vector<std::string>& dropped)
+{
+    const auto found = std::find_if(dropped.begin(), dropped.end(), IsProjectFileName);
+    if (found == dropped.end()) return false;
+    // The file manager waits for the drop to end: the question and the
+    // opening come after it.
+    QTimer::singleShot(0, this, [this, path = *found] {
+        if (engine) engine->Stop();
+        if (HasUnsavedEdits(project) && !AskConfirmation(kOpenQuestionText)) return;
+        files.OpenFile(path);
+    });
+    return true;
 }
 
 void CEditorApp::OnEditUndo()
@@ -195,7 +262,28 @@ void CEditorApp::OnEditRedo()
 
 void CEditorApp::Show(const CChanges& changes)
 {
-    if (mainWnd) mainWnd->Show(changes);
+    if (!mainWnd) return;
+    // The slots whose pictures are made anew: a recording that cannot be read
+    // there (deleted, moved, cut short while the editor ran) is drawn as
+    // silence, and said once, by name; what memory holds is not lost for it.
+    std::string unreadable;
+    std::set<std::string> told;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const CSample* sample = project.slots.Sample(slot);
+        const bool drawn = changes.replacedSlots.test(std::size_t(slot)) || changes.shownSlot == slot;
+        if (!sample || !drawn || told.contains(sample->dataPath)) continue;
+        try {
+            OpenSampleData(*sample,
+                           std::uint64_t(std::max(sample->dataOffset, 0)) +
+                               4 * std::uint64_t(std::max(sample->frameCount, 0)),
+                           kReadFramesFailedText);
+        } catch (const CRefusal& refusal) {
+            told.insert(sample->dataPath);
+            unreadable += (unreadable.empty() ? "" : "\n\n") + refusal.FullText();
+        }
+    }
+    mainWnd->Show(changes);
+    if (!unreadable.empty()) ShowWarning(unreadable.c_str());
 }
 
 void CEditorApp::BeginNewFragment(int slot, std::int32_t firstBeat, std::int32_t endBeat)
@@ -216,6 +304,37 @@ void CEditorApp::BeginFragmentDrag(std::int32_t fragmentId)
 void CEditorApp::OnHelpContents()
 {
     if (mainWnd) mainWnd->OpenHelp(kHelpContentsPage);
+}
+
+void CEditorApp::OnExport()
+{
+    if (!engine || !fragmentWnd) return;
+    // Nothing to export: said at once, before the dialog asks for anything.
+    if (project.BeatLength() == -1 || project.fragments.Count() == 0) {
+        Show(RunExport(project, *engine, CExportRequest{}));
+        return;
+    }
+    std::optional<int> selected;
+    if (fragmentWnd->Selected() >= 0 && fragmentWnd->Selected() < project.fragments.Count())
+        selected = fragmentWnd->Selected();
+    CExportRequest request;
+    {
+        CQtServices::CModalScope modal(services);
+        // The files are named after the project file, once it has one.
+        QString name = exportName;
+        if (name.isEmpty() && !project.filePath.empty())
+            name =
+                QFileInfo(QFile::decodeName(QByteArray::fromStdString(project.filePath))).completeBaseName();
+        CExportDialog dialog(services.Owner(), exportFolder.isEmpty() ? services.LastFolder() : exportFolder,
+                             name, selected);
+        if (dialog.exec() != QDialog::Accepted) return;
+        request = dialog.Request();
+        exportFolder = dialog.folderEdit->text();
+        exportName = dialog.nameEdit->text();
+    }
+    // A folder typed that is not there yet is made, as the command line's is.
+    QDir().mkpath(exportFolder);
+    Show(RunExport(project, *engine, request));
 }
 
 void CEditorApp::OnPreferences()

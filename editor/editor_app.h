@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QIcon>
@@ -12,8 +15,10 @@
 #include <QStringList>
 
 #include "app/command.h"
+#include "app/live_midi.h"
 #include "editor/app_commands.h"
 #include "editor/launcher_wait.h"
+#include "editor/project_files.h"
 #include "editor/qt_owner_thread.h"
 #include "editor/qt_services.h"
 #include "graphics/glyphs.h"
@@ -49,19 +54,41 @@ public:
     // window (with the palette and the engine). Once the window is on the
     // screen, the welcome message, then a project named on the command line.
     void Start(const QStringList& arguments);
+    // The same with the project files' names as the system has them.
+    void StartWithFiles(const std::vector<std::string>& projectFiles);
     bool StartUpFinished() const { return startUpFinished; }
 
     // The wait for the launcher, replaceable in tests.
     CLauncherWait launcherWait;
+    // Opens the MIDI input the editor listens to while it runs (the system's
+    // ports); replaceable in tests.
+    std::function<void(CLiveMidi&)> openMidi = [](CLiveMidi& midi) { midi.Open(); };
+    CLiveMidi* LiveMidi() const { return liveMidi.get(); }
 
-    // The commands.
+    // The commands. The SAVE button is Save As, with or without Shift: it
+    // always asks for a name, starting at the project's file; Ctrl+S saves
+    // to that file without a dialog (OnFileSaveInPlace).
     void OnFileNew() override;
     void OnFileOpen() override;
     void OnFileSave() override;
+    void OnFileSaveAs() override;
+    void OnFileSaveInPlace();
+    // The close question, when there are unsaved edits: whether the main
+    // window may close. Never asked as the application object goes.
+    bool MayClose();
+    CProjectFiles& Files() { return files; }
     void OnHelpContents() override;
     void OnPreferences() override;
-    // Opens a project as Open does, without the question and the dialog.
-    void OpenFromCommandLine(const QString& path);
+    // The EXPORT dialog, then the export of what it asks for.
+    void OnExport();
+    // Opens a project as Open does, without the dialog (and with its
+    // question only when restored work would be lost).
+    void OpenFromCommandLine(const std::string& path);
+    // A project file dropped on the editor (anywhere but on a slot) opens,
+    // through Open's question when there are unsaved edits. False when none
+    // of the files is a project file, which leaves the drop to others.
+    bool OpenDropped(const std::vector<std::string>& files);
+    static bool IsProjectFileName(const std::string& path);
     // Undo and redo of the last edit; a drag in progress is cancelled first.
     void OnEditUndo();
     void OnEditRedo();
@@ -124,8 +151,15 @@ private:
     // history still named are deleted while the project is there to ask.
     CEditHistory history{project};
     std::unique_ptr<CSoundOutput> engine;
+    std::unique_ptr<CDeviceVoices> liveVoices;
+    std::unique_ptr<CLiveMidi> liveMidi;
     std::unique_ptr<CMainWnd> mainWnd;
-    QStringList startArguments;
+    CProjectFiles files{*this};
+    bool closingUnasked = false; // the application object is going: no question
+    std::vector<std::string> startFiles;
+    // What the last EXPORT dialog was given, offered again by the next.
+    QString exportFolder;
+    QString exportName;
     bool startUpStarted = false;
     bool startUpFinished = false;
 };

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include <QKeySequence>
 #include <QMouseEvent>
+#include <QShortcut>
 
 #include "app/fragment_commands.h"
 #include "editor/editor_app.h"
@@ -74,6 +76,11 @@ CFragmentWnd::CFragmentWnd(CEditorApp& editorApp, QWidget* parent)
 {
     mainBand.LoadBand("MainScreen", kRect.top, kRect.Height());
     altBand.LoadBand("AltScreen", kRect.top, kRect.Height());
+    // The export starts from the fragments it writes; the key works in the
+    // whole main window, whichever child has the focus.
+    auto* exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    exportKey->setContext(Qt::WindowShortcut);
+    connect(exportKey, &QShortcut::activated, this, [this] { app.OnExport(); });
     Redraw();
 }
 

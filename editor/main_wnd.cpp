@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "editor/main_wnd.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeySequence>
+#include <QMimeData>
 #include <QShortcut>
 #include <QTimer>
 
 #include "editor/control_wnd.h"
 #include "editor/cutting_wnd.h"
 #include "editor/editor_app.h"
+#include "editor/file_names.h"
 #include "editor/fragment_wnd.h"
 #include "editor/help_wnd.h"
 #include "editor/pattern_wnd.h"
@@ -24,10 +32,12 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
       cuttingWnd(new CCuttingWnd(editorApp, this)), patternWnd(new CPatternWnd(editorApp, this)),
       fragmentWnd(new CFragmentWnd(editorApp, this)), app(editorApp)
 {
-    setWindowTitle(kMainWindowCaption);
+    // Qt puts the "*" in place of the mark while the window is modified.
+    setWindowTitle(QString("[*]") + kMainWindowCaption);
     setFixedSize(kClientWidth, kClientHeight);
     setWindowIcon(editorApp.Icon());
 
+    setAcceptDrops(true);
     editorApp.CreatePalette();
     editorApp.CreateEngine(); // the sound device is opened once the first frame is shown
     editorApp.RegisterWindows(*this);
@@ -37,7 +47,8 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
     };
     shortcut("Ctrl+N", [this] { app.OnFileNew(); });
     shortcut("Ctrl+O", [this] { app.OnFileOpen(); });
-    shortcut("Ctrl+S", [this] { app.OnFileSave(); });
+    shortcut("Ctrl+S", [this] { app.OnFileSaveInPlace(); });
+    shortcut("Ctrl+Shift+S", [this] { app.OnFileSaveAs(); });
     shortcut("Ctrl+Z", [this] { app.OnEditUndo(); });
     shortcut("Ctrl+Shift+Z", [this] { app.OnEditRedo(); });
     shortcut("Ctrl+Y", [this] { app.OnEditRedo(); });
@@ -59,6 +70,11 @@ void CMainWnd::Show(const CChanges& changes)
     if (changes.shownSlot) cuttingWnd->ShowSlot(*changes.shownSlot);
     if (changes.fragments) fragmentWnd->Redraw();
     if (changes.patterns) patternWnd->Redraw();
+}
+
+void CMainWnd::ShowUnsaved(bool unsaved)
+{
+    setWindowModified(unsaved);
 }
 
 void CMainWnd::OpenHelp(const char* page)
@@ -103,8 +119,41 @@ void CMainWnd::ReportRegainFailure()
     regainFailing = false;
 }
 
+namespace {
+
+bool HoldsProjectFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls()) return false;
+    const std::vector<std::string> files = LocalFilesOf(data->urls());
+    return std::any_of(files.begin(), files.end(), CEditorApp::IsProjectFileName);
+}
+
+} // namespace
+
+void CMainWnd::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (HoldsProjectFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void CMainWnd::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (HoldsProjectFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void CMainWnd::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasUrls()) return;
+    if (app.OpenDropped(LocalFilesOf(event->mimeData()->urls()))) event->acceptProposedAction();
+}
+
 void CMainWnd::closeEvent(QCloseEvent* event)
 {
+    // Unsaved work is asked about first; Cancel, or a save that did not
+    // happen, keeps the editor open.
+    if (!app.MayClose()) {
+        event->ignore();
+        return;
+    }
     // The engine may still be mixing the patterns the children hold: it stops
     // before they go.
     if (app.HasEngine()) app.Engine().Stop();

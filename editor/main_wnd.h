@@ -33,6 +33,10 @@ public:
 
     bool DeviceReleased() const { return deviceReleased; }
 
+    // The title begins with "*" while the project has unsaved edits, and the
+    // desktop is told (setWindowModified); otherwise it is the fixed caption.
+    void ShowUnsaved(bool unsaved);
+
     // Redraws the windows that show what a command changed: the one place
     // where they learn of a change of the project.
     void Show(const CChanges& changes);
@@ -47,6 +51,10 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A project file dropped on any window but the slots' opens.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void ReportRegainFailure();

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QShortcut>
 
+#include "app/export_commands.h"
 #include "app/pattern_commands.h"
 #include "editor/editor_app.h"
 #include "editor/program_cursors.h"
@@ -167,7 +168,7 @@ bool CPatternWnd::PressControl(QPoint p)
     } else if (kStopButton.Contains(p)) {
         app.Engine().Stop();
     } else if (kRenderButton.Contains(p)) {
-        RenderCurrentPattern(project, app.Engine());
+        RenderCurrentPatternAs(project, app.Engine());
     } else if (kNewButton.Contains(p)) {
         app.Show(InsertPattern(project));
     } else if (kDeleteButton.Contains(p)) {
@@ -179,7 +180,7 @@ bool CPatternWnd::PressControl(QPoint p)
     } else if (kPlayGroupButton.Contains(p)) {
         PlayCurrentGroup(project, app.Engine());
     } else if (kRenderGroupButton.Contains(p)) {
-        RenderCurrentGroup(project, app.Engine());
+        RenderCurrentGroupAs(project, app.Engine());
     } else {
         return false;
     }

@@ -5,9 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 
+#include "editor/progress_dialog.h"
 #include "editor/texts.h"
 
 namespace {
@@ -32,6 +36,14 @@ QStringList QtNameFilters(const char* filter)
                                                                      : description + " (" + patterns + ')');
     }
     return filters;
+}
+
+bool UseQtsOwnFileDialog()
+{
+    if (!qEnvironmentVariableIsEmpty(kQtsOwnDialogsVariable)) return true;
+    // Platforms without a desktop: tests, and remote sessions.
+    const QString platform = QGuiApplication::platformName();
+    return platform == "offscreen" || platform == "minimal";
 }
 
 QString FirstDialogFolder()
@@ -106,6 +118,25 @@ bool CQtServices::Confirm(const char* caption, const char* text)
                   Owner()) == QMessageBox::Yes;
 }
 
+QMessageBox::StandardButton CQtServices::Ask(const char* text, std::initializer_list<CAnswer> answers,
+                                             QMessageBox::StandardButton defaultAnswer,
+                                             QMessageBox::StandardButton escape)
+{
+    if (!HaveApplication()) return escape;
+    CModalScope modal(*this);
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kEditorReportTexts.confirmCaption),
+                    QString::fromUtf8(text), QMessageBox::NoButton, Owner());
+    box.setTextFormat(Qt::PlainText);
+    for (const CAnswer& answer : answers)
+        box.addButton(answer.button)->setText(QString::fromUtf8(answer.caption));
+    box.setDefaultButton(defaultAnswer);
+    box.setEscapeButton(escape);
+    box.exec();
+    // The close box of a box with an escape button answers as Escape.
+    const QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
+    return chosen == QMessageBox::NoButton ? escape : chosen;
+}
+
 void CQtServices::ShowMessage(QMessageBox::Icon icon, const char* caption, const char* text, QWidget* owner)
 {
     if (!HaveApplication()) return terminal.Warning(caption, text);
@@ -125,13 +156,35 @@ std::optional<std::string> CQtServices::AskFilePath(const CFileDialogRequest& re
     return fileDialog ? fileDialog(request) : RunFileDialog(request);
 }
 
+std::unique_ptr<CProgress> CQtServices::BeginProgress(const std::string& what)
+{
+    if (!HaveApplication()) return nullptr;
+    PrepareModal();
+    return std::make_unique<CProgressDialog>(Owner(), QString::fromStdString(what));
+}
+
 std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& request)
 {
-    // Qt's own dialog everywhere: the same on every desktop, and testable.
-    QFileDialog dialog(Owner(), request.save ? kSaveDialogCaption : kOpenDialogCaption, lastFolder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters(QtNameFilters(request.filter));
+    // A request that names a file starts there: its folder, and for a save its name.
+    const QFileInfo initial(QFile::decodeName(QByteArray::fromStdString(request.initialPath)));
+    const QString folder = request.initialPath.empty() ? lastFolder : initial.absolutePath();
+    QFileDialog dialog(Owner(), request.save ? kSaveDialogCaption : kOpenDialogCaption, folder);
+    // The desktop's own chooser (GTK, KDE, the portal) where the platform
+    // theme offers one; Qt's own where none does, and where asked for.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, UseQtsOwnFileDialog());
+    const QStringList filters = QtNameFilters(request.filter);
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
+    if (request.chosenFilter && *request.chosenFilter >= 0 && *request.chosenFilter < filters.size())
+        dialog.selectNameFilter(filters[*request.chosenFilter]);
+    if (request.chosenFilter) {
+        // A name typed without an extension gets the chosen kind's.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+            const qsizetype star = chosen.indexOf("(*.");
+            if (star >= 0)
+                dialog.setDefaultSuffix(chosen.mid(star + 3).section(QRegularExpression("[ )]"), 0, 0));
+        });
+    }
     if (request.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -140,8 +193,10 @@ std::optional<std::string> CQtServices::RunFileDialog(const CFileDialogRequest& 
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     }
+    if (request.save && !request.initialPath.empty()) dialog.selectFile(initial.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastFolder = dialog.directory().absolutePath();
+    if (request.chosenFilter) *request.chosenFilter = int(filters.indexOf(dialog.selectedNameFilter()));
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 

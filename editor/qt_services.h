@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,10 +43,24 @@ public:
     bool Confirm(const char* caption, const char* text) override;
     void SetBusy(bool busy) override;
     std::optional<std::string> AskFilePath(const CFileDialogRequest& request) override;
+    // A progress dialog with Cancel (progress_dialog.h), shown once the
+    // operation has taken half a second.
+    std::unique_ptr<CProgress> BeginProgress(const std::string& what) override;
 
     // A box of the editor's own, shown as given (no suffix), owned by owner
     // (none when null).
     void ShowMessage(QMessageBox::Icon icon, const char* caption, const char* text, QWidget* owner);
+
+    // A question with answers of its own: each a standard button (for its
+    // role and its place in the row) with the editor's caption on it. Returns
+    // the button chosen; escape is the answer of Escape and the close box.
+    struct CAnswer {
+        QMessageBox::StandardButton button;
+        const char* caption;
+    };
+    QMessageBox::StandardButton Ask(const char* text, std::initializer_list<CAnswer> answers,
+                                    QMessageBox::StandardButton defaultAnswer,
+                                    QMessageBox::StandardButton escape);
 
     // Ends any drag in progress and lets go of the mouse. Every box and dialog
     // calls it before it opens.
@@ -104,6 +120,13 @@ private:
 
 // A filter of the form "Description (*.ext)|*.ext||" as Qt's file dialog takes it.
 QStringList QtNameFilters(const char* filter);
+
+// Whether the file dialogs are Qt's own rather than the desktop's: where the
+// environment variable TAMBORILLO_QT_DIALOGS is set (to anything), and on the
+// platforms without a desktop (offscreen, minimal). Qt's own is also what Qt
+// falls back to when the platform theme offers no dialog.
+inline constexpr const char* kQtsOwnDialogsVariable = "TAMBORILLO_QT_DIALOGS";
+bool UseQtsOwnFileDialog();
 
 // Where the file dialogs start: the folder the editor was started from (./run
 // keeps the caller's), where a musician working from a terminal keeps the

@@ -6,6 +6,7 @@
 #include "editor/command_line.h"
 #include "editor/display_scale.h"
 #include "editor/editor_app.h"
+#include "editor/file_names.h"
 
 int RunEditor(int& argc, char** argv, CSoundDevice& device, CSettingsStore& settings,
               const std::function<void(CEditorApp&)>& started)
@@ -19,7 +20,11 @@ int RunEditor(int& argc, char** argv, CSoundDevice& device, CSettingsStore& sett
     ForgetDisplayScale();
     const auto arguments = EditorArguments(app.arguments());
     if (const int* status = std::get_if<int>(&arguments)) return *status;
-    app.Start(std::get<QStringList>(arguments));
+    // The project's name as the system gave it: a QString cannot hold every name.
+    std::vector<std::string> files;
+    for (const QString& argument : std::get<QStringList>(arguments))
+        files.push_back(RawArgument(argument, argc, argv));
+    app.StartWithFiles(files);
     if (started) started(app);
     return app.exec();
 }

@@ -13,6 +13,7 @@
 
 #include "app/sample_commands.h"
 #include "editor/editor_app.h"
+#include "editor/file_names.h"
 #include "graphics/wave_pictures.h"
 #include "sound/sound_output.h"
 
@@ -125,11 +126,8 @@ void CSourceWnd::LeftClick(QPoint p)
     app.Show(slots.Sample(slot) ? SelectSlot(app.Project(), slot) : LoadSampleAsked(app.Project(), slot));
 }
 
-void CSourceWnd::DropFiles(int slot, const QStringList& paths)
+void CSourceWnd::DropFiles(int slot, const std::vector<std::string>& files)
 {
-    std::vector<std::string> files;
-    for (const QString& path : paths)
-        files.push_back(QFile::encodeName(path).toStdString());
     app.Show(DropSamples(app.Project(), slot, files));
 }
 
@@ -146,12 +144,13 @@ void CSourceWnd::dragMoveEvent(QDragMoveEvent* event)
 void CSourceWnd::dropEvent(QDropEvent* event)
 {
     if (!event->mimeData()->hasUrls()) return;
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile());
+    // As bytes: a name need not be text (see file_names.h).
+    const std::vector<std::string> files = LocalFilesOf(event->mimeData()->urls());
     const int slot = SlotAt(FloorPoint(event->position()));
     event->acceptProposedAction();
+    // A project dropped beside the slots opens as a drop anywhere else would.
+    if (slot == -1 && app.OpenDropped(files)) return;
     // The file manager waits for the drop to finish: the imports, and any box
     // they show, come after it.
-    QTimer::singleShot(0, this, [this, slot, paths] { DropFiles(slot, paths); });
+    QTimer::singleShot(0, this, [this, slot, files] { DropFiles(slot, files); });
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QStringList>
 
@@ -44,7 +45,7 @@ public:
     // Loads dropped files as clicks with the dialog would: the first into the
     // slot, which must be empty, the next ones into the other empty slots in
     // slot order.
-    void DropFiles(int slot, const QStringList& paths);
+    void DropFiles(int slot, const std::vector<std::string>& files);
 
     const CPicture* Label(int slot) const { return labels.at(std::size_t(slot)).get(); }
 

@@ -12,6 +12,7 @@
 #include "model/project.h"
 #include "model/sample.h"
 #include "platform/app_services.h"
+#include "platform/refusal.h"
 #include "platform/texts.h"
 
 namespace {
@@ -53,9 +54,23 @@ void DrawBeatMark(CPicture& picture, int x)
         picture.At(x, r) = r % 2 == 1 ? 255 : 0;
 }
 
+namespace {
+
+// A recording that cannot be read is drawn as silence: what is in memory is
+// not lost for it, and whoever changed the slot says which file is gone.
+void LoadFramesOrSilence(CSample& sample)
+{
+    try {
+        sample.LoadFramesOrRefuse();
+    } catch (const CRefusal&) {
+    }
+}
+
+} // namespace
+
 std::unique_ptr<CPicture> WholePicture(CSample& sample, int width, int height)
 {
-    sample.LoadFrames();
+    LoadFramesOrSilence(sample);
     try {
         return PictureOfFrames(CachedFrames(sample), width, height, std::uint32_t(sample.colour));
     } catch (const std::bad_alloc&) {
@@ -66,7 +81,7 @@ std::unique_ptr<CPicture> WholePicture(CSample& sample, int width, int height)
 std::unique_ptr<CPicture> RangePicture(CSample& sample, std::int32_t start, std::int32_t count, int width,
                                        int height)
 {
-    sample.LoadFrames();
+    LoadFramesOrSilence(sample);
     try {
         const auto all = CachedFrames(sample);
         const std::int64_t total = std::int64_t(all.size() / 2);
@@ -102,7 +117,11 @@ std::unique_ptr<CPicture> BeatPicture(const CSample& sample, std::int32_t firstB
     const int n = std::clamp(std::min(width / kBeatColumns, sample.beatCount - firstBeat), 0, width);
     try {
         std::vector<std::int16_t> frames(std::size_t(n) * std::size_t(std::max(sample.framesPerBeat, 0)) * 2);
-        if (n > 0) sample.ReadBeats(firstBeat, n, frames.data());
+        try {
+            if (n > 0) sample.ReadBeatsOrRefuse(firstBeat, n, frames.data());
+        } catch (const CRefusal&) {
+            std::fill(frames.begin(), frames.end(), std::int16_t(0)); // silence, as above
+        }
         std::vector<std::uint8_t> pixels(std::size_t(RowStride(width)) * std::size_t(height));
         MakeWavePixels(frames, pixels, kBeatColumns * n, height, width);
         std::vector<std::int16_t>().swap(frames);

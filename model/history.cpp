@@ -126,6 +126,7 @@ CEditHistory::CEditHistory(CProject& owner) : project(owner)
 
 CEditHistory::~CEditHistory()
 {
+    changed = nullptr; // whoever listened may be gone
     Clear();
     project.history = nullptr;
 }
@@ -148,11 +149,14 @@ void CEditHistory::End()
         DeleteSideFilesOf(before);
         return;
     }
+    before.stamp = current;
+    current = ++lastStamp;
     undo.push_back(std::move(before));
     Drop(redo, redo.size());
     if (undo.size() > kMaxSteps) Drop(undo, undo.size() - kMaxSteps);
     // What plays follows the edit from the next beat on.
     if (engine) engine->Remix();
+    Changed();
 }
 
 void CEditHistory::Abandon()
@@ -171,9 +175,12 @@ bool CEditHistory::Undo(CSlotSet* replaced)
     begun.reset();
     depth = 0;
     redo.push_back(CProjectState::Of(project, {&undo.back()}));
+    redo.back().stamp = current;
     const CSlotSet restored = undo.back().RestoreInto(project);
     if (replaced) *replaced = restored;
+    current = undo.back().stamp;
     undo.pop_back();
+    Changed();
     return true;
 }
 
@@ -183,9 +190,12 @@ bool CEditHistory::Redo(CSlotSet* replaced)
     begun.reset();
     depth = 0;
     undo.push_back(CProjectState::Of(project, {&redo.back()}));
+    undo.back().stamp = current;
     const CSlotSet restored = redo.back().RestoreInto(project);
     if (replaced) *replaced = restored;
+    current = redo.back().stamp;
     redo.pop_back();
+    Changed();
     return true;
 }
 
@@ -197,6 +207,22 @@ void CEditHistory::Clear()
     Drop(undo, undo.size());
     Drop(redo, redo.size());
     if (unfinished) DeleteSideFilesOf(*unfinished);
+    // A new project, or one just read: nothing of it is unsaved.
+    current = saved = ++lastStamp;
+    Changed();
+}
+
+void CEditHistory::MarkSaved()
+{
+    saved = current;
+    Changed();
+}
+
+void CEditHistory::MarkEdited()
+{
+    // A stamp no state has: only the next save matches the project again.
+    saved = ++lastStamp;
+    Changed();
 }
 
 bool CEditHistory::NamesDataFile(const std::string& path) const

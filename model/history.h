@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ struct CProjectState {
     std::vector<CPatternState> patterns;
     std::int32_t barLength = 4;
     std::int32_t currentPattern = 0;
+    // Which state of the history this is, to tell the saved one again after
+    // undo and redo (kept by CEditHistory, not part of the contents).
+    std::uint64_t stamp = 0;
 
     // The project's state. A pattern whose arrays are those of a pattern of a
     // neighbouring state (at its index, or one to either side, as after a
@@ -104,6 +108,20 @@ public:
 
     std::size_t UndoSteps() const { return undo.size(); }
 
+    // Unsaved edits: the project is not in the state it was last saved or
+    // opened in. Edits undone back to that state count as none; once that
+    // state has left the history (or after MarkEdited) only a save is.
+    bool HasUnsavedEdits() const { return current != saved; }
+    // The project is what its file holds now (saved, opened; Clear does it too).
+    void MarkSaved();
+    // The project differs from any file (opened with recordings found
+    // elsewhere, or restored from a recovery copy) until it is saved.
+    void MarkEdited();
+    // Called after the project's state moved or was marked: a step kept, an
+    // undo, a redo, a clear, a save. The editor's title and its recovery copy
+    // follow it; the notice must not edit the project.
+    void SetChangeNotice(std::function<void()> notice) { changed = std::move(notice); }
+
     // The engine that plays the project, when there is one: after each edit
     // that changed the project it mixes again what is not yet heard.
     CSoundOutput* engine = nullptr;
@@ -118,6 +136,14 @@ private:
     int depth = 0;                  // of nested Begins
     std::deque<CProjectState> undo; // oldest first
     std::deque<CProjectState> redo; // the next to redo last
+    std::uint64_t current = 0;      // the stamp of the project's present state
+    std::uint64_t saved = 0;        // the stamp of the state last saved or opened
+    std::uint64_t lastStamp = 0;
+    std::function<void()> changed;
+    void Changed() const
+    {
+        if (changed) changed();
+    }
 };
 
 // One edit of the project for as long as it lives: Begin when made, End when

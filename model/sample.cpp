@@ -113,6 +113,15 @@ void CSample::ReadBeatsOrRefuse(std::int32_t firstBeat, std::int32_t count, std:
 
 void CSample::LoadFrames()
 {
+    try {
+        LoadFramesOrRefuse();
+    } catch (const CRefusal& failure) {
+        ShowFatalError(failure.FullText().c_str());
+    }
+}
+
+void CSample::LoadFramesOrRefuse()
+{
     CBusyCursor busy;
     if (!cachedFrames.empty() || frameCount <= 0) return;
     const std::size_t bytes = std::size_t(frameCount) * 4;
@@ -127,22 +136,22 @@ void CSample::LoadFrames()
         }
         if (!ReadAt(file, dataOffset, cachedFrames.data(), bytes))
             RefuseRead(kReadFramesFailedText, dataPath, "a read failed");
-    } catch (const CRefusal& failure) {
+    } catch (const CRefusal&) {
         std::vector<std::int16_t>().swap(cachedFrames);
-        ShowFatalError(failure.FullText().c_str());
+        throw;
     }
     FramesFromLittleEndian(cachedFrames.data(), cachedFrames.size());
 }
 
 void CSample::PlayAll(CSoundOutput& engine)
 {
-    LoadFrames();
+    LoadFramesOrRefuse();
     engine.PlayBuffer(frameCount, cachedFrames.data());
 }
 
 void CSample::PlayFrames(CSoundOutput& engine, std::int32_t startFrame, std::int32_t count)
 {
-    LoadFrames();
+    LoadFramesOrRefuse();
     // The windows keep the run inside the block; a run that reaches past it is
     // cut at its end rather than read beyond the buffer.
     startFrame = std::clamp(startFrame, 0, frameCount);
@@ -159,7 +168,7 @@ void CSample::PlayBeats(CSoundOutput& engine, std::int32_t firstBeat, std::int32
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }
-    ReadBeats(firstBeat, count, beats.data());
+    ReadBeatsOrRefuse(firstBeat, count, beats.data());
     engine.PlayBuffer(count * framesPerBeat, beats.data());
 }
 
@@ -274,7 +283,7 @@ void CSample::ResampleTo(std::int32_t n, CRetimer retimer)
             out.Finish();
         } else {
             // A stretch that keeps the pitch hears the whole recording at once.
-            LoadFrames();
+            LoadFramesOrRefuse();
             std::vector<std::int16_t> block(std::size_t(newFrameCount) * 2);
             const std::size_t sourceSamples = std::min(cachedFrames.size(), std::size_t(sourceFrames) * 2);
             retimer(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame,
@@ -285,13 +294,16 @@ void CSample::ResampleTo(std::int32_t n, CRetimer retimer)
             out.Finish();
         }
     } catch (const CFileError& error) {
-        // The data file failed while it was read: the sample's sound is in doubt.
-        ShowFatalError(
-            (std::string(kReadFramesFailedText) + "\n" + dataPath + ": " + error.Reason()).c_str());
-    } catch (const CRefusal& refusal) {
+        // The recording failed while it was read: nothing has changed yet (the
+        // unfinished side file goes with its writer), so the caller keeps the
+        // sample as it was and the user hears of the file.
         std::vector<std::int16_t>().swap(cachedFrames);
-        if (refusal.Kind() != RefusalKind::SampleData) throw;
-        ShowFatalError(refusal.FullText().c_str());
+        throw CRefusal(kReadFramesFailedText, RefusalKind::SampleData, dataPath + ": " + error.Reason());
+    } catch (const CRefusal&) {
+        // A recording that has gone costs nothing in memory: the refusal names
+        // it and goes to the caller, which keeps the sample as it was.
+        std::vector<std::int16_t>().swap(cachedFrames);
+        throw;
     } catch (const std::bad_alloc&) {
         ShowFatalError(kOutOfMemoryText);
     }

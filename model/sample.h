@@ -84,17 +84,25 @@ public:
     // instead, naming the file, for a caller that can refuse the whole step.
     void ReadBeats(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const;
     void ReadBeatsOrRefuse(std::int32_t firstBeat, std::int32_t count, std::int16_t* destination) const;
+    // Reads the whole frame block into the sample's cache, once. The same two
+    // forms: a data file that cannot be read ends the program, or in the
+    // second is a refusal of kind SampleData naming the file (the cache left
+    // empty).
     void LoadFrames();
+    void LoadFramesOrRefuse();
     // Re-times the sample to n frames per beat into a new side file, by the
     // re-timer given (the classic interpolation unless told otherwise; it
     // streams through in blocks). A side file that cannot be written throws
     // a refusal of kind WriteFailed (its text, and the file and reason as
     // detail), a cancel the cancelled refusal, a re-timer that this build
-    // lacks its refusal; each leaves no file behind and the sample as it was.
-    // A converted sample keeps the recording it was converted from as its
+    // lacks its refusal, a recording that cannot be read (gone, or failing
+    // part-way) the refusal of kind SampleData naming it; each leaves no file
+    // behind and the sample as it was. A converted sample keeps the recording it was converted from as its
     // previous path.
     void ResampleTo(std::int32_t n, CRetimer retimer = RetimeFrames);
 
+    // Auditions. A data file that cannot be read is a refusal of kind
+    // SampleData naming the file; nothing is played then.
     void PlayAll(CSoundOutput& engine);
     void PlayFrames(CSoundOutput& engine, std::int32_t startFrame, std::int32_t count);
     void PlayBeats(CSoundOutput& engine, std::int32_t firstBeat, std::int32_t count);

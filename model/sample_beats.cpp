@@ -10,7 +10,7 @@ namespace {
 
 std::span<const std::int16_t> FramesOf(CSample& sample)
 {
-    sample.LoadFrames();
+    sample.LoadFramesOrRefuse(); // a recording that has gone is the caller's refusal to show
     const std::size_t samples =
         std::min(sample.cachedFrames.size(), std::size_t(std::max(sample.frameCount, 0)) * 2);
     return std::span<const std::int16_t>(sample.cachedFrames).first(samples);

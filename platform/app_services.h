@@ -21,6 +21,13 @@ struct CFileDialogRequest {
     const char* filter = "";
     bool mustExist = false;       // open: only existing files
     bool overwritePrompt = false; // save: ask before replacing a file
+    // Where the dialog starts: this file (its folder, its name for a save);
+    // empty: the program's own choice of folder.
+    std::string initialPath;
+    // Where the dialog starts and, after it, which filter the user chose (its
+    // 0-based index): the filter is a choice of what to write. Null: the
+    // filter only shows files.
+    int* chosenFilter = nullptr;
 };
 
 // What a program's reports say around the text of the caller.

@@ -107,7 +107,33 @@ void CDeviceQueue::HandBack(CWaveHeader* header) noexcept
     signal->Post();
 }
 
+bool CDeviceQueue::StartVoice(const std::int16_t* frames, std::uint32_t frameCount, float gain) noexcept
+{
+    const bool queued = voices.Start(frames, frameCount, gain);
+    // Urgent: a corked or idle stream must wake for the note.
+    if (kick) kick(true);
+    return queued;
+}
+
+void CDeviceQueue::StopVoices() noexcept
+{
+    voices.StopAll();
+    if (kick) kick(true);
+}
+
 std::uint32_t CDeviceQueue::Pull(std::int16_t* out, std::uint32_t frames) noexcept
+{
+    const bool live = voices.Take();
+    std::uint32_t done = PullQueued(out, frames);
+    if (live) {
+        std::memset(out + 2 * std::size_t(done), 0, std::size_t(frames - done) * 4);
+        voices.MixInto(out, frames);
+        done = frames;
+    }
+    return done;
+}
+
+std::uint32_t CDeviceQueue::PullQueued(std::int16_t* out, std::uint32_t frames) noexcept
 {
     std::uint32_t done = 0;
     while (done < frames) {
@@ -162,7 +188,7 @@ void CDeviceQueue::Release() noexcept
 bool CDeviceQueue::Pending() const noexcept
 {
     CWaveHeader* next = nullptr;
-    return current != nullptr || submitted.TryPeek(next);
+    return current != nullptr || submitted.TryPeek(next) || voices.Busy();
 }
 
 void CDeviceQueue::Lost() noexcept

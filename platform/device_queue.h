@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/live_voices.h"
 #include "platform/sound_device.h"
 #include "platform/spsc_ring.h"
 
@@ -47,6 +48,10 @@ public:
     [[nodiscard]] DeviceResult Write(CWaveHeader& header);
     void Reset();
     void Recall();
+    // Owner thread: a sound played once over the queue, on a live voice of
+    // its own (live_voices.h), and every such voice stopped.
+    bool StartVoice(const std::int16_t* frames, std::uint32_t frameCount, float gain) noexcept;
+    void StopVoices() noexcept;
     // The last reset stopped sound that was still queued: nothing written
     // since is worth waiting for when the device closes.
     bool Abandoned() const { return abandoned.load(std::memory_order_relaxed); }
@@ -56,7 +61,9 @@ public:
 
     // Audio thread: copies up to frames queued frames into out and returns how
     // many; buffers that a reset or a recall has taken back are handed back
-    // unplayed. The caller fills the rest (with silence) itself.
+    // unplayed. The caller fills the rest (with silence) itself. While a live
+    // voice sounds, all frames are filled: the queue's, silence beyond them,
+    // and the voices over both.
     std::uint32_t Pull(std::int16_t* out, std::uint32_t frames) noexcept;
     // Audio thread: after a period has been filled, hands back every buffer
     // that a recall took back and that has not begun to play, so that the
@@ -81,6 +88,7 @@ public:
 
 private:
     void HandBack(CWaveHeader* header) noexcept;
+    std::uint32_t PullQueued(std::int16_t* out, std::uint32_t frames) noexcept;
     bool TakenBack(const CWaveHeader& header) const noexcept;
     bool Recalled(const CWaveHeader& header) const noexcept;
     void NoticeLoop();
@@ -90,6 +98,7 @@ private:
     BufferDoneTarget target;
     DeviceLostTarget lostTarget;
     Kick kick;
+    CLiveVoices voices;
     CSpscRing<CWaveHeader*, kMaxInFlight> submitted; // owner -> audio thread
     CSpscRing<CWaveHeader*, kMaxInFlight> returned;  // audio (or finishing owner) -> notice thread
     std::atomic<std::uint64_t> generation{0};        // bumped by each reset

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,4 +113,18 @@ bool CanWriteInFolder(const std::string& folder)
 int ProcessId()
 {
     return int(getpid());
+}
+
+bool StartProgram(const std::string& path, const std::vector<std::string>& arguments)
+{
+    std::string file = path;
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv = {file.data()};
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // glibc's posix_spawn reports an exec that failed; the child is the
+    // system's once this process ends, and this one never waits for it.
+    pid_t pid = 0;
+    return posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
 }

@@ -39,3 +39,7 @@ std::string UserDataFolder();
 bool CanWriteInFolder(const std::string& folder);
 // This process's id.
 int ProcessId();
+// Starts the program at path with the arguments (after the program's own
+// name) in the current folder, never waiting for it: file names go as the
+// bytes they are. False when it cannot be started (missing, not executable).
+bool StartProgram(const std::string& path, const std::vector<std::string>& arguments);

@@ -228,6 +228,16 @@ DeviceResult CJackDevice::Recall()
     return DeviceResult::Ok;
 }
 
+bool CJackDevice::StartVoice(const std::int16_t* frames, std::uint32_t frameCount, float gain)
+{
+    return IsOpen() && shared->queue.StartVoice(frames, frameCount, gain);
+}
+
+void CJackDevice::StopVoices()
+{
+    if (IsOpen()) shared->queue.StopVoices();
+}
+
 std::uint32_t CJackDevice::LatencyFrames() const
 {
     return IsOpen() ? shared->latencyFrames : 882;

@@ -256,6 +256,12 @@ DeviceResult CPortAudioDevice::Write(CWaveHeader& header)
     if (!IsOpen()) return DeviceResult::NotOpen;
     const DeviceResult result = shared->queue.Write(header);
     if (result != DeviceResult::Ok) return result;
+    KeepRunning();
+    return DeviceResult::Ok;
+}
+
+void CPortAudioDevice::KeepRunning()
+{
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (shared->state.load(std::memory_order_seq_cst) != kRunning) {
         // The stream stopped itself while idle: started again for this sound
@@ -267,7 +273,6 @@ DeviceResult CPortAudioDevice::Write(CWaveHeader& header)
             return Pa_StartStream(stream);
         });
     }
-    return DeviceResult::Ok;
 }
 
 DeviceResult CPortAudioDevice::Reset()
@@ -282,6 +287,18 @@ DeviceResult CPortAudioDevice::Recall()
     if (!IsOpen()) return DeviceResult::NotOpen;
     shared->queue.Recall();
     return DeviceResult::Ok;
+}
+
+bool CPortAudioDevice::StartVoice(const std::int16_t* frames, std::uint32_t frameCount, float gain)
+{
+    if (!IsOpen() || !shared->queue.StartVoice(frames, frameCount, gain)) return false;
+    KeepRunning();
+    return true;
+}
+
+void CPortAudioDevice::StopVoices()
+{
+    if (IsOpen()) shared->queue.StopVoices();
 }
 
 std::uint32_t CPortAudioDevice::LatencyFrames() const

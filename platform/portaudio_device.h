@@ -34,12 +34,15 @@ public:
     [[nodiscard]] DeviceResult Write(CWaveHeader& header) override;
     [[nodiscard]] DeviceResult Reset() override;
     [[nodiscard]] DeviceResult Recall() override;
+    bool StartVoice(const std::int16_t* frames, std::uint32_t frameCount, float gain) override;
+    void StopVoices() override;
     std::uint32_t LatencyFrames() const override;
     std::uint32_t QueueAheadFrames() const override;
 
     struct CShared; // state the audio thread sees
 
 private:
+    void KeepRunning();
     DeviceResult OpenStream(const CWaveFormat& format);
 
     Process process;

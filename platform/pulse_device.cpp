@@ -415,6 +415,16 @@ DeviceResult CPulseDevice::Recall()
     return DeviceResult::Ok;
 }
 
+bool CPulseDevice::StartVoice(const std::int16_t* frames, std::uint32_t frameCount, float gain)
+{
+    return IsOpen() && shared->queue.StartVoice(frames, frameCount, gain);
+}
+
+void CPulseDevice::StopVoices()
+{
+    if (IsOpen()) shared->queue.StopVoices();
+}
+
 std::uint32_t CPulseDevice::LatencyFrames() const
 {
     return IsOpen() ? shared->latencyFrames : 882;

@@ -27,6 +27,8 @@ public:
     [[nodiscard]] DeviceResult Write(CWaveHeader& header) override;
     [[nodiscard]] DeviceResult Reset() override;
     [[nodiscard]] DeviceResult Recall() override;
+    bool StartVoice(const std::int16_t* frames, std::uint32_t frameCount, float gain) override;
+    void StopVoices() override;
     std::uint32_t LatencyFrames() const override;
     std::uint32_t QueueAheadFrames() const override;
 

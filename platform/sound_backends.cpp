@@ -145,32 +145,39 @@ bool JackServerRuns()
     return stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+void* LoadModuleEntry(const char* moduleFile, const char* entryName, std::string& why)
+{
+    std::vector<std::string> folders = {OwnFolder(), OwnFolder() + "/tamborillo"};
+    if (*TAMBORILLO_MODULE_DIR) folders.push_back(TAMBORILLO_MODULE_DIR);
+    void* handle = nullptr;
+    for (const std::string& folder : folders) {
+        const std::string file = folder + "/" + moduleFile;
+        if (access(file.c_str(), R_OK) != 0) continue;
+        // Never unloaded: a device's threads may run its code until the
+        // process ends.
+        handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!handle) {
+            const char* error = dlerror();
+            why = error ? error : file;
+            return nullptr;
+        }
+        break;
+    }
+    if (!handle) {
+        why = std::string(moduleFile) + " is not installed beside the program";
+        return nullptr;
+    }
+    return dlsym(handle, entryName);
+}
+
 const CSoundBackendModule* LoadSoundBackend(CAudioBackend backend, std::string* why)
 {
     CLoaded& slot = Loaded()[std::size_t(backend)];
     std::call_once(slot.once, [&] {
-        std::vector<std::string> folders = {OwnFolder(), OwnFolder() + "/tamborillo"};
-        if (*TAMBORILLO_MODULE_DIR) folders.push_back(TAMBORILLO_MODULE_DIR);
-        void* handle = nullptr;
-        for (const std::string& folder : folders) {
-            const std::string file = folder + "/" + ModuleFile(backend);
-            if (access(file.c_str(), R_OK) != 0) continue;
-            // Never unloaded: a device's threads may run its code until the
-            // process ends.
-            handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-            if (!handle) {
-                const char* error = dlerror();
-                slot.why = error ? error : file;
-                return;
-            }
-            break;
-        }
-        if (!handle) {
-            slot.why = std::string(ModuleFile(backend)) + " is not installed beside the program";
-            return;
-        }
+        void* found = LoadModuleEntry(ModuleFile(backend), kSoundBackendEntry, slot.why);
+        if (!found) return;
         using Entry = const CSoundBackendModule* (*)();
-        const auto entry = reinterpret_cast<Entry>(dlsym(handle, kSoundBackendEntry));
+        const auto entry = reinterpret_cast<Entry>(found);
         const CSoundBackendModule* module = entry ? entry() : nullptr;
         if (!module || module->version != kSoundBackendModuleVersion) {
             slot.why = std::string(ModuleFile(backend)) + " is of another version";
@@ -303,4 +310,14 @@ std::uint32_t CChosenSoundDevice::LatencyFrames() const
 std::uint32_t CChosenSoundDevice::QueueAheadFrames() const
 {
     return inner ? inner->QueueAheadFrames() : CSoundDevice::QueueAheadFrames();
+}
+
+bool CChosenSoundDevice::StartVoice(const std::int16_t* frames, std::uint32_t frameCount, float gain)
+{
+    return inner && inner->StartVoice(frames, frameCount, gain);
+}
+
+void CChosenSoundDevice::StopVoices()
+{
+    if (inner) inner->StopVoices();
 }

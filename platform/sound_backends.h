@@ -69,12 +69,16 @@ struct CSoundBackendModule {
     // A device of the backend (not yet open); an empty name is its default.
     std::unique_ptr<CSoundDevice> (*make)(const std::string& device, CProcessKind process);
 };
-inline constexpr int kSoundBackendModuleVersion = 1;
+// 2: devices have live voices (CSoundDevice::StartVoice).
+inline constexpr int kSoundBackendModuleVersion = 2;
 inline constexpr const char* kSoundBackendEntry = "TamborilloSoundBackend";
 
 // The backend's module, loaded on first use; null (with the reason in why)
 // when it cannot be loaded, or while a test holds every module back.
 const CSoundBackendModule* LoadSoundBackend(CAudioBackend backend, std::string* why = nullptr);
+// An entry of one of the programs' modules, found where the backends' are and
+// loaded for good; null, with the reason, when there is none.
+void* LoadModuleEntry(const char* moduleFile, const char* entryName, std::string& why);
 
 // The order in which backends are tried for a choice: the chosen one first
 // (or, automatically, a running JACK server, then PulseAudio, then ALSA).
@@ -109,6 +113,8 @@ public:
     [[nodiscard]] DeviceResult Recall() override;
     std::uint32_t LatencyFrames() const override;
     std::uint32_t QueueAheadFrames() const override;
+    bool StartVoice(const std::int16_t* frames, std::uint32_t frameCount, float gain) override;
+    void StopVoices() override;
 
 private:
     CAudioChoice choice;

@@ -111,4 +111,14 @@ public:
     // owner thread does not starve it; a recall takes it back, so an edit is
     // heard no later for it.
     virtual std::uint32_t QueueAheadFrames() const { return 2 * LatencyFrames(); }
+    // A sound played once over the queue at gain (0 to 1), on a live voice
+    // of its own mixed by the audio side itself (live_voices.h: up to eight,
+    // the oldest giving way): heard within the device's latency, whatever is
+    // queued ahead. Its frames must stay valid while it may sound. False when
+    // the device has no live voices or is not open.
+    virtual bool StartVoice(const std::int16_t* /*frames*/, std::uint32_t /*frameCount*/, float /*gain*/)
+    {
+        return false;
+    }
+    virtual void StopVoices() {}
 };

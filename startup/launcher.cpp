@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "startup/launcher.h"
 
+#include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScreen>
 #include <QSettings>
 
 #include "graphics/palette.h"
 #include "platform/display_scale.h"
+#include "platform/folder.h"
 #include "platform/settings.h"
 #include "startup/startup_wnd.h"
 #include "startup/texts.h"
@@ -45,9 +47,18 @@ QString EditorProgramPath()
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(kEditorProgramName);
 }
 
-bool StartEditor(const QString& program, const QStringList& arguments)
+bool StartEditor(const QString& program, const std::vector<std::string>& arguments)
 {
-    return QProcess::startDetached(program, arguments, QDir::currentPath());
+    // QProcess would make text of the arguments: started with their bytes.
+    // The editor outlives the launcher, which never waits for it.
+    return StartProgram(QFile::encodeName(program).toStdString(), arguments);
+}
+
+std::string RawArgument(const QString& argument, int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && QFile::decodeName(argv[i]) == argument) return argv[i];
+    return QFile::encodeName(argument).toStdString();
 }
 
 QString LoadingErrorText(const QString& editorProgram)
@@ -55,7 +66,7 @@ QString LoadingErrorText(const QString& editorProgram)
     return QString(kLoadingErrorText) + '\n' + kLookedInText + QFileInfo(editorProgram).absolutePath();
 }
 
-int RunLauncher(QApplication& app, const QString& editorProgram, const QStringList& project)
+int RunLauncher(QApplication& app, const QString& editorProgram, const std::vector<std::string>& project)
 {
     // Read and checked as the editor does; the pictures carry their own colours.
     const CGlobalPalette palette = CreateGlobalPalette();
@@ -67,7 +78,9 @@ int RunLauncher(QApplication& app, const QString& editorProgram, const QStringLi
     // nothing but its box.
     CStartUpWnd window;
     // After "--" a project whose name begins with a dash is still a project.
-    const QStringList arguments = project.isEmpty() ? QStringList() : QStringList{"--"} + project;
+    std::vector<std::string> arguments;
+    if (!project.empty()) arguments.push_back("--");
+    arguments.insert(arguments.end(), project.begin(), project.end());
     if (!StartEditor(editorProgram, arguments)) {
         window.Abandon();
         QMessageBox box(QMessageBox::Warning, kLoadingErrorCaption, LoadingErrorText(editorProgram),

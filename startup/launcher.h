@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +21,14 @@ bool ChooseTitleScale(int& argc, char** argv);
 QString EditorProgramPath();
 
 // Starts the editor with the arguments (a project file) in the current folder.
-// False when it cannot be started: missing, or not executable.
-bool StartEditor(const QString& program, const QStringList& arguments);
+// False when it cannot be started: missing, or not executable. The arguments
+// are bytes as the system names files: a QString cannot carry every name
+// (one that is no text in the local encoding), so none is made of them.
+bool StartEditor(const QString& program, const std::vector<std::string>& arguments);
+
+// The argument as the system gave it: the entry of argv that the parsed
+// (decoded) argument came from, else the argument encoded.
+std::string RawArgument(const QString& argument, int argc, char** argv);
 
 // The "Loading error" box's text for an editor that could not be started: the
 // fixed text, then the folder it was looked for in.
@@ -29,4 +38,4 @@ QString LoadingErrorText(const QString& editorProgram);
 // the project (none or one) to open. When the editor cannot be started, only
 // the "Loading error" box is seen and the result is 1; otherwise the title
 // stays for its four seconds and the result is 0.
-int RunLauncher(QApplication& app, const QString& editorProgram, const QStringList& project);
+int RunLauncher(QApplication& app, const QString& editorProgram, const std::vector<std::string>& project);

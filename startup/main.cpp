@@ -19,5 +19,9 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(kDesktopEntryName);
     const auto project = LauncherArguments(app.arguments());
     if (const int* status = std::get_if<int>(&project)) return *status;
-    return RunLauncher(app, EditorProgramPath(), std::get<QStringList>(project));
+    // The project's name as the system gave it: a QString cannot hold every name.
+    std::vector<std::string> files;
+    for (const QString& argument : std::get<QStringList>(project))
+        files.push_back(RawArgument(argument, argc, argv));
+    return RunLauncher(app, EditorProgramPath(), files);
 }

@@ -515,6 +515,77 @@ TEST_F(ExportFolderTest, AFailureLeavesTheFolderAsItWas)
     EXPECT_EQ(FolderNames(folder).size(), 6u);
 }
 
+TEST_F(ExportFolderTest, OnlyTheSelectedFragmentKeepsItsNumberAndKey)
+{
+    AddSound(1, 1);
+    AddSound(2, 2);
+    AddSound(1, 3);
+    AddPattern({1, 2, -2, 3});
+    CExportRequest request = Request({true, true, false});
+    request.only = {1};
+    ExportProject(project, request);
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"song-02-copy.wav", "song.sfz"}));
+    const CSfz sfz = ReadSfz(TextOf(folder / "song.sfz"));
+    ASSERT_EQ(sfz.regions.size(), 1u);
+    EXPECT_EQ(sfz.regions[0].sample, "song-02-copy.wav");
+    EXPECT_EQ(sfz.regions[0].lokey, 37) << "the key the whole instrument gives it";
+    request.only = {7};
+    EXPECT_THROW(ExportProject(project, request), CRefusal) << "a position no fragment has writes nothing";
+}
+
+// The editor's export command: a question before replacing, a refusal one
+// warning, a stop from the progress silent, and never a recording replaced.
+TEST_F(ExportFolderTest, TheEditorsCommandAsksBeforeReplacingAndReportsOnce)
+{
+    AddSound(1, 1);
+    AddPattern({1});
+    const std::string there = dir.Write("out/song-01-copy.wav", {9});
+    CExportRequest request = Request({true, false, false});
+
+    rec->answers = {false};
+    EXPECT_FALSE(RunExport(project, *engine, request).refused) << "No is no refusal";
+    ASSERT_EQ(rec->reports.size(), 1u);
+    EXPECT_EQ(rec->reports[0].kind, "confirm");
+    EXPECT_EQ(rec->reports[0].text.rfind("The folder already holds files that the export would replace. "
+                                         "Replace them?\n\n" +
+                                             there,
+                                         0),
+              0u)
+        << rec->reports[0].text;
+    EXPECT_EQ(ReadBytes(there), (std::vector<std::uint8_t>{9}));
+    EXPECT_TRUE(rec->progressTitles.empty()) << "nothing began";
+
+    rec->reports.clear();
+    rec->answers = {true};
+    EXPECT_FALSE(RunExport(project, *engine, request).refused);
+    EXPECT_EQ(ReadBytes(there).size(), 46u + 441 * 4);
+    EXPECT_EQ(rec->progressTitles, std::vector<std::string>{"Exporting"});
+    EXPECT_EQ(rec->progressReports.back(), 1.0);
+
+    // Stopped at the first report: nothing is written, nothing said.
+    fs::remove(there);
+    rec->reports.clear();
+    rec->cancelAt = 0;
+    EXPECT_TRUE(RunExport(project, *engine, request).refused);
+    EXPECT_TRUE(rec->reports.empty());
+    EXPECT_TRUE(FolderNames(folder).empty());
+    rec->cancelAt = 2;
+
+    // A recording named as a fragment's file would be.
+    AddSample(0, CountingFrames(441), "out/song-01-copy.wav");
+    rec->answers = {true};
+    EXPECT_TRUE(RunExport(project, *engine, request).refused);
+    ASSERT_EQ(rec->Warnings().size(), 1u);
+    EXPECT_NE(rec->Warnings()[0].find("is the project file or one of the recordings"), std::string::npos);
+    EXPECT_EQ(ReadBytes((folder / "song-01-copy.wav").string()), WavBytes(CountingFrames(441)));
+
+    rec->reports.clear();
+    ClearPatterns();
+    project.fragments.Clear();
+    EXPECT_TRUE(RunExport(project, *engine, request).refused);
+    EXPECT_EQ(rec->Warnings().size(), 1u) << "no fragments";
+}
+
 TEST_F(ExportFolderTest, NothingToExportIsSaid)
 {
     AddPattern({});

@@ -145,7 +145,8 @@ TEST_F(CliExitStatusTest, FailuresReportAndWriteNothing)
         {"no command",
          {},
          2,
-         "no command given; the commands are render, export, info, retime, play, build, collect, detect, "
+         "no command given; the commands are render, export, info, retime, play, play-midi, build, collect, "
+         "detect, "
          "devices.\n"},
         {"unknown command",
          {"rendr", "{proj}"},

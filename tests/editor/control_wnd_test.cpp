@@ -22,6 +22,7 @@ public:
     void OnFileNew() override { ran.push_back("new"); }
     void OnFileOpen() override { ran.push_back("open"); }
     void OnFileSave() override { ran.push_back("save"); }
+    void OnFileSaveAs() override { ran.push_back("save as"); }
     void OnHelpContents() override { ran.push_back("help"); }
     void OnPreferences() override { ran.push_back("prefs"); }
     std::vector<std::string> ran;
@@ -72,6 +73,17 @@ TEST_F(ControlWndTest, ALeftPressOnAButtonRunsItsCommand)
     }
 }
 
+TEST_F(ControlWndTest, ShiftMakesTheSaveButtonSaveAsAndChangesNoOtherButton)
+{
+    for (const auto& [point, command] :
+         {std::pair{QPoint(500, 20), "save as"}, std::pair{QPoint(390, 20), "new"},
+          std::pair{QPoint(440, 20), "open"}}) {
+        commands.ran.clear();
+        QTest::mouseClick(Window(), Qt::LeftButton, Qt::ShiftModifier, point);
+        EXPECT_EQ(commands.ran, std::vector<std::string>{command});
+    }
+}
+
 TEST_F(ControlWndTest, OnlyTheLeftPressActs)
 {
     const QPoint onNew(390, 20);
@@ -109,20 +121,25 @@ TEST_F(EditorTest, TheControlBarsButtonsReachTheApplicationsCommands)
     };
     script.Then(note).Then(note).Then(note);
 
+    // New and Open ask only about unsaved edits.
+    MakeAnEdit();
     QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, QPoint(380, 20)); // NEW: asks, then clears
+    MakeAnEdit();
     QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(440, 20)); // OPEN: asks, then the dialog
-    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 20)); // SAVE: the dialog
-    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, QPoint(330, 20)); // PREFS
-    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, QPoint(580, 20)); // HELP
+    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 20));    // SAVE: the dialog
+    QTest::mouseClick(Window(), Qt::LeftButton, Qt::ShiftModifier, QPoint(500, 20)); // Save As: the dialog
+    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, QPoint(330, 20));    // PREFS
+    QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier, QPoint(580, 20));    // HELP
 
     EXPECT_EQ(seen, (std::vector<std::string>{"Tamborillo confirmation", "Tamborillo confirmation",
                                               "Tamborillo Preferences"}));
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_FALSE(requests[0].save);
     EXPECT_TRUE(requests[0].mustExist);
     EXPECT_TRUE(requests[1].save);
     EXPECT_TRUE(requests[1].overwritePrompt);
+    EXPECT_TRUE(requests[2].save);
     EXPECT_STREQ(requests[1].filter, "Tamborillo files (*.Tamborillo)|*.Tamborillo||");
     ASSERT_NE(Main().HelpWindow(), nullptr);
     EXPECT_TRUE(Main().HelpWindow()->isVisible());

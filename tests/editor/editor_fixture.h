@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "app/pattern_commands.h"
 #include "editor/canvas_wnd.h"
 #include "editor/editor_app.h"
 #include "editor/main_wnd.h"
@@ -30,6 +31,8 @@ protected:
         std::filesystem::create_directory(dir.path / "runtime");
         std::filesystem::permissions(dir.path / "runtime", std::filesystem::perms::owner_all);
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((dir.path / "runtime").string()));
+        // Recovery copies of the test's own, none left from elsewhere.
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString((dir.path / "state").string()));
         // The welcome box only where a test asks for it.
         settings.Write(kOneShotSection, "1", "1");
     }
@@ -54,6 +57,10 @@ protected:
     }
 
     CMainWnd& Main() { return *app->MainWindow(); }
+
+    // An edit as the pattern window's insert button makes it: one step of
+    // the history, so that the project has unsaved edits.
+    void MakeAnEdit() { app->Show(InsertPattern(app->Project())); }
     QWindow* Window() { return app->MainWindow()->windowHandle(); }
 
     // Lets the queued notices of the scripted device reach the engine.

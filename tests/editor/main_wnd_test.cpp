@@ -54,7 +54,8 @@ TEST_F(MainWndTest, MakesTheFiveChildrenInOrderWithTheirRectangles)
     EXPECT_EQ(app->fragmentWnd, Main().fragmentWnd);
     EXPECT_EQ(Main().size(), QSize(608, 410));
     EXPECT_EQ(Main().minimumSize(), Main().maximumSize());
-    EXPECT_EQ(Main().windowTitle().toStdString(), "fennowick -Tamborillo- v1.0");
+    EXPECT_EQ(Window()->title().toStdString(), "fennowick -Tamborillo- v1.0");
+    EXPECT_FALSE(Main().isWindowModified());
     EXPECT_FALSE(Main().windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(Main().windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(Main().windowIcon().isNull());
@@ -198,18 +199,21 @@ TEST_F(MainWndTest, TheKeyboardRunsTheCommands)
     };
     script.Then(answerNo).Then(answerNo);
 
+    MakeAnEdit(); // else New and Open would not ask
     key(Qt::Key_N, Qt::ControlModifier);
     key(Qt::Key_O, Qt::ControlModifier);
-    key(Qt::Key_S, Qt::ControlModifier);
+    key(Qt::Key_S, Qt::ControlModifier); // no file yet: the dialog
+    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(questions, (std::vector<std::string>{kNewQuestionText, kOpenQuestionText}));
-    EXPECT_EQ(dialogs, std::vector<bool>{true});
+    EXPECT_EQ(dialogs, (std::vector<bool>{true, true}));
 
     key(Qt::Key_F1);
     ASSERT_NE(Main().HelpWindow(), nullptr);
     EXPECT_TRUE(Main().HelpWindow()->isVisible());
     EXPECT_EQ(Main().HelpWindow()->Page().toStdString(), "index.html");
 
-    key(Qt::Key_Q, Qt::ControlModifier);
+    script.Then([](QWidget* modal) { ClickBoxButton(modal, QMessageBox::Discard); });
+    key(Qt::Key_Q, Qt::ControlModifier); // the edit is still unsaved: asked, and discarded
     EXPECT_FALSE(Main().isVisible());
     EXPECT_FALSE(Main().HelpWindow()->isVisible()) << "the help closes with the main window";
 }

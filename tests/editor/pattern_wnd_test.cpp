@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QShortcut>
 
+#include "app/export_commands.h"
 #include "app/pattern_commands.h"
 #include "app/project_commands.h"
 #include "app/sample_commands.h"
@@ -19,6 +21,7 @@
 #include "editor/program_cursors.h"
 #include "graphics/wave_pictures.h"
 #include "platform/texts.h"
+#include "sound/sound_file.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/import/wav_bytes.h"
 #include "tests/support/model_fixture.h"
@@ -751,7 +754,9 @@ TEST_F(PatternPlayTest, ARenderWhilePlayingWritesTheWholeFile)
     const std::vector<std::int16_t> rendered = CliRender("");
     const std::string out = dir / "while-playing.wav";
     app->Services().SetFileDialog([&](const CFileDialogRequest& request) {
-        EXPECT_STREQ(request.filter, "Sounds (*.wav *.WAV)|*.wav;*.WAV||");
+        EXPECT_EQ(std::string(request.filter).rfind("WAV 16-bit, 44 100 Hz (*.wav *.WAV)|*.wav;*.WAV|", 0),
+                  0u)
+            << "our own WAV file first";
         return std::optional<std::string>(out);
     });
     Click(At(486, 86));
@@ -761,6 +766,82 @@ TEST_F(PatternPlayTest, ARenderWhilePlayingWritesTheWholeFile)
     Click(At(538, 86));
     EXPECT_FALSE(app->Engine().IsPlaying()) << "the render stopped the playback";
     EXPECT_TRUE(WavFrames(out) == rendered);
+}
+
+// The kind chosen in the save dialog's filter is the kind of file written:
+// read back with the sound layer's reader, and our own WAV file byte for byte
+// what the command-line tool writes.
+TEST_F(PatternPlayTest, TheRenderDialogsFilterChoosesTheFormat)
+{
+    const std::vector<std::int16_t> rendered = CliRender("");
+    const std::int64_t frames = std::int64_t(rendered.size() / 2);
+    struct Case {
+        CAudioFormat format;
+        const char* container;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {{CSampleEncoding::Wav16, 44100}, "WAV", "16-bit"},
+        {{CSampleEncoding::Flac24, 44100}, "FLAC", "24-bit"},
+        {{CSampleEncoding::WavFloat, 48000}, "WAV", "32-bit float"},
+        {{CSampleEncoding::OggVorbis, 96000}, "Ogg", "Vorbis"},
+    };
+    const std::vector<CAudioFormat>& offered = RenderDialogFormats();
+    EXPECT_EQ(offered.size(), 18u) << "six kinds at three rates";
+    for (const Case& c : cases) {
+        const int index = int(std::find(offered.begin(), offered.end(), c.format) - offered.begin());
+        const std::string out =
+            dir / ("render-" + std::to_string(index) + "." + FileExtension(c.format.encoding));
+        SCOPED_TRACE(out);
+        app->Services().SetFileDialog([&](const CFileDialogRequest& request) {
+            EXPECT_EQ(*request.chosenFilter, 0) << "the dialog starts at our own WAV file";
+            *request.chosenFilter = index;
+            return std::optional<std::string>(out);
+        });
+        Click(At(538, 86));
+        CSoundFileReader reader(out);
+        EXPECT_EQ(reader.Format().rate, c.format.rate);
+        EXPECT_EQ(reader.Format().container.rfind(c.container, 0), 0u) << reader.Format().container;
+        EXPECT_NE(reader.Format().Describe().find(c.encoding), std::string::npos)
+            << reader.Format().Describe();
+        std::vector<std::int16_t> back(rendered.size() * 3 + 64);
+        back.resize(reader.ReadShort(back.data(), back.size() / 2) * 2);
+        if (c.format.rate == 44100 && c.format.encoding != CSampleEncoding::OggVorbis) {
+            EXPECT_TRUE(back == rendered) << "lossless at our own rate";
+        } else {
+            EXPECT_NEAR(double(back.size() / 2), double(frames) * c.format.rate / 44100, 2);
+        }
+        if (c.format.IsOwnWav()) {
+            EXPECT_TRUE(WavFrames(out) == rendered);
+        }
+    }
+}
+
+// Qt's own dialog: the filter the user picks is what comes back, and a name
+// typed without an extension gets that kind's.
+TEST_F(PatternPlayTest, TheRealSaveDialogTellsWhichFilterWasChosen)
+{
+    const std::string folder = dir / "renders";
+    std::filesystem::create_directory(folder);
+    app->Services().SetLastFolder(QString::fromStdString(folder));
+    CModalScript script;
+    script.Then([](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->windowTitle().toStdString();
+        const QStringList filters = dialog->nameFilters();
+        const QString flac = filters.filter("FLAC 16-bit, 48 000 Hz").value(0);
+        ASSERT_FALSE(flac.isEmpty()) << filters.join('\n').toStdString();
+        dialog->selectNameFilter(flac);
+        Q_EMIT dialog->filterSelected(flac);
+        dialog->selectFile("beat");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Click(At(538, 86));
+    const std::string out = folder + "/beat.flac";
+    ASSERT_TRUE(std::filesystem::exists(out));
+    CSoundFileReader reader(out);
+    EXPECT_EQ(reader.Format().rate, 48000);
+    EXPECT_EQ(reader.Format().container.rfind("FLAC", 0), 0u);
 }
 
 TEST_F(PatternPlayTest, ARenderThatCannotBeWrittenWarnsAndLeavesNoFile)

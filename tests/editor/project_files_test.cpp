@@ -28,6 +28,7 @@ protected:
     void MakeProject()
     {
         CProject& p = app->Project();
+        CEditStep step(p); // one edit, as the user's would be
         const std::string wav = dir.Write("break.wav", WavBytes(CountingFrames(3600)));
         p.slots.ImportWav(1, wav);
         p.slots.ApplyGridMarks(1, 400, 3600, 8);
@@ -85,8 +86,7 @@ TEST_F(ProjectFilesTest, SavedOpenedAndSavedAgainIsTheSameFileThatTheCommandLine
     ASSERT_TRUE(std::filesystem::exists(first));
     const auto saved = ReadBytes(first);
 
-    CModalScript script;
-    script.Then(Answer(QMessageBox::Yes)).Then(Answer(QMessageBox::Yes));
+    CModalScript script; // saved: New and Open have nothing to ask
     Press(kNew);
     EXPECT_EQ(app->Project().fragments.Count(), 0);
     EXPECT_EQ(app->Project().BeatLength(), -1);
@@ -130,7 +130,7 @@ TEST_F(ProjectFilesTest, NoAndCancelLeaveTheProjectAsItWas)
     StartApp();
     MakeProject();
     const std::string saved = dir / "kept.Tamborillo";
-    Press(kSave, saved);
+    ASSERT_TRUE(SaveProjectFile(app->Project(), saved)); // a copy: the edits are still unsaved
     const auto bytes = ReadBytes(saved);
 
     CModalScript script;

@@ -257,6 +257,15 @@ TEST_F(QtServicesTest, TheFileDialogIsQtsOwnWithTheFilterAndRemembersTheFolder)
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
             EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
             dialog->reject();
+        })
+        .Then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->directory().absolutePath().toStdString(), dir.path.string())
+                << "the folder of the file the request names";
+            ASSERT_EQ(dialog->selectedFiles().size(), 1);
+            EXPECT_EQ(dialog->selectedFiles()[0].toStdString(), dir / "song.Tamborillo");
+            static_cast<QDialog*>(dialog)->accept();
         });
     EXPECT_EQ(AskFilePath(open), folder + "/a.Tamborillo");
     CFileDialogRequest save = open;
@@ -264,6 +273,8 @@ TEST_F(QtServicesTest, TheFileDialogIsQtsOwnWithTheFilterAndRemembersTheFolder)
     save.mustExist = false;
     save.overwritePrompt = true;
     EXPECT_EQ(AskFilePath(save), std::nullopt) << "cancel";
+    save.initialPath = dir / "song.Tamborillo"; // Save As of a project that has its file
+    EXPECT_EQ(AskFilePath(save), dir / "song.Tamborillo");
 }
 
 TEST(QtNameFilters, TurnsTheCommandsFiltersIntoQtsForm)

@@ -44,6 +44,7 @@ TEST_F(ScaledTest, EveryPixelOfThePictureBecomesOneBlockOfTwoByTwo)
 TEST_F(ScaledTest, PressesAreTestedInLogicalPoints)
 {
     StartApp();
+    MakeAnEdit(); // so that NEW asks
     std::vector<std::string> questions;
     CModalScript script;
     script.Then([&](QWidget* modal) {

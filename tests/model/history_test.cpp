@@ -169,6 +169,52 @@ TEST_F(HistoryTest, AnEditThatChangesNothingIsNoStepAndANewEditDropsTheRedoSteps
     EXPECT_EQ(history.UndoSteps(), 2u);
 }
 
+TEST_F(HistoryTest, UnsavedEditsAreThoseThatLeftTheSavedStateAndUndoingBackToItLeavesNone)
+{
+    int notices = 0;
+    history.SetChangeNotice([&] { ++notices; });
+    const auto bars = [&] { project.patterns.CycleBarLength(); };
+    struct Case {
+        const char* name;
+        std::function<void()> steps;
+        bool unsaved;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"an edit", [&] { Edit(bars); }, true},
+        {"an edit that changed nothing", [&] { Edit([] {}); }, false},
+        {"an edit undone", [&] { Edit(bars), history.Undo(); }, false},
+        {"two edits, one undone", [&] { Edit(bars), Edit(bars), history.Undo(); }, true},
+        {"an edit undone and redone", [&] { Edit(bars), history.Undo(), history.Redo(); }, true},
+        {"undone past the save, then redone to it", [&] { history.Undo(), history.Redo(); }, false},
+        {"undone past the save, then another edit", [&] { history.Undo(), Edit(bars); }, true},
+        {"an edit, undone, another edit, undone",
+         [&] { Edit(bars), history.Undo(), Edit(bars), history.Undo(); }, false},
+        {"marked edited, then undone and redone",
+         [&] { history.MarkEdited(), history.Undo(), history.Redo(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history.Clear();
+        EXPECT_FALSE(history.HasUnsavedEdits()) << "a cleared history is a saved state";
+        Edit(bars); // the state before the save is a step away
+        history.MarkSaved();
+        EXPECT_FALSE(history.HasUnsavedEdits());
+        c.steps();
+        EXPECT_EQ(history.HasUnsavedEdits(), c.unsaved);
+    }
+    EXPECT_GT(notices, 0);
+
+    // The saved state fallen out of the history can never be reached again.
+    history.Clear();
+    history.MarkSaved();
+    for (std::size_t i = 0; i < CEditHistory::kMaxSteps + 1; ++i)
+        Edit(bars);
+    while (history.Undo()) {
+    }
+    EXPECT_TRUE(history.HasUnsavedEdits());
+}
+
 TEST_F(HistoryTest, TheHistoryKeepsTheLast250StepsAndDropsTheOldest)
 {
     const std::int32_t firstGroup = project.patterns.Current().groupNumber;

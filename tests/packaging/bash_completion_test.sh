@@ -35,7 +35,7 @@ expect() {
   fi
 }
 
-expect "tamborillo-cli " "--help --version build collect detect devices export info play render retime"
+expect "tamborillo-cli " "--help --version build collect detect devices export info play play-midi render retime"
 expect "tamborillo-cli re" "render retime"
 expect "tamborillo-cli render " "- song.Tamborillo takes"
 expect "tamborillo-cli render s" "song.Tamborillo"
@@ -50,6 +50,8 @@ expect "tamborillo-cli export -" "--force --format --fragments --help --midi --r
 expect "tamborillo-cli play --group " "1 2 3 4 5 6 7 8 9"
 expect "tamborillo-cli play --" "--amp --audio --group --help --pattern"
 expect "tamborillo-cli play --audio " "alsa auto jack pulse"
+expect "tamborillo-cli play-midi --" "--amp --audio --help"
+expect "tamborillo-cli play-midi " "song.Tamborillo takes"
 expect "tamborillo-cli info --" "--frames --help --json"
 expect "tamborillo-cli info song.Tamborillo --json --frames " "takes"
 expect "tamborillo-cli retime " "LOUD.WAV loop.wav take.mp3 takes"

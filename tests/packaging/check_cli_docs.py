@@ -47,7 +47,8 @@ def man_sections(page):
     sections, name = {}, None
     for line in page.splitlines():
         if line.startswith((".SS", ".SH")):
-            name = line.split()[1] if line.startswith(".SS") else None
+            # A hyphen in a name is written \- in a manual page.
+            name = line.split()[1].replace("\\-", "-") if line.startswith(".SS") else None
             if name:
                 sections[name] = ""
         elif name:

@@ -47,7 +47,7 @@ expect() {
   fi
 }
 
-expect 'tamborillo-cli ' 'build collect detect devices export info play render retime'
+expect 'tamborillo-cli ' 'build collect detect devices export info play play-midi render retime'
 expect 'tamborillo-cli --v' '--version'
 expect 'tamborillo-cli render ' '- song.Tamborillo takes'
 expect 'tamborillo-cli render song.Tamborillo ' '- loop.wav takes'
@@ -57,6 +57,7 @@ expect 'tamborillo-cli play --amp ' '0 1 2 3 4 auto'
 expect 'tamborillo-cli play --group ' '1 2 3 4 5 6 7 8 9'
 expect 'tamborillo-cli play --group 2 --' '--amp --audio --help'
 expect 'tamborillo-cli play --audio ' 'alsa auto jack pulse'
+expect 'tamborillo-cli play-midi song.Tamborillo --' '--amp --audio --help'
 expect 'tamborillo-cli info song.Tamborillo --' '--frames --help --json'
 expect 'tamborillo-cli info song.Tamborillo --frames ' 'takes'
 expect 'tamborillo-cli retime ' 'loop.wav take.mp3 takes'

@@ -28,6 +28,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "app/pattern_commands.h"
 #include "app/project_commands.h"
 #include "editor/cutting_wnd.h"
 #include "editor/editor_app.h"
@@ -404,15 +405,12 @@ void CRoad::Walk()
     Key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(std::filesystem::exists(saved));
     const std::vector<std::uint8_t> savedBytes = ReadBytes(saved);
-    ++expectedBoxes;
-    ExpectQuestion();
+    // Saved: New and Open have nothing to ask.
+    EXPECT_FALSE(app.MainWindow()->isWindowModified());
     Key(Qt::Key_N, Qt::ControlModifier);
-    WaitForBoxes();
     ASSERT_EQ(p.fragments.Count(), 0);
     ASSERT_EQ(p.slots.Sample(0), nullptr);
     Shot("new");
-    ++expectedBoxes;
-    ExpectQuestion();
     Answer(saved);
     Key(Qt::Key_O, Qt::ControlModifier);
     WaitForBoxes();
@@ -443,11 +441,12 @@ void CRoad::Walk()
     ASSERT_EQ(p.slots.Sample(1), nullptr);
     ASSERT_TRUE(p.fragments.At(0)->IsInline()) << "its fragments keep their frames";
     Shot("removed");
+    // Saved under another name (Save As): the edit is saved, Open asks nothing.
     const std::string savedAgain = dir.File("road-inline.Tamborillo");
     Answer(savedAgain);
-    Key(Qt::Key_S, Qt::ControlModifier);
-    ++expectedBoxes;
-    ExpectQuestion();
+    EXPECT_TRUE(app.MainWindow()->isWindowModified());
+    Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(app.MainWindow()->isWindowModified());
     Answer(savedAgain);
     Key(Qt::Key_O, Qt::ControlModifier);
     WaitForBoxes();
@@ -459,10 +458,17 @@ void CRoad::Walk()
     EXPECT_EQ(ReadBytes(afterRemoval), renderedBytes) << "the render is unchanged";
     Shot("opened-inline");
 
-    // The window closed with Ctrl+Q while the music plays.
+    // The window closed with Ctrl+Q while the music plays, after an edit
+    // that is given up at the close question.
     Click(Pat(130, 84));
     QTest::qWait(200);
     EXPECT_TRUE(app.Engine().IsPlaying());
+    app.Show(CycleBarLength(p));
+    ++expectedBoxes;
+    script.Then([this](QWidget* modal) {
+        Shot("close-question");
+        ClickBoxButton(modal, QMessageBox::Discard);
+    });
     Key(Qt::Key_Q, Qt::ControlModifier);
 }
 
@@ -474,6 +480,7 @@ TEST(Road, AMusicianMakesAndHearsAGroupOfPatternsFromTwoLoopsWithTheWholeEditor)
     std::filesystem::create_directory(dir.path / "runtime");
     std::filesystem::permissions(dir.path / "runtime", std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (dir.path / "runtime").c_str(), 1);
+    setenv("XDG_STATE_HOME", (dir.path / "state").c_str(), 1); // no recovery copy from elsewhere
     // Offscreen unless a platform is asked for (tools/screens asks for xcb).
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 

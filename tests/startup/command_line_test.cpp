@@ -52,7 +52,8 @@ pid_t Start(const CTempDir& dir, const std::string& program, const std::vector<s
         unsetenv("QT_QPA_PLATFORM");
     setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("PULSE_SERVER", "unix:/nonexistent", 1); // an editor that gets this far plays nothing
+    setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1); // no recovery copy to offer
+    setenv("PULSE_SERVER", "unix:/nonexistent", 1);       // an editor that gets this far plays nothing
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QScreen>
@@ -146,15 +147,23 @@ TEST_F(LauncherTest, TheEditorIsTheProgramBesideTheLauncherStartedWithTheArgumen
     std::filesystem::create_directory(work);
     const QString before = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(work.string()));
-    EXPECT_TRUE(StartEditor(QString::fromStdString(editor), {"my song.Tamborillo"}));
+    // A name that is no text in any encoding goes on as its bytes.
+    const std::string bad = "bad-\xff\xfe-name.Tamborillo";
+    EXPECT_TRUE(StartEditor(QString::fromStdString(editor), {"my song.Tamborillo", bad}));
     QDir::setCurrent(before);
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(report); }, 10000));
     std::ifstream in(report);
-    std::string where, argument;
+    std::string where, argument, second;
     std::getline(in, where);
     std::getline(in, argument);
+    std::getline(in, second);
     EXPECT_EQ(std::filesystem::canonical(where), std::filesystem::canonical(work));
     EXPECT_EQ(argument, "my song.Tamborillo");
+    EXPECT_EQ(second, bad);
+    std::string given = bad;
+    char program[] = "tamborillo";
+    char* words[] = {program, given.data(), nullptr};
+    EXPECT_EQ(RawArgument(QFile::decodeName(QByteArray::fromStdString(bad)), 2, words), bad);
 
     EXPECT_FALSE(StartEditor(QString::fromStdString(dir / "missing.dat"), {}));
     const std::string notExecutable = dir.Write("plain.dat", {'x'});
@@ -221,6 +230,7 @@ TEST_F(LauncherTest, TheRealEditorMakesItsFrameOnlyAfterTheTitleHasGone)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("QT_LOGGING_RULES", "tamborillo.startup.info=true", 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1); // no recovery copy to offer
         // Whatever sound there is: the editor is stopped before it matters.
         setenv("PULSE_SERVER", "unix:/nonexistent", 1);
         execl(TAMBORILLO_LAUNCHER_PATH, TAMBORILLO_LAUNCHER_PATH, static_cast<char*>(nullptr));

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/live_voices.h"
 #include "platform/sound_device.h"
 
 // A sound device whose every step the test decides: which calls fail and with
@@ -31,6 +33,29 @@ public:
     // comes back marked recalled, after the head (when it finishes).
     [[nodiscard]] DeviceResult Recall() override;
     std::uint32_t LatencyFrames() const override { return latencyFrames; }
+    // The live voices as a real device has them: the test mixes the next
+    // period itself (MixVoices), as the audio thread would.
+    bool StartVoice(const std::int16_t* frames, std::uint32_t frameCount, float gain) override
+    {
+        if (!open) return false;
+        voiceStarts.push_back({frames, frameCount, gain});
+        return voices->Start(frames, frameCount, gain);
+    }
+    void StopVoices() override { voices->StopAll(); }
+    // A period of frames of the voices alone (over silence).
+    std::vector<std::int16_t> MixVoices(std::uint32_t frames)
+    {
+        std::vector<std::int16_t> out(std::size_t(frames) * 2, 0);
+        if (voices->Take()) voices->MixInto(out.data(), frames);
+        return out;
+    }
+    struct CVoiceStart {
+        const std::int16_t* frames;
+        std::uint32_t frameCount;
+        float gain;
+    };
+    std::vector<CVoiceStart> voiceStarts;
+    std::unique_ptr<CLiveVoices> voices = std::make_unique<CLiveVoices>(); // movable with the device
     // Five pieces of one beat at the engine tests' beat of 6 frames.
     std::uint32_t latencyFrames = 15;
     int recallCount = 0;
