@@ -149,6 +149,10 @@ void CEditorApp::FinishStartUp()
 {
     if (startUpStarted || !mainWnd) return;
     startUpStarted = true;
+    qCInfo(lcStartUp) << "first frame shown";
+    // Before the welcome, so that a device that cannot be opened is told of
+    // first, as it always was.
+    if (engine) engine->OpenDevice();
     COneShotDialog welcome(kWelcomeMessageId, settings, services, mainWnd.get());
     welcome.ShowUnlessSuppressed();
     files.OfferRecovery();
@@ -163,7 +167,11 @@ void CEditorApp::CreatePalette()
 
 void CEditorApp::CreateEngine()
 {
-    engine = std::make_unique<CSoundOutput>(device, ownerThread.Poster(), amplification);
+    // The device is opened once the first frame is on the screen: the sound
+    // system's start-up (its library loaded, a connection to its server) need
+    // not hold the window back. An audition or a play before then opens it.
+    engine = std::make_unique<CSoundOutput>(device, ownerThread.Poster(), amplification,
+                                            CSoundOutput::OpenWhen::Later);
     history.engine = engine.get();
     // The pattern window's cursor follows the buffers as they come back.
     engine->SetHeardNotice([this] {

@@ -39,7 +39,7 @@ CMainWnd::CMainWnd(CEditorApp& editorApp)
 
     setAcceptDrops(true);
     editorApp.CreatePalette();
-    editorApp.CreateEngine(); // opens the sound device, or ends the program with its text
+    editorApp.CreateEngine(); // the sound device is opened once the first frame is shown
     editorApp.RegisterWindows(*this);
 
     const auto shortcut = [this](const char* keys, auto command) {

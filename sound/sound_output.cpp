@@ -26,11 +26,20 @@ const char* OpenFailureText(DeviceResult result)
 
 } // namespace
 
-CSoundOutput::CSoundOutput(CSoundDevice& soundDevice, OwnerPost ownerPost, const CAmplification& amp)
+CSoundOutput::CSoundOutput(CSoundDevice& soundDevice, OwnerPost ownerPost, const CAmplification& amp,
+                           OpenWhen when)
     : device(soundDevice), post(std::move(ownerPost)), amplification(amp),
       self(std::make_shared<CSoundOutput*>(this)), mixer(amp)
 {
-    const DeviceResult result = OpenDevice();
+    openPending = true;
+    if (when == OpenWhen::Now) OpenDevice();
+}
+
+void CSoundOutput::OpenDevice()
+{
+    if (!openPending) return;
+    openPending = false;
+    const DeviceResult result = TryOpenDevice();
     if (result != DeviceResult::Ok) ShowFatalError(OpenFailureText(result));
 }
 
@@ -47,7 +56,7 @@ CSoundOutput::~CSoundOutput()
     }
 }
 
-DeviceResult CSoundOutput::OpenDevice()
+DeviceResult CSoundOutput::TryOpenDevice()
 {
     std::weak_ptr<CSoundOutput*> weak = self;
     OwnerPost poster = post;
@@ -76,6 +85,7 @@ bool CSoundOutput::RingPrepared() const
 void CSoundOutput::PlayBuffer(int frameCount, const std::int16_t* frames)
 {
     CBusyCursor busy;
+    OpenDevice(); // a press before the device was opened plays all the same
     Stop();
     // While the device is given up (the window is minimised) there is nothing to
     // hear; an audition is simply not started.
@@ -313,6 +323,7 @@ void CSoundOutput::StartStream(int frames, int count, CSoundSource** streamSourc
                                std::unique_ptr<CSoundSink> sink)
 {
     CBusyCursor busy;
+    if (!sink) OpenDevice(); // a press before the device was opened plays all the same
     Stop();
     // A render never touches the ring: it mixes to its end inside this call,
     // so it goes ahead at once, also while the buffers that the stop handed
@@ -388,11 +399,13 @@ void CSoundOutput::OnDeviceLost()
 bool CSoundOutput::ReopenLostDevice()
 {
     if (!deviceLost) return false;
-    return OpenDevice() == DeviceResult::Ok;
+    return TryOpenDevice() == DeviceResult::Ok;
 }
 
 void CSoundOutput::ReleaseDevice()
 {
+    // Given up before it was ever opened: RegainDevice opens it.
+    openPending = false;
     Stop();
     if (!deviceOpen) return;
     deviceOpen = false;
@@ -401,6 +414,7 @@ void CSoundOutput::ReleaseDevice()
 
 bool CSoundOutput::RegainDevice()
 {
+    openPending = false;
     if (deviceOpen) return true;
-    return OpenDevice() == DeviceResult::Ok;
+    return TryOpenDevice() == DeviceResult::Ok;
 }

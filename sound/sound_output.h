@@ -35,8 +35,15 @@ public:
     static constexpr int kRingSize = 48;
     static constexpr std::uint32_t kAuditionLoops = 99999;
 
-    // Opens the device; a failure goes to ShowFatalError with the text of its code.
-    CSoundOutput(CSoundDevice& device, OwnerPost post, const CAmplification& amplification);
+    // When the device is opened: at once, or at OpenDevice (a program whose
+    // first frame should not wait for the sound system), or, before that, by
+    // the first audition or stream that needs it.
+    enum class OpenWhen { Now, Later };
+
+    // Opens the device (or leaves that to OpenDevice); a failure goes to
+    // ShowFatalError with the text of its code.
+    CSoundOutput(CSoundDevice& device, OwnerPost post, const CAmplification& amplification,
+                 OpenWhen when = OpenWhen::Now);
     ~CSoundOutput();
     CSoundOutput(const CSoundOutput&) = delete;
     CSoundOutput& operator=(const CSoundOutput&) = delete;
@@ -66,6 +73,10 @@ public:
     // The device stopped working: the sound stops, the user is told once, and
     // the next audition or stream opens the device again.
     void OnDeviceLost();
+
+    // Opens the device if the engine was made to open it later and nothing
+    // has opened it yet; a failure goes to ShowFatalError as at construction.
+    void OpenDevice();
 
     // Minimise and restore: give the card to other programs and take it back.
     void ReleaseDevice();
@@ -103,7 +114,7 @@ private:
         std::unique_ptr<std::int16_t[]> data;
     };
 
-    DeviceResult OpenDevice();
+    DeviceResult TryOpenDevice();
     bool ReopenLostDevice();
     void ReleaseAudition(CWaveHeader* header);
     // Nothing of the stream is heard any more (it was stopped): the buffers
@@ -115,7 +126,8 @@ private:
     OwnerPost post;
     const CAmplification& amplification;
     bool deviceOpen = false;
-    bool deviceLost = false; // closed because it stopped working, not given up
+    bool deviceLost = false;  // closed because it stopped working, not given up
+    bool openPending = false; // made to open later, and not yet opened
     // Lets notices that arrive after destruction find no engine.
     std::shared_ptr<CSoundOutput*> self;
 

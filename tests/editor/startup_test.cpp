@@ -198,6 +198,19 @@ TEST_F(StartUpTest, AFatalReportStopsTheSoundAndEndsWithStatus1)
         testing::ExitedWithCode(1), "queued 5, written 5, resets 1");
 }
 
+// The first frame does not wait for the sound system: the device is opened
+// once the frame is on the screen.
+TEST_F(StartUpTest, TheSoundDeviceIsOpenedOnceTheFirstFrameIsShown)
+{
+    MakeApp();
+    app->Start({});
+    EXPECT_EQ(device.openCount, 0) << "opened before the frame was shown";
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(app->MainWindow()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->StartUpFinished(); }));
+    EXPECT_EQ(device.openCount, 1);
+    EXPECT_TRUE(app->Engine().HasDevice());
+}
+
 TEST_F(StartUpTest, ASoundDeviceThatCannotBeOpenedEndsTheEditorWithItsText)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -208,16 +221,20 @@ TEST_F(StartUpTest, ASoundDeviceThatCannotBeOpenedEndsTheEditorWithItsText)
             CModalScript script;
             script.Then([&](QWidget* modal) {
                 auto* box = qobject_cast<QMessageBox*>(modal);
-                // Raised while the frame is being made: no window owns the box yet.
+                // The device is opened once the first frame is shown: the
+                // window owns the box.
                 std::fprintf(stderr, "owner %s, frame shown %s\n%s\n",
                              modal->parentWidget() ? "some" : "none", app->MainWindow() ? "yes" : "no",
                              box->text().toUtf8().constData());
                 ClickBoxButton(modal, QMessageBox::Ok);
             });
             app->Start({});
+            (void)QTest::qWaitFor([] { return false; }, 10000);
+            std::fprintf(stderr, "the editor went on without its sound device\n");
+            std::exit(3);
         },
         testing::ExitedWithCode(1),
-        "owner none, frame shown no\nYour high-quality sound output hardware is already reserved");
+        "owner some, frame shown yes\nYour high-quality sound output hardware is already reserved");
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,77 @@ TEST(SoundOutputOpen, EachFailureCodeEndsTheProgramWithItsText)
             },
             testing::ExitedWithCode(1), std::string("FATAL\\[Tamborillo error\\]: ") + c.pattern);
     }
+}
+
+// An engine made to open its device later (the editor, until its first frame
+// is shown) opens it once, at OpenDevice or at the first sound asked of it
+// before then, which plays all the same.
+TEST(SoundOutputLaterOpen, TheFirstSoundOpensTheDeviceAndPlays)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CSoundOutput&, CBeatSource&)> before; // what comes first
+        std::int16_t firstLeft; // the first sample queued by it; 0: nothing queued
+    };
+    const std::vector<Case> cases = {
+        {"OpenDevice", [](CSoundOutput& e, CBeatSource&) { e.OpenDevice(); }, 0},
+        {"an audition",
+         [](CSoundOutput& e, CBeatSource&) {
+             const std::vector<std::int16_t> frames(2 * kBeat, 7);
+             e.PlayBuffer(kBeat, frames.data());
+         },
+         7},
+        {"a stream", [](CSoundOutput& e, CBeatSource& s) { e.AddSource(kBeat, &s); }, 100},
+        {"a minimise and a restore",
+         [](CSoundOutput& e, CBeatSource&) {
+             e.ReleaseDevice();
+             EXPECT_TRUE(e.RegainDevice());
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScopedRecorder rec;
+        CScriptedDevice device;
+        CAmplification amp;
+        CBeatSource source(4, kBeat, 100);
+        CSoundOutput engine(
+            device, [](std::function<void()> f) { f(); }, amp, CSoundOutput::OpenWhen::Later);
+        EXPECT_EQ(device.openCount, 0);
+        EXPECT_FALSE(engine.HasDevice());
+        c.before(engine, source);
+        EXPECT_EQ(device.openCount, 1);
+        EXPECT_TRUE(engine.HasDevice());
+        if (c.firstLeft == 0) {
+            EXPECT_TRUE(device.writes.empty());
+        } else {
+            ASSERT_FALSE(device.writes.empty());
+            EXPECT_EQ(device.writes.front().frames.front(), c.firstLeft);
+        }
+        // Opened once: the later call finds it open.
+        engine.OpenDevice();
+        EXPECT_EQ(device.openCount, 1);
+        engine.Stop();
+        device.DeliverNotices();
+        EXPECT_TRUE(rec->reports.empty());
+    }
+}
+
+TEST(SoundOutputLaterOpen, ADeviceThatCannotBeOpenedEndsTheProgramWhenItIsOpened)
+{
+    EXPECT_EXIT(
+        {
+            CScopedRecorder rec;
+            CScriptedDevice device;
+            device.failOpen = DeviceResult::DeviceBusy;
+            CAmplification amp;
+            CSoundOutput engine(
+                device, [](std::function<void()> f) { f(); }, amp, CSoundOutput::OpenWhen::Later);
+            std::fprintf(stderr, "made\n");
+            engine.OpenDevice();
+        },
+        testing::ExitedWithCode(1),
+        "made\nFATAL\\[Tamborillo error\\]: Your high-quality sound output hardware");
 }
 
 TEST_F(EngineTest, OpensTheOneFormatOfTheSystem)
