@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -136,6 +137,46 @@ sf_count_t Tell(void* user)
 
 SF_VIRTUAL_IO kVirtualIo = {FileLength, Seek, Read, Write, Tell};
 
+std::uint32_t LittleEndian32(const std::uint8_t* bytes)
+{
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+           std::uint32_t(bytes[3]) << 24;
+}
+
+// The library's WAV reader can spin for ever inside sf_open on a LIST chunk
+// whose size, or the size of a part of it, runs past what holds it (a crafted
+// 269-byte file held it for good). The chunks before the sound are walked
+// here first, and such a file is refused before the library sees it. Chunks
+// that run past the end after the sound (a recording cut short) are left to
+// the library, which reads what is there.
+const char* RiffTrouble(CWavFileSource& source)
+{
+    const std::uint64_t size = source.Size();
+    std::uint8_t head[12];
+    if (source.ReadAt(0, head) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return nullptr;
+    std::uint64_t at = 12;
+    for (int chunks = 0; at + 8 <= size && chunks < 4096; ++chunks) {
+        std::uint8_t chunk[12];
+        const std::size_t got = source.ReadAt(at, chunk);
+        if (got < 8 || std::memcmp(chunk, "data", 4) == 0) return nullptr;
+        const std::uint64_t length = LittleEndian32(chunk + 4), end = at + 8 + length;
+        if (std::memcmp(chunk, "LIST", 4) == 0) {
+            if (end > size) return "a LIST chunk is longer than the file";
+            for (std::uint64_t part = at + 12; part + 8 <= end;) {
+                std::uint8_t header[8];
+                if (source.ReadAt(part, header) != sizeof header) return nullptr;
+                const std::uint64_t partEnd = part + 8 + LittleEndian32(header + 4);
+                if (partEnd > end) return "a part of a LIST chunk is longer than the chunk";
+                part = partEnd + (partEnd & 1);
+            }
+        }
+        at = end + (length & 1);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::string CSoundFileFormat::Describe() const
@@ -157,6 +198,7 @@ CSoundFileReader::CSoundFileReader(const std::string& path)
     }
     state = std::make_unique<CSoundFileState>(std::move(file));
     if (!state->source->IsOpen()) throw CSoundFileError("not a file");
+    if (const char* trouble = RiffTrouble(*state->source)) throw CSoundFileError(trouble);
     SF_INFO info{};
     state->file = sf_open_virtual(&kVirtualIo, SFM_READ, &info, state.get());
     if (!state->file) {

@@ -303,6 +303,15 @@ TEST_F(RecordingFormats, TheSameRecordingAlwaysConvertsToTheSameBytes)
 
 // Damage as it happens to files: cut off while being copied, bytes gone bad
 // inside, or no more than a header.
+// Puts bytes in front of the data chunk of a WAV file.
+void InsertBeforeData(std::vector<std::uint8_t>& b, std::initializer_list<std::uint8_t> bytes)
+{
+    const std::uint8_t tag[] = {'d', 'a', 't', 'a'};
+    const auto data = std::search(b.begin() + 12, b.end(), std::begin(tag), std::end(tag));
+    ASSERT_NE(data, b.end());
+    b.insert(data, bytes);
+}
+
 struct DamageCase {
     const char* name;
     const char* file;
@@ -336,6 +345,11 @@ const DamageCase kDamageCases[] = {
     {"AIFF header only", "head.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, [](auto& b) { b.resize(20); }},
     {"float WAV without its data", "head.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
      [](auto& b) { b.resize(30); }},
+    // The sound library's reader could spin for ever on such a LIST chunk.
+    {"a LIST chunk longer than the file", "list.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+     [](auto& b) {
+         InsertBeforeData(b, {'L', 'I', 'S', 'T', 3, 0, 0, 0xff, 'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M'});
+     }},
     {"a rate of one frame a second", "slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
      [](auto& b) {
          // The fmt chunk comes first: its rate and its bytes a second.
