@@ -286,8 +286,17 @@ void CSample::ResampleTo(std::int32_t n, CRetimer retimer)
             LoadFramesOrRefuse();
             std::vector<std::int16_t> block(std::size_t(newFrameCount) * 2);
             const std::size_t sourceSamples = std::min(cachedFrames.size(), std::size_t(sourceFrames) * 2);
-            retimer(std::span<const std::int16_t>(cachedFrames).first(sourceSamples), firstFrame,
-                    framesPerBeat, n, block);
+            const std::span<const std::int16_t> source =
+                std::span<const std::int16_t>(cachedFrames).first(sourceSamples);
+            if (retimer == StretchKeepingPitch) {
+                // Seconds for a long loop: shown, and the user may stop it.
+                const std::unique_ptr<CProgress> progress =
+                    StartProgress(kRetimingText + ShownName(DisplayPath()));
+                StretchKeepingPitchShowingProgress(source, firstFrame, framesPerBeat, n, block,
+                                                   progress.get());
+            } else {
+                retimer(source, firstFrame, framesPerBeat, n, block);
+            }
             std::vector<std::int16_t>().swap(cachedFrames);
             CWavFileWriter out(sidePath, kSideFileTexts);
             out.Append(block.data(), std::uint64_t(newFrameCount));

@@ -14,3 +14,9 @@ void StretchKeepingPitch(std::span<const std::int16_t>, std::int32_t, std::int32
 {
     throw CRefusal(kNoStretcherText);
 }
+
+void StretchKeepingPitchShowingProgress(std::span<const std::int16_t>, std::int32_t, std::int32_t,
+                                        std::int32_t, std::span<std::int16_t>, CProgress*)
+{
+    throw CRefusal(kNoStretcherText);
+}

@@ -8,6 +8,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include "platform/frame_rate.h"
+#include "platform/progress.h"
 #include "sound/pitch_stretch.h"
 
 // The stretcher keeps the pitch, but it places each point of the sound only
@@ -191,6 +192,13 @@ bool KeepPitchAvailable()
 void StretchKeepingPitch(std::span<const std::int16_t> source, std::int32_t firstFrame,
                          std::int32_t framesPerBeat, std::int32_t n, std::span<std::int16_t> out)
 {
+    StretchKeepingPitchShowingProgress(source, firstFrame, framesPerBeat, n, out, nullptr);
+}
+
+void StretchKeepingPitchShowingProgress(std::span<const std::int16_t> source, std::int32_t firstFrame,
+                                        std::int32_t framesPerBeat, std::int32_t n,
+                                        std::span<std::int16_t> out, CProgress* progress)
+{
     const std::size_t outFrames = out.size() / 2;
     std::fill(out.begin(), out.end(), std::int16_t(0));
     if (framesPerBeat < 1 || n < 1 || outFrames == 0) return;
@@ -206,6 +214,7 @@ void StretchKeepingPitch(std::span<const std::int16_t> source, std::int32_t firs
     for (std::size_t at = 0; at < inFrames; at += kChunk) {
         const std::size_t count = std::min(kChunk, inFrames - at);
         stretcher.study(beatSource.Read(at, count).data(), count, at + count == inFrames);
+        ReportProgress(progress, 0.5 * double(at + count) / double(inFrames));
     }
 
     CBeatLayer layer(out, n, beats, double(kMargin) * ratio);
@@ -223,6 +232,7 @@ void StretchKeepingPitch(std::span<const std::int16_t> source, std::int32_t firs
         const std::size_t count = std::min(kChunk, inFrames - at);
         stretcher.process(beatSource.Read(at, count).data(), count, at + count == inFrames);
         collect();
+        ReportProgress(progress, 0.5 + 0.5 * double(at + count) / double(inFrames));
     }
     collect();
     layer.Finish();

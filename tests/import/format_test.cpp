@@ -18,6 +18,7 @@
 #include "model/project.h"
 #include "model/side_file.h"
 #include "platform/refusal.h"
+#include "sound/pitch_stretch.h"
 #include "sound/texts.h"
 #include "sound/wav_writer.h"
 #include "tests/import/sound_files.h"
@@ -408,6 +409,20 @@ TEST_F(RecordingFormats, ACancelledConversionOrRetimingLeavesNothingAndTheSlotAs
     try {
         project.slots.ApplyGridMarks(1, 0, 200000, 4);
         ADD_FAILURE() << "not cancelled";
+    } catch (const CRefusal& refusal) {
+        EXPECT_EQ(refusal.Kind(), RefusalKind::Cancelled);
+    }
+    EXPECT_FALSE(project.slots.Sample(1)->HasGrid());
+    EXPECT_EQ(project.slots.Sample(1)->dataPath, wav);
+    EXPECT_EQ(FilesIn(dir->path), (std::vector<std::string>{"long.flac", "loop.wav"}));
+
+    // The same with the stretch that keeps the pitch, which hears the whole
+    // recording before it writes.
+    if (!KeepPitchAvailable()) return;
+    project.slots.retimer = StretchKeepingPitch;
+    try {
+        project.slots.ApplyGridMarks(1, 0, 200000, 4);
+        ADD_FAILURE() << "keeping the pitch, not cancelled";
     } catch (const CRefusal& refusal) {
         EXPECT_EQ(refusal.Kind(), RefusalKind::Cancelled);
     }
