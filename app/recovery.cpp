@@ -82,6 +82,26 @@ std::string CRecoverySession::CopyPath() const
     return Path(kCopyExtension);
 }
 
+std::unique_ptr<CRecoverySession> OpenRecoverySession()
+{
+    try {
+        return std::make_unique<CRecoverySession>();
+    } catch (const CFileError&) {
+        return nullptr;
+    }
+}
+
+bool WriteRecoveryCopy(CRecoverySession& session, CProject& project, const std::string& origin)
+{
+    try {
+        session.Write(project, origin);
+        return true;
+    } catch (const CFileError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+}
+
 void CRecoverySession::Write(CProject& project, const std::string& origin)
 {
     const std::vector<std::uint8_t> bytes = ProjectFileBytes(project);

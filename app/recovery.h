@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,13 @@ private:
     bool hasCopy = false;
     std::optional<std::string> writtenOrigin; // what ID.origin holds
 };
+
+// The editor's session, or null when its folder or lock cannot be had (a
+// read-only home): the editor then works on without copies.
+std::unique_ptr<CRecoverySession> OpenRecoverySession();
+// Writes the session's copy; a full disk or no memory keeps the copy before
+// (the next edit tries again), and gives false.
+bool WriteRecoveryCopy(CRecoverySession& session, CProject& project, const std::string& origin);
 
 // The copies left by editors no longer running, newest first. A lock file
 // left by an editor that was killed before it wrote any copy is removed.

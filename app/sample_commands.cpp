@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "app/sample_commands.h"
 
+#include <algorithm>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "app/texts.h"
 #include "model/history.h"
 #include "model/project.h"
 #include "model/tempo.h"
+#include "model/texts.h"
 #include "platform/app_services.h"
+#include "platform/file.h"
 #include "sound/sound_output.h"
 
 CChanges ImportSample(CProject& project, int slot, const std::string& path, const CCommandReport& report)
@@ -104,6 +109,26 @@ CChanges DropSamples(CProject& project, int slot, const std::vector<std::string>
     }
     if (first != -1) changes |= SelectSlot(project, first);
     return changes;
+}
+
+std::string UnreadableRecordingsText(const CProject& project, const CSlotSet& slots)
+{
+    std::string unreadable;
+    std::set<std::string> told;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const CSample* sample = project.slots.Sample(slot);
+        if (!sample || !slots.test(std::size_t(slot)) || told.contains(sample->dataPath)) continue;
+        try {
+            OpenSampleData(*sample,
+                           std::uint64_t(std::max(sample->dataOffset, 0)) +
+                               4 * std::uint64_t(std::max(sample->frameCount, 0)),
+                           kReadFramesFailedText);
+        } catch (const CRefusal& refusal) {
+            told.insert(sample->dataPath);
+            unreadable += (unreadable.empty() ? "" : "\n\n") + refusal.FullText();
+        }
+    }
+    return unreadable;
 }
 
 CChanges ApplyGrid(CProject& project, int slot, std::int32_t startMark, std::int32_t endMark,

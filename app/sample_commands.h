@@ -38,6 +38,11 @@ CChanges ResetSample(CProject& project, int slot);
 // the first into the slot, which must be empty, the next ones into the other
 // empty slots in slot order; one edit. The first slot filled is selected.
 CChanges DropSamples(CProject& project, int slot, const std::vector<std::string>& paths);
+// The refusals of the recordings of the given slots that cannot be read
+// (deleted, moved, cut short while the editor ran), each once and by name,
+// one paragraph each; empty when all can be.
+std::string UnreadableRecordingsText(const CProject& project, const CSlotSet& slots);
+
 // Gives the slot's sample the grid of the marks (see CSampleSlots::
 // ApplyGridMarks); a refusal is reported and leaves the sample as it was.
 CChanges ApplyGrid(CProject& project, int slot, std::int32_t startMark, std::int32_t endMark,

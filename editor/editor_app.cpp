@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <set>
 #include <string>
 
 #include <QDir>
@@ -280,22 +279,10 @@ void CEditorApp::Show(const CChanges& changes)
     // The slots whose pictures are made anew: a recording that cannot be read
     // there (deleted, moved, cut short while the editor ran) is drawn as
     // silence, and said once, by name; what memory holds is not lost for it.
-    std::string unreadable;
-    std::set<std::string> told;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        const CSample* sample = project.slots.Sample(slot);
-        const bool drawn = changes.replacedSlots.test(std::size_t(slot)) || changes.shownSlot == slot;
-        if (!sample || !drawn || told.contains(sample->dataPath)) continue;
-        try {
-            OpenSampleData(*sample,
-                           std::uint64_t(std::max(sample->dataOffset, 0)) +
-                               4 * std::uint64_t(std::max(sample->frameCount, 0)),
-                           kReadFramesFailedText);
-        } catch (const CRefusal& refusal) {
-            told.insert(sample->dataPath);
-            unreadable += (unreadable.empty() ? "" : "\n\n") + refusal.FullText();
-        }
-    }
+    CSlotSet drawn = changes.replacedSlots;
+    if (changes.shownSlot && *changes.shownSlot >= 0 && *changes.shownSlot < kSlotCount)
+        drawn.set(std::size_t(*changes.shownSlot));
+    const std::string unreadable = UnreadableRecordingsText(project, drawn);
     mainWnd->Show(changes);
     if (!unreadable.empty()) ShowWarning(unreadable.c_str());
 }

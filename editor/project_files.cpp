@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include "app/command.h"
 #include "app/moved_recordings.h"
 #include "app/project_commands.h"
 #include "editor/editor_app.h"
@@ -71,11 +72,7 @@ void CProjectFiles::OpenFile(const std::string& path)
     // changes, so that a Cancel leaves the project as it was. A file that
     // cannot be read at all is the opener's to report.
     std::optional<CDataFileSearch> search;
-    try {
-        search.emplace(LookForDataFiles(path));
-    } catch (const CRefusal&) {
-    } catch (const std::bad_alloc&) {
-    }
+    RunCommand(kSilentReport, [&] { search.emplace(LookForDataFiles(path)); });
     if (search && !AskAboutMissing(*search, path)) return;
     COpenResult opened;
     app.Show(OpenNamedProject(app.Project(), nullptr, path, search ? &*search : nullptr, &opened));
@@ -105,12 +102,8 @@ bool CProjectFiles::AskAboutMissing(CDataFileSearch& search, const std::string& 
         request.mustExist = true;
         request.initialPath = startAt; // the project's folder, where recordings mostly lie
         const std::optional<std::string> chosen = AskFilePath(request);
-        if (!chosen) continue; // asked again
-        try {
-            search.Locate(stored, *chosen);
-        } catch (const CRefusal& refusal) {
-            ShowWarning(refusal.FullText().c_str()); // then asked again
-        }
+        if (!chosen) continue;                                               // asked again
+        RunCommand(kWarningReport, [&] { search.Locate(stored, *chosen); }); // then asked again
     }
     return true;
 }
@@ -161,15 +154,12 @@ void CProjectFiles::Changed()
 CRecoverySession* CProjectFiles::Session()
 {
     if (!session && !sessionFailed) {
-        try {
-            session.emplace();
-        } catch (const CFileError&) {
-            // No state folder to write in (read-only home): the editor works
-            // on without copies, as it did before there were any.
-            sessionFailed = true;
-        }
+        // No state folder to write in (read-only home): the editor works on
+        // without copies, as it did before there were any.
+        session = OpenRecoverySession();
+        sessionFailed = !session;
     }
-    return session ? &*session : nullptr;
+    return session.get();
 }
 
 void CProjectFiles::WriteRecoveryCopy()
@@ -182,12 +172,7 @@ void CProjectFiles::WriteRecoveryCopy()
     }
     CRecoverySession* recovery = Session();
     if (!recovery) return;
-    try {
-        recovery->Write(app.Project(), file);
-    } catch (const CFileError&) {
-        // A full disk: the copy before stays; the next edit tries again.
-    } catch (const std::bad_alloc&) {
-    }
+    ::WriteRecoveryCopy(*recovery, app.Project(), file); // a full disk: the next edit tries again
 }
 
 std::string CProjectFiles::RecoveryCopyPath() const
@@ -207,11 +192,8 @@ void CProjectFiles::OfferRecovery()
             continue;
         }
         CDataFileSearch search(RecoverySearchFolder(copy));
-        try {
-            search = LookForDataFiles(copy.path, RecoverySearchFolder(copy));
-        } catch (const CRefusal&) {
-        } catch (const std::bad_alloc&) {
-        }
+        // A copy that cannot be read: restoring it says so.
+        RunCommand(kSilentReport, [&] { search = LookForDataFiles(copy.path, RecoverySearchFolder(copy)); });
         // Cancelled: the copy stays for the next start.
         if (!AskAboutMissing(search, copy.origin.empty() ? copy.path : copy.origin)) return;
         if (app.HasEngine()) app.Engine().Stop();

@@ -69,7 +69,7 @@ private:
 
     CEditorApp& app;
     std::string file;
-    std::optional<CRecoverySession> session;
+    std::unique_ptr<CRecoverySession> session;
     bool sessionFailed = false; // the folder cannot be had: no copies this run
     QTimer recoveryTimer;
 };

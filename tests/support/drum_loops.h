@@ -125,7 +125,7 @@ struct CSynthSpec {
 };
 
 // Kick on beats 1 and 3, snare on 2 and 4, a hi-hat on every eighth (swung
-// as the spec says) and a pick-up kick before each bar's end.
+// by the loop's swing) and a pick-up kick before each bar's end.
 inline CLoop SynthLoop(const CSynthSpec& spec)
 {
     const int beats = 4 * spec.bars;
