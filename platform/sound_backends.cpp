@@ -145,29 +145,46 @@ bool JackServerRuns()
     return stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-void* LoadModuleEntry(const char* moduleFile, const char* entryName, std::string& why)
+namespace {
+
+// Where a module of the programs is: beside the program or library in the
+// build, in <libdir>/tamborillo once installed; empty when it is in neither.
+std::string ModulePath(const char* moduleFile)
 {
     std::vector<std::string> folders = {OwnFolder(), OwnFolder() + "/tamborillo"};
     if (*TAMBORILLO_MODULE_DIR) folders.push_back(TAMBORILLO_MODULE_DIR);
-    void* handle = nullptr;
     for (const std::string& folder : folders) {
-        const std::string file = folder + "/" + moduleFile;
-        if (access(file.c_str(), R_OK) != 0) continue;
-        // Never unloaded: a device's threads may run its code until the
-        // process ends.
-        handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!handle) {
-            const char* error = dlerror();
-            why = error ? error : file;
-            return nullptr;
-        }
-        break;
+        std::string file = folder + "/" + moduleFile;
+        if (access(file.c_str(), R_OK) == 0) return file;
     }
-    if (!handle) {
+    return {};
+}
+
+} // namespace
+
+bool ModuleInstalled(const char* moduleFile)
+{
+    return !ModulePath(moduleFile).empty();
+}
+
+void* LoadModuleEntry(const char* moduleFile, const char* entryName, std::string& why)
+{
+    const std::string file = ModulePath(moduleFile);
+    if (file.empty()) {
         why = std::string(moduleFile) + " is not installed beside the program";
         return nullptr;
     }
-    return dlsym(handle, entryName);
+    // Never unloaded: a device's threads may run its code until the process
+    // ends.
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+        const char* error = dlerror();
+        why = error ? error : file;
+        return nullptr;
+    }
+    void* entry = dlsym(handle, entryName);
+    if (!entry) why = file + " has no " + entryName;
+    return entry;
 }
 
 const CSoundBackendModule* LoadSoundBackend(CAudioBackend backend, std::string* why)

@@ -79,6 +79,8 @@ const CSoundBackendModule* LoadSoundBackend(CAudioBackend backend, std::string* 
 // An entry of one of the programs' modules, found where the backends' are and
 // loaded for good; null, with the reason, when there is none.
 void* LoadModuleEntry(const char* moduleFile, const char* entryName, std::string& why);
+// Whether such a module is there, without loading it.
+bool ModuleInstalled(const char* moduleFile);
 
 // The order in which backends are tried for a choice: the chosen one first
 // (or, automatically, a running JACK server, then PulseAudio, then ALSA).

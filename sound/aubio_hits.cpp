@@ -6,7 +6,9 @@
 
 #include <aubio/aubio.h>
 
-#include "sound/hit_analysis.h"
+#include "sound/signal_modules.h"
+
+// The beat finder's module: aubio hears where hits begin and guesses the tempo.
 
 namespace {
 
@@ -44,13 +46,6 @@ std::vector<float> HalfRate(std::span<const float> mono)
     return half;
 }
 
-} // namespace
-
-bool HitAnalysisAvailable()
-{
-    return true;
-}
-
 CHeardHits HearHits(std::span<const float> mono)
 {
     CHeardHits heard;
@@ -82,4 +77,13 @@ CHeardHits HearHits(std::span<const float> mono)
     std::sort(heard.onsets.begin(), heard.onsets.end());
     heard.onsets.erase(std::unique(heard.onsets.begin(), heard.onsets.end()), heard.onsets.end());
     return heard;
+}
+
+const CHitAnalysisModule kModule = {kHitAnalysisModuleVersion, HearHits};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const CHitAnalysisModule* TamborilloHitAnalysis()
+{
+    return &kModule;
 }

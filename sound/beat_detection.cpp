@@ -326,7 +326,6 @@ bool BeatDetectionAvailable()
 
 CBeatEstimate DetectBeats(std::span<const std::int16_t> frames)
 {
-    if (!HitAnalysisAvailable()) throw CRefusal(kNoDetectorText);
     const std::vector<float> mono = Mono(frames);
     const CHeardHits heard = HearHits(mono);
     const std::vector<CHit> hits = HitsOf(mono, heard.onsets);

@@ -13,9 +13,11 @@ struct CHeardHits {
     double bpm = 0;                   // 0: the library heard no steady beat
 };
 
-// Whether this build has the library (aubio).
+// Whether this build has the library (aubio) and its module is installed;
+// asking loads nothing.
 bool HitAnalysisAvailable();
 
 // For mono samples at 44 100 a second, from -1 to 1. Throws std::bad_alloc
-// when the library cannot set itself up.
+// when the library cannot set itself up, and a refusal when this build has
+// no library or its module cannot be loaded.
 CHeardHits HearHits(std::span<const float> mono);

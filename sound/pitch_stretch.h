@@ -12,10 +12,11 @@ class CProgress;
 // source beat j. The same frames always give the same bytes (one thread, and
 // the stretcher's offline engine, which sees the whole sound first).
 
-// Whether this build can (it needs Rubber Band).
+// Whether this build can (it needs Rubber Band, and its module installed);
+// asking loads nothing.
 bool KeepPitchAvailable();
 
-// Throws a refusal when this build cannot, and std::bad_alloc when there is no
+// Throws a refusal when this build cannot or the module cannot be loaded, and std::bad_alloc when there is no
 // memory for the stretch. Its arguments are those of RetimeFrames, so that
 // either can be the re-timer of a project (see CRetimer).
 void StretchKeepingPitch(std::span<const std::int16_t> source, std::int32_t firstFrame,

@@ -9,9 +9,9 @@
 
 #include "platform/frame_rate.h"
 #include "platform/progress.h"
-#include "sound/pitch_stretch.h"
+#include "sound/signal_modules.h"
 
-// The stretcher keeps the pitch, but it places each point of the sound only
+// The stretch's module. The stretcher keeps the pitch, but it places each point of the sound only
 // to within its hop: beat starts land up to a few hundred frames off (8 ms at
 // 174 to 90 beats per minute), key frames at every beat start or not. So a
 // third channel goes through the stretch with the sound, holding a
@@ -182,26 +182,18 @@ private:
     double start = 0;      // where the beat being laid starts in the stretched sound
 };
 
-} // namespace
-
-bool KeepPitchAvailable()
+// Going on while the user wants it to: false once a report says stop.
+bool GoOn(CProgress* progress, double done)
 {
-    return true;
+    return !progress || progress->Report(done);
 }
 
-void StretchKeepingPitch(std::span<const std::int16_t> source, std::int32_t firstFrame,
-                         std::int32_t framesPerBeat, std::int32_t n, std::span<std::int16_t> out)
-{
-    StretchKeepingPitchShowingProgress(source, firstFrame, framesPerBeat, n, out, nullptr);
-}
-
-void StretchKeepingPitchShowingProgress(std::span<const std::int16_t> source, std::int32_t firstFrame,
-                                        std::int32_t framesPerBeat, std::int32_t n,
-                                        std::span<std::int16_t> out, CProgress* progress)
+bool Stretch(std::span<const std::int16_t> source, std::int32_t firstFrame, std::int32_t framesPerBeat,
+             std::int32_t n, std::span<std::int16_t> out, CProgress* progress)
 {
     const std::size_t outFrames = out.size() / 2;
     std::fill(out.begin(), out.end(), std::int16_t(0));
-    if (framesPerBeat < 1 || n < 1 || outFrames == 0) return;
+    if (framesPerBeat < 1 || n < 1 || outFrames == 0) return true;
     const std::int64_t beats = std::int64_t((outFrames + std::size_t(n) - 1) / std::size_t(n));
     const double ratio = double(n) / double(framesPerBeat);
 
@@ -214,7 +206,7 @@ void StretchKeepingPitchShowingProgress(std::span<const std::int16_t> source, st
     for (std::size_t at = 0; at < inFrames; at += kChunk) {
         const std::size_t count = std::min(kChunk, inFrames - at);
         stretcher.study(beatSource.Read(at, count).data(), count, at + count == inFrames);
-        ReportProgress(progress, 0.5 * double(at + count) / double(inFrames));
+        if (!GoOn(progress, 0.5 * double(at + count) / double(inFrames))) return false;
     }
 
     CBeatLayer layer(out, n, beats, double(kMargin) * ratio);
@@ -232,8 +224,18 @@ void StretchKeepingPitchShowingProgress(std::span<const std::int16_t> source, st
         const std::size_t count = std::min(kChunk, inFrames - at);
         stretcher.process(beatSource.Read(at, count).data(), count, at + count == inFrames);
         collect();
-        ReportProgress(progress, 0.5 + 0.5 * double(at + count) / double(inFrames));
+        if (!GoOn(progress, 0.5 + 0.5 * double(at + count) / double(inFrames))) return false;
     }
     collect();
     layer.Finish();
+    return true;
+}
+
+const CPitchStretchModule kModule = {kPitchStretchModuleVersion, Stretch};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const CPitchStretchModule* TamborilloPitchStretch()
+{
+    return &kModule;
 }

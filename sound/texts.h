@@ -75,3 +75,9 @@ inline constexpr const char* kNoBeatText = "No steady beat can be heard in this 
 inline constexpr const char* kNoStretcherText =
     "This build cannot keep the pitch when it re-times: it was made without "
     "Rubber Band (the build option TAMBORILLO_RUBBERBAND).";
+// The same, installed but not loadable (a library gone, another version); the
+// system's reason follows.
+inline constexpr const char* kDetectorNotLoadedText =
+    "Beats cannot be found now: the beat finder cannot be loaded: ";
+inline constexpr const char* kStretcherNotLoadedText =
+    "The pitch cannot be kept now: the stretcher cannot be loaded: ";
