@@ -13,8 +13,9 @@ class CSettingsStore;
 //
 // Hands the factor to Qt through QT_SCALE_FACTOR; call before the QApplication
 // is made, then ForgetDisplayScale once it is. The available screen is read
-// from a short-lived QGuiApplication, the one way to see the screen before the
-// real application exists. Returns the factor set, or nothing when the user's
+// from the X server when Qt will plainly use X11, else from a short-lived
+// QGuiApplication, the one way to see any other screen before the real
+// application exists. Returns the factor set, or nothing when the user's
 // QT_SCALE_FACTOR is left to Qt.
 std::optional<int> ChooseDisplayScale(int& argc, char** argv, const CSettingsStore& settings);
 

@@ -152,6 +152,10 @@ void CEditorApp::FinishStartUp()
     // Before the welcome, so that a device that cannot be opened is told of
     // first, as it always was.
     if (engine) engine->OpenDevice();
+    // The MIDI ports too: their module brings in ALSA and JACK, and through
+    // ALSA's configuration the PulseAudio client, which the first frame
+    // need not wait for.
+    if (liveMidi && openMidi) openMidi(*liveMidi);
     COneShotDialog welcome(kWelcomeMessageId, settings, services, mainWnd.get());
     welcome.ShowUnlessSuppressed();
     files.OfferRecovery();
@@ -176,11 +180,11 @@ void CEditorApp::CreateEngine()
     engine->SetHeardNotice([this] {
         if (patternWnd) patternWnd->ShowHeardBeat();
     });
-    // Fragments played from MIDI notes while the editor runs: a port that
-    // cannot be opened (no sequencer, no JACK server) is no failure.
+    // Fragments played from MIDI notes while the editor runs, from the ports
+    // opened once the first frame is shown: a port that cannot be opened (no
+    // sequencer, no JACK server) is no failure.
     liveVoices = std::make_unique<CDeviceVoices>(device, amplification);
     liveMidi = std::make_unique<CLiveMidi>(project, *liveVoices, ownerThread.Poster());
-    if (openMidi) openMidi(*liveMidi);
 }
 
 void CEditorApp::RegisterWindows(CMainWnd& window)

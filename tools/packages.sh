@@ -13,6 +13,7 @@ tamborillo_packages=(
   pipewire pipewire-pulse wireplumber dbus
   libcli11-dev nlohmann-json3-dev
   libaubio-dev librubberband-dev
+  libxcb1-dev libxcb-randr0-dev xvfb
   libsndfile1-dev libsoxr-dev python3-mido
   # The checks of the desktop's and the packager's files: icons, metainfo,
   # desktop entry, manual pages, shell completions.
