@@ -342,15 +342,17 @@ void CSoundOutput::StartStream(int frames, int count, CSoundSource** streamSourc
     }
     const auto beatFrames = std::uint32_t(mixer.BufferFrames());
     // What the device asks to be queued ahead (at least twice its latency), in
-    // pieces of at most its latency: each piece that comes back tops the
-    // queue up well before it runs low.
+    // four pieces or more: each piece that comes back tops the queue up while
+    // three quarters of it still play.
     const std::uint32_t latency = std::max<std::uint32_t>(device.LatencyFrames(), 1);
     targetFrames = std::max<std::int64_t>(device.QueueAheadFrames(), 2 * std::int64_t(latency));
-    // Pieces of half the latency at least, and of the whole latency where
-    // the device asks for much more to be queued: fewer pieces a second, so
-    // fewer wake-ups, with as many in flight.
-    const std::uint32_t piece = std::max<std::uint32_t>(
-        {latency / 2, std::min<std::uint32_t>(latency, std::uint32_t(targetFrames / 8)), 1});
+    // Pieces of half the latency at least, and of a quarter of the queue
+    // where the device asks for much more to be queued: every piece that
+    // comes back wakes the owner and the device's notice thread, so fewer
+    // pieces a second cost less, with as much in flight. A piece begun is
+    // heard as it was mixed, so an edit waits for at most one (37 ms at the
+    // usual 150 ms queue).
+    const std::uint32_t piece = std::max<std::uint32_t>({latency / 2, std::uint32_t(targetFrames / 4), 1});
     pieceFrames = beatFrames >= piece || beatFrames == 0 ? piece : piece / beatFrames * beatFrames;
     for (int i = 0; i < kRingSize; ++i) {
         CPiece& p = pieces[std::size_t(i)];
