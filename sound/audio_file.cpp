@@ -9,11 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include <sndfile.h>
-#include <soxr.h>
-
 #include "platform/frame_rate.h"
 #include "platform/refusal.h"
+#include "sound/codec_libraries.h"
+#include "sound/sound_file.h"
 
 namespace {
 
@@ -191,7 +190,7 @@ public:
                 converted[i] = float(frames[i]) / 32768.0f;
             Put(converted.data(), std::size_t(frameCount));
         } else {
-            if (sf_writef_short(sound, frames, frameCount) != frameCount || io.failure) FailWrite();
+            if (Codecs().sf_writef_short(sound, frames, frameCount) != frameCount || io.failure) FailWrite();
             framesOut += std::uint64_t(frameCount);
         }
     }
@@ -211,7 +210,7 @@ public:
             ResampleAround();
         else if (resampler)
             Resample(nullptr, 0); // what the converter still holds
-        if (sf_close(std::exchange(sound, nullptr)) != 0 || io.failure) FailWrite();
+        if (Codecs().sf_close(std::exchange(sound, nullptr)) != 0 || io.failure) FailWrite();
         if (io.stream) return nullptr;
         if (format.loopChunk && IsWav(format.encoding)) PlaceLoopEnd();
         try {
@@ -231,11 +230,18 @@ private:
         info.samplerate = format.rate;
         info.channels = 2;
         info.format = LibraryFormat(format.encoding);
-        sound = sf_open_virtual(&calls, SFM_WRITE, &info, &io);
-        if (!sound || io.failure) Fail(texts.create, io.failure ? *io.failure : sf_strerror(nullptr));
+        // A library that cannot be loaded is the file's failure to be made.
+        try {
+            (void)Codecs();
+        } catch (const CSoundFileError& error) {
+            Fail(texts.create, error.what());
+        }
+        sound = Codecs().sf_open_virtual(&calls, SFM_WRITE, &info, &io);
+        if (!sound || io.failure)
+            Fail(texts.create, io.failure ? *io.failure : Codecs().sf_strerror(nullptr));
         if (format.encoding == CSampleEncoding::OggVorbis) {
             double quality = kOggQuality;
-            sf_command(sound, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+            Codecs().sf_command(sound, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
         }
         // The library writes the loop chunk only with the header it writes
         // first; its end is set once the length is known (see PlaceLoopEnd).
@@ -249,14 +255,15 @@ private:
             instrument.loops[0].mode = SF_LOOP_FORWARD;
             instrument.loops[0].start = 0;
             instrument.loops[0].end = 1;
-            if (sf_command(sound, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE)
+            if (Codecs().sf_command(sound, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE)
                 Fail(texts.create, "the loop could not be set");
         }
         if (format.rate != kFramesPerSecond) {
             soxr_error_t error = nullptr;
-            const soxr_io_spec_t ioSpec = soxr_io_spec(SOXR_INT16_I, SOXR_FLOAT32_I);
-            const soxr_quality_spec_t quality = soxr_quality_spec(kConverterQuality, 0);
-            resampler = soxr_create(kFramesPerSecond, format.rate, 2, &error, &ioSpec, &quality, nullptr);
+            const soxr_io_spec_t ioSpec = Codecs().soxr_io_spec(SOXR_INT16_I, SOXR_FLOAT32_I);
+            const soxr_quality_spec_t quality = Codecs().soxr_quality_spec(kConverterQuality, 0);
+            resampler =
+                Codecs().soxr_create(kFramesPerSecond, format.rate, 2, &error, &ioSpec, &quality, nullptr);
             if (error) Fail(texts.create, error);
         }
     }
@@ -272,8 +279,8 @@ private:
 
     void Close()
     {
-        if (sound) sf_close(std::exchange(sound, nullptr));
-        if (resampler) soxr_delete(std::exchange(resampler, nullptr));
+        if (sound) Codecs().sf_close(std::exchange(sound, nullptr));
+        if (resampler) Codecs().soxr_delete(std::exchange(resampler, nullptr));
     }
 
     [[noreturn]] void Fail(const char* text, const std::string& reason)
@@ -288,7 +295,7 @@ private:
 
     [[noreturn]] void FailWrite()
     {
-        Fail(texts.write, io.failure ? *io.failure : std::string(sf_strerror(sound)));
+        Fail(texts.write, io.failure ? *io.failure : std::string(Codecs().sf_strerror(sound)));
     }
 
     // Null input: the end of the sound, and the converter gives what it holds.
@@ -300,7 +307,7 @@ private:
             std::size_t used = 0;
             std::size_t made = 0;
             if (const soxr_error_t error =
-                    soxr_process(resampler, frames, count, &used, converted.data(), room, &made))
+                    Codecs().soxr_process(resampler, frames, count, &used, converted.data(), room, &made))
                 Fail(texts.write, error);
             Put(converted.data(), made);
             if (frames) {
@@ -366,7 +373,7 @@ private:
             for (std::size_t i = 0; i < samples; ++i)
                 shorts[i] =
                     std::int16_t(std::clamp(std::lrint(double(frames[i]) * 32768.0), -32768L, 32767L));
-            written = sf_writef_short(sound, shorts.data(), sf_count_t(count));
+            written = Codecs().sf_writef_short(sound, shorts.data(), sf_count_t(count));
             break;
         }
         case CSampleEncoding::Wav24:
@@ -377,12 +384,12 @@ private:
                 ints[i] =
                     std::int32_t(std::clamp(std::lrint(double(frames[i]) * 8388608.0), -8388608L, 8388607L)) *
                     256;
-            written = sf_writef_int(sound, ints.data(), sf_count_t(count));
+            written = Codecs().sf_writef_int(sound, ints.data(), sf_count_t(count));
             break;
         }
         case CSampleEncoding::WavFloat:
         case CSampleEncoding::OggVorbis:
-            written = sf_writef_float(sound, frames, sf_count_t(count));
+            written = Codecs().sf_writef_float(sound, frames, sf_count_t(count));
             break;
         }
         if (written != sf_count_t(count) || io.failure) FailWrite();

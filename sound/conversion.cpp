@@ -5,10 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include <soxr.h>
-
 #include "platform/frame_rate.h"
 #include "platform/progress.h"
+#include "sound/codec_libraries.h"
 #include "sound/sound_file.h"
 #include "sound/wav_writer.h"
 
@@ -120,19 +119,20 @@ class CResampler {
 public:
     explicit CResampler(int rate)
     {
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        const soxr_io_spec_t io = Codecs().soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = Codecs().soxr_quality_spec(SOXR_HQ, 0);
         // One thread: the output must not depend on how work was shared out.
         // On every x86-64 the library takes the same SIMD engine (cr32s), so
         // a recording converts to the same bytes on any such machine, unless
         // the library's own SOXR_* environment variables choose otherwise.
-        const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        const soxr_runtime_spec_t runtime = Codecs().soxr_runtime_spec(1);
         soxr_error_t error = nullptr;
-        resampler = soxr_create(double(rate), double(kFramesPerSecond), 2, &error, &io, &quality, &runtime);
+        resampler =
+            Codecs().soxr_create(double(rate), double(kFramesPerSecond), 2, &error, &io, &quality, &runtime);
         if (!resampler || error)
             throw CSoundFileError(std::string("resampling: ") + (error ? error : "failed"));
     }
-    ~CResampler() { soxr_delete(resampler); }
+    ~CResampler() { Codecs().soxr_delete(resampler); }
     CResampler(const CResampler&) = delete;
     CResampler& operator=(const CResampler&) = delete;
 
@@ -142,8 +142,8 @@ public:
     {
         for (;;) {
             std::size_t taken = 0, made = 0;
-            const soxr_error_t error = soxr_process(resampler, stereo, frames, stereo ? &taken : nullptr,
-                                                    output.get(), kResampledFrames, &made);
+            const soxr_error_t error = Codecs().soxr_process(
+                resampler, stereo, frames, stereo ? &taken : nullptr, output.get(), kResampledFrames, &made);
             if (error) throw CSoundFileError(std::string("resampling: ") + error);
             if (made > 0) Dither(output.get(), made, dither, out);
             if (!stereo) {

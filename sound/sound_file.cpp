@@ -7,10 +7,9 @@
 #include <limits>
 #include <span>
 
-#include <sndfile.h>
-
 #include "platform/file.h"
 #include "platform/frame_rate.h"
+#include "sound/codec_libraries.h"
 #include "sound/wav_reader.h"
 
 namespace {
@@ -49,7 +48,8 @@ std::string LibraryName(SNDFILE* file, int format)
 {
     SF_FORMAT_INFO info{};
     info.format = format;
-    if (sf_command(file, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) return "unknown";
+    if (Codecs().sf_command(file, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name)
+        return "unknown";
     std::string name = info.name;
     // "AU (Sun/NeXT)": the part before the explanation.
     if (const auto open = name.find(" ("); open != std::string::npos) name.erase(open);
@@ -82,7 +82,7 @@ struct CSoundFileState {
     explicit CSoundFileState(CFile opened) : source(std::make_unique<CWavFileSource>(std::move(opened))) {}
     ~CSoundFileState()
     {
-        if (file) sf_close(file);
+        if (file) Codecs().sf_close(file);
     }
     CSoundFileState(const CSoundFileState&) = delete;
     CSoundFileState& operator=(const CSoundFileState&) = delete;
@@ -200,10 +200,10 @@ CSoundFileReader::CSoundFileReader(const std::string& path)
     if (!state->source->IsOpen()) throw CSoundFileError("not a file");
     if (const char* trouble = RiffTrouble(*state->source)) throw CSoundFileError(trouble);
     SF_INFO info{};
-    state->file = sf_open_virtual(&kVirtualIo, SFM_READ, &info, state.get());
+    state->file = Codecs().sf_open_virtual(&kVirtualIo, SFM_READ, &info, state.get());
     if (!state->file) {
         const std::string& failure = state->source->ReadFailure();
-        throw CSoundFileError(failure.empty() ? sf_strerror(nullptr) : failure);
+        throw CSoundFileError(failure.empty() ? Codecs().sf_strerror(nullptr) : failure);
     }
     if (info.samplerate < 1 || info.channels < 1) throw CSoundFileError("no sound in it");
     const int container = info.format & SF_FORMAT_TYPEMASK, encoding = info.format & SF_FORMAT_SUBMASK;
@@ -223,7 +223,7 @@ CSoundFileReader::CSoundFileReader(const std::string& path)
     format.plainSixteenBitStereo = container == SF_FORMAT_WAV && encoding == SF_FORMAT_PCM_16 &&
                                    format.channels == 2 && format.rate == kFramesPerSecond;
     // Float files are scaled as they are, however loud; integers to -1..1.
-    sf_command(state->file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    Codecs().sf_command(state->file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
 }
 
 CSoundFileReader::~CSoundFileReader() = default;
@@ -232,18 +232,21 @@ template <typename ReadFrames> std::size_t CSoundFileReader::ReadWith(ReadFrames
 {
     const sf_count_t got = read(state->file, sf_count_t(count));
     if (!state->source->ReadFailure().empty()) throw CSoundFileError(state->source->ReadFailure());
-    if (got < 0 || sf_error(state->file) != SF_ERR_NO_ERROR) throw CSoundFileError(sf_strerror(state->file));
+    if (got < 0 || Codecs().sf_error(state->file) != SF_ERR_NO_ERROR)
+        throw CSoundFileError(Codecs().sf_strerror(state->file));
     return std::size_t(got);
 }
 
 std::size_t CSoundFileReader::ReadFloat(float* into, std::size_t count)
 {
-    return ReadWith([into](SNDFILE* file, sf_count_t n) { return sf_readf_float(file, into, n); }, count);
+    return ReadWith([into](SNDFILE* file, sf_count_t n) { return Codecs().sf_readf_float(file, into, n); },
+                    count);
 }
 
 std::size_t CSoundFileReader::ReadShort(std::int16_t* into, std::size_t count)
 {
-    return ReadWith([into](SNDFILE* file, sf_count_t n) { return sf_readf_short(file, into, n); }, count);
+    return ReadWith([into](SNDFILE* file, sf_count_t n) { return Codecs().sf_readf_short(file, into, n); },
+                    count);
 }
 
 std::optional<CSoundFileFormat> ReadSoundFileFormat(const std::string& path)
