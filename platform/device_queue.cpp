@@ -38,8 +38,9 @@ struct CDeviceQueue::CSignal {
     }
 };
 
-CDeviceQueue::CDeviceQueue(BufferDoneTarget doneTarget, DeviceLostTarget lost, Kick wake)
-    : target(std::move(doneTarget)), lostTarget(std::move(lost)), kick(std::move(wake)),
+CDeviceQueue::CDeviceQueue(BufferDoneTarget doneTarget, DeviceLostTarget lost, Kick wake,
+                           StallWatch stallWatch)
+    : target(std::move(doneTarget)), lostTarget(std::move(lost)), kick(std::move(wake)), watch(stallWatch),
       signal(std::make_unique<CSignal>())
 {
     noticeThread = std::thread([this] { NoticeLoop(); });
@@ -219,9 +220,9 @@ void CDeviceQueue::NoticeLoop()
     auto lastProgress = std::chrono::steady_clock::now();
     for (;;) {
         // Woken by each returned buffer (and a lost device); while buffers are
-        // in flight also every 100 ms, to see whether the stream still runs.
-        // An idle device costs no wake-ups.
-        if (inFlight.load(std::memory_order_acquire) > 0)
+        // in flight also every 100 ms, to see whether the stream still runs,
+        // where stalls are watched. An idle device costs no wake-ups.
+        if (watch == StallWatch::On && inFlight.load(std::memory_order_acquire) > 0)
             signal->WaitAtMost(100'000'000);
         else
             signal->Wait();
@@ -237,7 +238,7 @@ void CDeviceQueue::NoticeLoop()
             seenPeriods = ran;
             lastProgress = now;
         }
-        const bool stalled = now - lastProgress >= kSilenceBeforeLost;
+        const bool stalled = watch == StallWatch::On && now - lastProgress >= kSilenceBeforeLost;
         if ((lostFlag.load(std::memory_order_acquire) || stalled) && !lostReported.load()) {
             lostReported.store(true);
             if (lostTarget) lostTarget();

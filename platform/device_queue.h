@@ -39,7 +39,15 @@ public:
     // itself.
     using Kick = std::function<void(bool urgent)>;
 
-    CDeviceQueue(BufferDoneTarget target, DeviceLostTarget lost, Kick kick = {});
+    // Whether a stream that stops asking for frames for a while (buffers in
+    // flight, no period run) is taken for a lost device. A backend whose
+    // server says itself when it fails, and may take its time to ask (a
+    // PulseAudio sink that runs long blocks asks seconds apart after a pause),
+    // does without.
+    enum class StallWatch { On, Off };
+
+    CDeviceQueue(BufferDoneTarget target, DeviceLostTarget lost, Kick kick = {},
+                 StallWatch stallWatch = StallWatch::On);
     ~CDeviceQueue();
     CDeviceQueue(const CDeviceQueue&) = delete;
     CDeviceQueue& operator=(const CDeviceQueue&) = delete;
@@ -98,6 +106,7 @@ private:
     BufferDoneTarget target;
     DeviceLostTarget lostTarget;
     Kick kick;
+    StallWatch watch;
     CLiveVoices voices;
     CSpscRing<CWaveHeader*, kMaxInFlight> submitted; // owner -> audio thread
     CSpscRing<CWaveHeader*, kMaxInFlight> returned;  // audio (or finishing owner) -> notice thread

@@ -94,7 +94,9 @@ bool AwaitLocked(pa_threaded_mainloop* loop, Ready ready, Failed failed)
 
 struct CPulseDevice::CShared {
     CShared(BufferDoneTarget target, DeviceLostTarget lost)
-        : queue(std::move(target), std::move(lost), [this](bool urgent) { Kick(urgent); })
+        : queue(
+              std::move(target), std::move(lost), [this](bool urgent) { Kick(urgent); },
+              CDeviceQueue::StallWatch::Off)
     {
     }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/pulse_device.h"
@@ -72,6 +74,33 @@ TEST(PulseDevice, AStreamNamesTheProgramAndItsMusicAndGoesWhenTheMusicEnds)
     EXPECT_TRUE(device.Idle()) << "the stream ends once its sound has played";
     EXPECT_EQ(Capture("pactl list short sink-inputs 2>/dev/null | grep -c Tamborillo || true"), "0\n");
     EXPECT_TRUE(reports->reports.empty());
+}
+
+// A sink that runs long blocks while only corked streams are on it (a null
+// sink that rewinds) first asks for the sound seconds after the stream starts
+// again: late, but no lost device.
+TEST(PulseDevice, ASinkThatAsksLateAfterAPauseIsNoLostDevice)
+{
+    REQUIRE_SOUND_SERVER();
+    const std::string sink = "tamborillo_blocks_" + std::to_string(getpid());
+    const std::string module =
+        Capture(("pactl load-module module-null-sink sink_name=" + sink + " 2>/dev/null").c_str());
+    if (module.empty()) GTEST_SKIP() << "the server takes no second null sink";
+    {
+        CScopedRecorder reports;
+        CTaskQueue queue;
+        CPulseDevice device(sink);
+        CAmplification amp;
+        CSoundOutput engine(device, queue.Poster(), amp);
+        CSteadySource source;
+        engine.AddSource(4410, &source);
+        for (auto deadline = std::chrono::steady_clock::now() + 10s;
+             (engine.IsPlaying() || engine.RingPrepared()) && std::chrono::steady_clock::now() < deadline;)
+            queue.RunFor(20ms);
+        EXPECT_FALSE(engine.IsPlaying() || engine.RingPrepared()) << "the music played to its end";
+        EXPECT_TRUE(reports->reports.empty()) << "no lost device: " << reports->reports.front().text;
+    }
+    (void)Capture(("pactl unload-module " + module).c_str());
 }
 
 TEST(PulseDevice, ASinkThatIsNotThereIsNoDevice)
