@@ -14,6 +14,10 @@ namespace {
 // lost its device (the sound server went away, or hangs): a running stream
 // asks for frames every few milliseconds, silence or not.
 constexpr auto kSilenceBeforeLost = std::chrono::milliseconds(500);
+// Before its first period a stream may take longer: a sound server that ran
+// long blocks while nothing played first asks seconds after a start (seen:
+// 1.9 s through ALSA's PulseAudio plugin).
+constexpr auto kSilenceBeforeFirstPeriod = std::chrono::milliseconds(4000);
 
 } // namespace
 
@@ -218,14 +222,23 @@ void CDeviceQueue::NoticeLoop()
 {
     std::uint64_t seenPeriods = periods.load();
     auto lastProgress = std::chrono::steady_clock::now();
+    bool started = false; // a period has run since the run began
     for (;;) {
         // Woken by each returned buffer (and a lost device); while buffers are
         // in flight also every 100 ms, to see whether the stream still runs,
         // where stalls are watched. An idle device costs no wake-ups.
-        if (watch == StallWatch::On && inFlight.load(std::memory_order_acquire) > 0)
+        const bool watching = watch == StallWatch::On && inFlight.load(std::memory_order_acquire) > 0;
+        if (watching)
             signal->WaitAtMost(100'000'000);
         else
             signal->Wait();
+        // A run begins (or the first buffer after a pause came): the stream is
+        // watched from now, and has not yet run a period.
+        if (!watching) {
+            lastProgress = std::chrono::steady_clock::now();
+            seenPeriods = periods.load(std::memory_order_relaxed);
+            started = false;
+        }
         for (CWaveHeader* header = nullptr; returned.TryPop(header);) {
             inFlight.fetch_sub(1, std::memory_order_acq_rel);
             target(header);
@@ -235,10 +248,12 @@ void CDeviceQueue::NoticeLoop()
         const auto now = std::chrono::steady_clock::now();
         const std::uint64_t ran = periods.load(std::memory_order_relaxed);
         if (ran != seenPeriods || inFlight.load() == 0) {
+            started = started || ran != seenPeriods;
             seenPeriods = ran;
             lastProgress = now;
         }
-        const bool stalled = watch == StallWatch::On && now - lastProgress >= kSilenceBeforeLost;
+        const bool stalled = watch == StallWatch::On &&
+                             now - lastProgress >= (started ? kSilenceBeforeLost : kSilenceBeforeFirstPeriod);
         if ((lostFlag.load(std::memory_order_acquire) || stalled) && !lostReported.load()) {
             lostReported.store(true);
             if (lostTarget) lostTarget();
