@@ -16,11 +16,11 @@ function(tamborillo_codec_headers target)
 endfunction()
 add_library(tamborillo-codecs MODULE codec_module.cpp codec_libraries.h)
 target_include_directories(tamborillo-codecs PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(tamborillo-codecs PRIVATE PkgConfig::SNDFILE PkgConfig::SOXR tamborillo_warnings)
 # The module only hands out the libraries' entry points and calls nothing of
 # the C library itself; a linker dropping what is not needed would leave it
 # without libc, which a shared object must name.
-target_link_options(tamborillo-codecs PRIVATE -Wl,--push-state,--no-as-needed -lc -Wl,--pop-state)
+target_link_libraries(tamborillo-codecs PRIVATE PkgConfig::SNDFILE PkgConfig::SOXR tamborillo_warnings)
+target_link_options(tamborillo-codecs PRIVATE LINKER:--no-as-needed)
 set_target_properties(tamborillo-codecs PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 tamborillo_install_module(tamborillo-codecs)
 add_dependencies(tamborillo_sound tamborillo-codecs)
