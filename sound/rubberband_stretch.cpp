@@ -11,7 +11,9 @@
 #include "platform/progress.h"
 #include "sound/signal_modules.h"
 
-// The stretch's module. The stretcher keeps the pitch, but it places each point of the sound only
+// The stretch's module, loaded when the pitch is first kept.
+//
+// The stretcher keeps the pitch, but it places each point of the sound only
 // to within its hop: beat starts land up to a few hundred frames off (8 ms at
 // 174 to 90 beats per minute), key frames at every beat start or not. So a
 // third channel goes through the stretch with the sound, holding a
