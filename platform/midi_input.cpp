@@ -7,13 +7,10 @@ std::vector<std::unique_ptr<CMidiInput>> OpenMidiInputs(const MidiNoteTarget& ta
 {
     std::vector<std::unique_ptr<CMidiInput>> inputs;
     std::string reason;
-    using Entry = const CMidiInputModule* (*)();
-    const auto entry =
-        reinterpret_cast<Entry>(LoadModuleEntry(kMidiInputModuleFile, kMidiInputModuleEntry, reason));
-    const CMidiInputModule* module = entry ? entry() : nullptr;
-    if (!module || module->version != kMidiInputModuleVersion) {
-        if (why)
-            *why = reason.empty() ? std::string(kMidiInputModuleFile) + " is of another version" : reason;
+    const CMidiInputModule* module = LoadModuleTable<CMidiInputModule>(
+        kMidiInputModuleFile, kMidiInputModuleEntry, kMidiInputModuleVersion, reason);
+    if (!module) {
+        if (why) *why = reason;
         return inputs;
     }
     if (auto alsa = module->alsa(); alsa->Open(target)) inputs.push_back(std::move(alsa));

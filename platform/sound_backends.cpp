@@ -191,16 +191,8 @@ const CSoundBackendModule* LoadSoundBackend(CAudioBackend backend, std::string* 
 {
     CLoaded& slot = Loaded()[std::size_t(backend)];
     std::call_once(slot.once, [&] {
-        void* found = LoadModuleEntry(ModuleFile(backend), kSoundBackendEntry, slot.why);
-        if (!found) return;
-        using Entry = const CSoundBackendModule* (*)();
-        const auto entry = reinterpret_cast<Entry>(found);
-        const CSoundBackendModule* module = entry ? entry() : nullptr;
-        if (!module || module->version != kSoundBackendModuleVersion) {
-            slot.why = std::string(ModuleFile(backend)) + " is of another version";
-            return;
-        }
-        slot.module = module;
+        slot.module = LoadModuleTable<CSoundBackendModule>(ModuleFile(backend), kSoundBackendEntry,
+                                                           kSoundBackendModuleVersion, slot.why);
     });
     if (!slot.module && why) *why = slot.why;
     return slot.module;

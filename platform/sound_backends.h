@@ -81,6 +81,22 @@ const CSoundBackendModule* LoadSoundBackend(CAudioBackend backend, std::string* 
 void* LoadModuleEntry(const char* moduleFile, const char* entryName, std::string& why);
 // Whether such a module is there, without loading it.
 bool ModuleInstalled(const char* moduleFile);
+// The table a module's entry hands out (a struct whose first member is its
+// int version), when the module loads and the table is of the version asked;
+// null otherwise, with the reason in why.
+template <typename Table>
+const Table* LoadModuleTable(const char* moduleFile, const char* entryName, int version, std::string& why)
+{
+    using Entry = const Table* (*)();
+    const auto entry = reinterpret_cast<Entry>(LoadModuleEntry(moduleFile, entryName, why));
+    if (!entry) return nullptr;
+    const Table* table = entry();
+    if (!table || table->version != version) {
+        why = std::string(moduleFile) + " is of another version";
+        return nullptr;
+    }
+    return table;
+}
 
 // The order in which backends are tried for a choice: the chosen one first
 // (or, automatically, a running JACK server, then PulseAudio, then ALSA).

@@ -13,13 +13,8 @@ const CCodecLibraries& Codecs()
     static const CCodecLibraries* libraries = nullptr;
     static std::string why;
     std::call_once(once, [] {
-        using Entry = const CCodecLibraries* (*)();
-        const auto entry = reinterpret_cast<Entry>(LoadModuleEntry(kCodecModuleFile, kCodecModuleEntry, why));
-        const CCodecLibraries* found = entry ? entry() : nullptr;
-        if (entry && (!found || found->version != kCodecLibrariesVersion))
-            why = std::string(kCodecModuleFile) + " is of another version";
-        else
-            libraries = found;
+        libraries = LoadModuleTable<CCodecLibraries>(kCodecModuleFile, kCodecModuleEntry,
+                                                     kCodecLibrariesVersion, why);
     });
     if (!libraries) throw CSoundFileError("the sound file library cannot be loaded: " + why);
     return *libraries;

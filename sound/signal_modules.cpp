@@ -34,15 +34,8 @@ template <typename Module>
 const Module& Loaded(CLoadedModule<Module>& slot, const char* file, const char* entryName, int version,
                      const char* failureText)
 {
-    std::call_once(slot.once, [&] {
-        using Entry = const Module* (*)();
-        const auto entry = reinterpret_cast<Entry>(LoadModuleEntry(file, entryName, slot.why));
-        const Module* module = entry ? entry() : nullptr;
-        if (entry && (!module || module->version != version))
-            slot.why = std::string(file) + " is of another version";
-        else
-            slot.module = module;
-    });
+    std::call_once(slot.once,
+                   [&] { slot.module = LoadModuleTable<Module>(file, entryName, version, slot.why); });
     if (!slot.module) throw CRefusal(failureText + slot.why);
     return *slot.module;
 }

@@ -12,6 +12,7 @@
 #include "platform/pulse_device.h"
 #include "platform/task_queue.h"
 #include "sound/sound_output.h"
+#include "tests/support/command_output.h"
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/noise_source.h"
 #include "tests/support/private_pipewire.h"
@@ -20,18 +21,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe))
-            out += line;
-        pclose(pipe);
-    }
-    return out;
-}
 
 TEST(PipeWire, ThePulseStreamArrivesFrameForFrameAndNamesItself)
 {

@@ -14,24 +14,13 @@
 #include "platform/pulse_device.h"
 #include "platform/task_queue.h"
 #include "sound/sound_output.h"
+#include "tests/support/command_output.h"
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/recording_services.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Capture(const char* command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command, "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe))
-            out += line;
-        pclose(pipe);
-    }
-    return out;
-}
 
 class CSteadySource : public CSoundSource {
 public:
@@ -84,7 +73,7 @@ TEST(PulseDevice, ASinkThatAsksLateAfterAPauseIsNoLostDevice)
     REQUIRE_SOUND_SERVER();
     const std::string sink = "tamborillo_blocks_" + std::to_string(getpid());
     const std::string module =
-        Capture(("pactl load-module module-null-sink sink_name=" + sink + " 2>/dev/null").c_str());
+        Capture("pactl load-module module-null-sink sink_name=" + sink + " 2>/dev/null");
     if (module.empty()) GTEST_SKIP() << "the server takes no second null sink";
     {
         CScopedRecorder reports;
@@ -100,7 +89,7 @@ TEST(PulseDevice, ASinkThatAsksLateAfterAPauseIsNoLostDevice)
         EXPECT_FALSE(engine.IsPlaying() || engine.RingPrepared()) << "the music played to its end";
         EXPECT_TRUE(reports->reports.empty()) << "no lost device: " << reports->reports.front().text;
     }
-    (void)Capture(("pactl unload-module " + module).c_str());
+    (void)Capture("pactl unload-module " + module);
 }
 
 TEST(PulseDevice, ASinkThatIsNotThereIsNoDevice)

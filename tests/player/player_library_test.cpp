@@ -19,23 +19,12 @@
 #include "app/project_commands.h"
 #include "model/project.h"
 #include "tests/player/player_host_fixture.h"
+#include "tests/support/command_output.h"
 #include "tests/support/private_sound_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe))
-            out += line;
-        pclose(pipe);
-    }
-    return out;
-}
 
 TEST(PlayerLibrary, ExportsExactlyItsFourFunctions)
 {
